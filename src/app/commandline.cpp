@@ -1,0 +1,118 @@
+#include "app/commandline.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/paths.h"
+
+namespace velmora {
+
+namespace {
+
+struct Switch {
+    const char* shortName;
+    const char* longName;
+    const char* windowsName;
+};
+constexpr Switch kSwitches[] = {
+    {"-x", "--quiet", "/x"},
+    {"-b", "--backup", "/b"},
+    {"-c", "--clean", "/c"},
+    {"-u", "--update", "/u"},
+};
+
+// The Windows spellings count as whole arguments only, and in lower case only, as the
+// scanner's own switch test is case-sensitive.
+const Switch* findSwitch(const std::string& arg) {
+    for (const Switch& s : kSwitches) {
+        if (arg == s.shortName || arg == s.longName || arg == s.windowsName) return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CommandLine::quiet() const {
+    return std::find(args.begin(), args.end(), "/x") != args.end() ||
+           std::find(args.begin(), args.end(), "/u") != args.end();
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& argv) {
+    CommandLine result;
+    bool onlyPaths = false;
+    for (size_t i = 1; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
+        if (!onlyPaths && arg == "--") {
+            onlyPaths = true;
+        } else if (!onlyPaths && (arg == "--help" || arg == "-h")) {
+            result.help = true;
+        } else if (!onlyPaths && arg == "--version") {
+            result.version = true;
+        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives")) {
+            if (i + 1 >= argv.size()) {
+                result.error = arg + " needs a value";
+                return result;
+            }
+            const std::string& value = argv[++i];
+            if (arg == "--prefix") {
+                result.prefix = value;
+            } else {
+                for (char c : value) {
+                    if (!std::isalpha(static_cast<unsigned char>(c))) {
+                        result.error = "--drives takes drive letters, for example --drives CZ";
+                        return result;
+                    }
+                    result.drives += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+            }
+        } else if (const Switch* s = onlyPaths ? nullptr : findSwitch(arg)) {
+            result.args.push_back(s->windowsName);
+        } else if (!onlyPaths && arg.size() > 1 && arg[0] == '-') {
+            result.error = "unknown option " + arg;
+            return result;
+        } else {
+            result.hostPaths.push_back(arg);
+            result.args.push_back({});  // filled by translatePaths
+        }
+    }
+    return result;
+}
+
+void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
+    size_t next = 0;
+    for (std::string& arg : commandLine.args) {
+        if (!arg.empty()) continue;
+        const std::string& given = commandLine.hostPaths[next++];
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(given, ec);
+        const auto windows = ec ? std::nullopt : platform::windowsPath(prefix, absolute);
+        if (!windows) {
+            commandLine.error = "cannot name " + given + " as a Windows path of the prefix";
+            return;
+        }
+        arg = *windows;
+    }
+}
+
+std::string usageText() {
+    return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean] [-u|--update]\n"
+           "               [--drives LETTERS] [PATH...]\n"
+           "\n"
+           "Finds Windows trojans by their fingerprint in the Windows environment of a prefix\n"
+           "(a folder laid out like a Wine prefix) and cleans what they left behind.\n"
+           "\n"
+           "  --prefix DIR      the prefix to look after (default: $VELMORA_PREFIX, else\n"
+           "                    $XDG_DATA_HOME/velmora/prefix); created on first run\n"
+           "  -x, --quiet       no windows and no questions; every session-log line and\n"
+           "                    message is printed on standard output; ends when done\n"
+           "  -b, --backup      back found files up (FILE.vr3) instead of removing them\n"
+           "  -c, --clean       clean every trojan found at once\n"
+           "  -u, --update      only start the updater\n"
+           "  --drives LETTERS  tick these drives (for example CZ) and run the Scan command\n"
+           "  PATH...           files and folders to scan instead of showing the main window\n"
+           "  --help, --version\n"
+           "\n"
+           "The Windows spellings /x, /b, /c and /u are accepted as whole arguments.\n";
+}
+
+}  // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+// The program's own command line on Linux, turned into what the scanner expects: Windows
+// paths and the switches "/x", "/b", "/c", "/u".
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/prefix.h"
+
+namespace velmora {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::optional<std::filesystem::path> prefix;
+    std::string drives;             // --drives LETTERS, upper case
+    std::vector<std::string> args;  // switches as "/x" and paths as Windows paths, in order
+    std::vector<std::string> hostPaths;  // the paths as given, before translation
+    std::string error;              // set when the command line cannot be used
+
+    bool quiet() const;
+};
+
+// Reads everything but the paths' translation (which needs the prefix).
+CommandLine parseCommandLine(const std::vector<std::string>& argv);
+
+// Turns the host paths into Windows paths of the prefix. A path that no drive reaches, or
+// whose name holds a backslash, sets `error`: no host path may ever be taken for a switch.
+void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix);
+
+std::string usageText();
+
+}  // namespace velmora

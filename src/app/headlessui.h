@@ -1,0 +1,48 @@
+#pragma once
+// The UI port of runs without windows: quiet command-line runs and the tests. What a message
+// box would say, and each session-log line, goes to the given stream when one is given.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/uiport.h"
+
+namespace velmora {
+
+class HeadlessUi : public UiPort {
+public:
+    explicit HeadlessUi(std::ostream* out = nullptr) : out_(out) {}
+
+    void processMessages() override { ++messagesProcessed; }
+    void information(const std::string& text) override;
+    bool question(const std::string& text) override;
+    void beep() override { ++beeps; }
+    void statusChanged(bool busy, const std::string& text) override;
+    void databaseInfoChanged(const std::string& text) override { databaseInfo = text; }
+    void showSplash() override { splashShown = true; }
+    void splashStatus(const std::string& text) override { splashText = text; }
+    void splashProgressMax(int max) override { splashMax = max; }
+    void splashStep() override { ++splashPosition; }
+    void closeSplash() override { splashShown = false; }
+    void logLine(const std::string& line) override;
+
+    // What happened, for the tests.
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = true;  // the answer every question gets
+    int beeps = 0;
+    long messagesProcessed = 0;
+    bool busy = false;
+    std::string status;
+    std::string databaseInfo;
+    bool splashShown = false;
+    std::string splashText;
+    int splashMax = 0;
+    int splashPosition = 0;
+
+private:
+    std::ostream* out_;
+};
+
+}  // namespace velmora

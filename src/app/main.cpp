@@ -1,0 +1,26 @@
+// Program entry: reads the command line, finds or creates the prefix, and runs a session.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
+#include "app/session.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    velmora::CommandLine commandLine = velmora::parseCommandLine(args);
+    if (!commandLine.error.empty()) {
+        std::cerr << "velmora: " << commandLine.error << "\n\n" << velmora::usageText();
+        return 2;
+    }
+    if (commandLine.help) {
+        std::cout << velmora::usageText();
+        return 0;
+    }
+    if (commandLine.version) {
+        std::cout << "Velmora " << VELMORA_VERSION << '\n';
+        return 0;
+    }
+    return velmora::runSession(commandLine, argc, argv);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The trojan table: every trojan definition of the database, filled once at start-up.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace velmora {
+
+// Capacities of the trojan table and the clean list. The containers grow up to these and
+// refuse past them.
+inline constexpr size_t kMaxTrojans = 501;
+inline constexpr size_t kMaxFingerprints = 501;
+inline constexpr size_t kMaxCleaners = 501;
+inline constexpr size_t kMaxCleanEntries = 501;
+
+// One cleaning instruction. The trojan table fills id, target and param; the clean list also
+// fills root and rootname.
+struct tcleanrec {
+    uint8_t id = 0;
+    platform::RegRoot root = platform::RegRoot::None;
+    std::string rootname;
+    std::string target;
+    std::string param;
+};
+
+struct ttrojanrec {
+    std::string created;
+    std::string modified;
+    std::string name;
+    std::string description;
+    std::vector<std::string> fingerprints;  // size() is the trojan's fingerprintcount
+    std::vector<tcleanrec> cleaners;        // size() is its cleanercount
+    bool listed = false;
+
+    int fingerprintcount() const { return static_cast<int>(fingerprints.size()); }
+    int cleanercount() const { return static_cast<int>(cleaners.size()); }
+};
+
+struct ttrojans {
+    std::string version;
+    std::string created;
+    std::string modified;
+    std::vector<ttrojanrec> trojan;  // size() is count
+    int fingerprintcount = 0;
+
+    int count() const { return static_cast<int>(trojan.size()); }
+    void clear() { *this = ttrojans{}; }
+};
+
+}  // namespace velmora

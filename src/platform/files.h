@@ -1,0 +1,103 @@
+#pragma once
+// Files and folders of the prefix by Windows path: the calls the scanner and cleaner make.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/prefix.h"
+
+namespace velmora::platform {
+
+// Windows attribute bits.
+enum FileAttr : uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolumeLabel = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+    kAttrNormal = 0x80,
+};
+
+// An owned file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+
+private:
+    int fd_ = -1;
+};
+
+struct DirEntry {
+    std::string name;
+    uint32_t attr = 0;    // kAttrDirectory for a folder; kAttrReadOnly when the owner can't write
+    uint64_t size = 0;
+    uint32_t dosTime = 0;  // last write, packed DOS date (high word) and time, local time
+};
+
+// One directory search over a host folder, in the order the file system lists it. Lists
+// regular files and folders only: FIFOs, sockets, devices, links to folders (never entered,
+// so no loops) and mount points of kernel pseudo file systems are left out; a link to a
+// regular file is a file. "." and ".." are not listed. A folder that cannot be listed
+// yields no entry.
+class DirSearch {
+public:
+    explicit DirSearch(const std::filesystem::path& hostFolder);
+    ~DirSearch();
+    DirSearch(const DirSearch&) = delete;
+    DirSearch& operator=(const DirSearch&) = delete;
+
+    bool next(DirEntry& entry);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// Opens a file for reading as the scanner does (O_RDONLY | O_NONBLOCK | O_NOCTTY); a file
+// that is not regular after fstat counts as one that cannot be opened (invalid result).
+UniqueFd openForRead(const Prefix& prefix, std::string_view winPath);
+UniqueFd openHostForRead(const std::filesystem::path& host);
+
+bool fileExists(const Prefix& prefix, std::string_view winPath);
+
+// GetFileAttributes / SetFileAttributes. Read-only is the owner's missing write
+// permission; hidden and system read as clear and setting them changes nothing.
+std::optional<uint32_t> getAttributes(const Prefix& prefix, std::string_view winPath);
+bool setAttributes(const Prefix& prefix, std::string_view winPath, uint32_t attr);
+
+// DeleteFile: removes a file (a symbolic link itself, never its target); not a folder.
+bool deleteFile(const Prefix& prefix, std::string_view winPath);
+// MoveFile: fails when the target exists.
+bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to);
+
+// GetBinaryType: true for an executable the system recognises ("MZ" or ELF).
+bool isBinaryExecutable(const Prefix& prefix, std::string_view winPath);
+
+// The temporary folder "C:\windows\temp\" (created when missing).
+std::string tempFolder(const Prefix& prefix);
+
+// GetTempFileName: creates, exclusively, a new empty file in winFolder named `prefix3` (up
+// to three characters), four hexadecimal digits and ".TMP"; a name that exists is never
+// used. Returns its Windows path.
+std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view winFolder,
+                                          std::string_view prefix3);
+// The same for a new folder with a name of the caller's choosing; fails when it exists.
+bool createFolderExclusive(const Prefix& prefix, std::string_view winPath);
+// Removes a folder and everything below it, never following links. True when gone.
+bool removeTree(const Prefix& prefix, std::string_view winPath);
+
+}  // namespace velmora::platform

@@ -1,0 +1,39 @@
+#pragma once
+// The Windows environment Velmora looks after: a folder laid out like a Wine prefix.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmora::platform {
+
+class Prefix {
+public:
+    explicit Prefix(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path dosdevices() const { return root_ / "dosdevices"; }
+    std::filesystem::path systemReg() const { return root_ / "system.reg"; }  // HKLM
+    std::filesystem::path userReg() const { return root_ / "user.reg"; }      // HKCU
+
+    // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else
+    // $XDG_DATA_HOME/velmora/prefix (~/.local/share/velmora/prefix).
+    static std::filesystem::path choose(const std::optional<std::filesystem::path>& given);
+
+    // Lays out a new prefix when `root` holds none yet (no dosdevices/): drives c: and z:,
+    // the Windows and system folders with win.ini, system.ini and temp/, the program folder,
+    // and registry files with the Run keys and the version values. Leaves an existing prefix
+    // untouched. Returns an error text on failure.
+    static std::optional<std::string> createIfMissing(const std::filesystem::path& root);
+
+private:
+    std::filesystem::path root_;
+};
+
+// Windows folders of every prefix, as the system reports them (no trailing backslash).
+inline constexpr const char* kWindowsDirectory = "C:\\windows";
+inline constexpr const char* kSystemDirectory = "C:\\windows\\system32";
+inline constexpr const char* kTempDirectory = "C:\\windows\\temp\\";
+inline constexpr const char* kProgramDirectory = "C:\\Program Files\\Velmora\\";
+
+}  // namespace velmora::platform

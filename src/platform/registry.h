@@ -1,0 +1,120 @@
+#pragma once
+// The registry of the prefix, kept in Wine's text format: system.reg is HKEY_LOCAL_MACHINE,
+// user.reg HKEY_CURRENT_USER. Every change is written at once, atomically and under a lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/prefix.h"
+
+namespace velmora::platform {
+
+// Predefined root handles, with the values Windows gives them.
+enum class RegRoot : uint32_t {
+    None = 0,
+    ClassesRoot = 0x80000000,    // HKLM\Software\Classes
+    CurrentUser = 0x80000001,
+    LocalMachine = 0x80000002,
+    Users = 0x80000003,          // not kept in a prefix: every call on it fails
+    CurrentConfig = 0x80000005,  // HKLM\System\CurrentControlSet\Hardware Profiles\Current
+};
+
+// Value types, as Windows numbers them.
+enum RegType : uint32_t {
+    kRegNone = 0,
+    kRegSz = 1,
+    kRegExpandSz = 2,
+    kRegBinary = 3,
+    kRegDword = 4,
+    kRegMultiSz = 7,
+};
+
+struct RegValue {
+    std::string name;  // empty: the key's default value
+    uint32_t type = kRegSz;
+    // The bytes Windows would hand an ANSI caller: for text types the 8-bit characters with
+    // their terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored.
+    // Characters above 0x7F map to the code point of the same number and back.
+    std::string data;
+
+    static RegValue text(std::string name, std::string_view value, uint32_t type = kRegSz);
+    static RegValue dword(std::string name, uint32_t value);
+    // The text of a text value up to its first NUL.
+    std::string asText() const;
+};
+
+enum class RegStatus {
+    Ok,
+    NotFound,   // key or value missing
+    Busy,       // a Wine server runs for the prefix: it owns the files
+    IoError,    // the file could not be read, parsed or written
+};
+
+// One parsed registry file. Parsing keeps every line it does not change; serializing an
+// unchanged file gives back the same bytes.
+class RegistryFile {
+public:
+    // nullopt (with a reason in *error) when the text is not a registry file.
+    static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
+    std::string serialize() const;
+
+    // Key paths relative to the file's root, "Software\\Microsoft" (single backslashes),
+    // compared ignoring case.
+    bool keyExists(std::string_view key) const;
+    std::optional<RegValue> value(std::string_view key, std::string_view name) const;
+    std::vector<std::string> valueNames(std::string_view key) const;
+    std::vector<std::string> subkeys(std::string_view key) const;
+
+    // setValue creates the key (and its parents) when createKey, else fails on a missing key.
+    bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
+    bool deleteValue(std::string_view key, std::string_view name);
+    bool deleteKey(std::string_view key);  // with every subkey
+    bool createKey(std::string_view key, int64_t now);
+
+    RegistryFile();
+    ~RegistryFile();
+    RegistryFile(RegistryFile&&) noexcept;
+    RegistryFile& operator=(RegistryFile&&) noexcept;
+    RegistryFile(const RegistryFile&);
+    RegistryFile& operator=(const RegistryFile&);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The registry of one prefix. Reads see the files as they are on disk (re-read when they
+// changed); each change locks the file, re-reads it, applies the change and replaces the
+// file through a new file in the same folder, flushed and renamed.
+class Registry {
+public:
+    explicit Registry(Prefix prefix);
+    ~Registry();
+
+    bool keyExists(RegRoot root, std::string_view key);
+    std::optional<RegValue> readValue(RegRoot root, std::string_view key, std::string_view name);
+    std::optional<std::string> readString(RegRoot root, std::string_view key,
+                                          std::string_view name);
+    std::vector<std::string> valueNames(RegRoot root, std::string_view key);
+    std::vector<std::string> subkeys(RegRoot root, std::string_view key);
+
+    RegStatus setValue(RegRoot root, std::string_view key, const RegValue& value,
+                       bool createKey = true);
+    RegStatus deleteValue(RegRoot root, std::string_view key, std::string_view name);
+    RegStatus deleteKey(RegRoot root, std::string_view key);
+    RegStatus createKey(RegRoot root, std::string_view key);
+
+    // True while a Wine server runs for this prefix.
+    bool wineServerRunning() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,167 @@
+#include "settings/options.h"
+
+#include <cctype>
+#include <optional>
+
+#include "platform/registry.h"
+
+namespace velmora {
+
+using platform::RegRoot;
+using platform::Registry;
+using platform::RegStatus;
+using platform::RegValue;
+
+namespace {
+
+// Decimal with leading blanks and a sign, or "$"/"0x" hexadecimal; nullopt for anything
+// else, so that the caller's default stands.
+std::optional<int32_t> parseInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return std::nullopt;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (std::isdigit(c)) digit = c - '0';
+        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+        else return std::nullopt;
+        value = value * base + digit;
+        if (value > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return std::nullopt;
+    }
+    if (base == 10 && !negative && value > 0x7FFFFFFF) return std::nullopt;
+    // Hexadecimal texts may name the full 32-bit pattern, as the run-time's reader allows.
+    return static_cast<int32_t>(static_cast<uint32_t>(negative ? -value : value));
+}
+
+class OptionsKey {
+public:
+    OptionsKey(Registry& registry, const char* key) : registry_(registry), key_(key) {}
+
+    // A value stored with another type than text counts as missing.
+    std::optional<std::string> text(const char* name) {
+        auto value = registry_.readValue(RegRoot::CurrentUser, key_, name);
+        if (!value || value->type != platform::kRegSz) return std::nullopt;
+        return value->asText();
+    }
+    std::string string(const char* name, const std::string& fallback) {
+        return text(name).value_or(fallback);
+    }
+    int32_t integer(const char* name, int32_t fallback) {
+        auto value = text(name);
+        if (!value) return fallback;
+        return parseInteger(*value).value_or(fallback);
+    }
+    bool boolean(const char* name, bool fallback) { return integer(name, fallback) != 0; }
+
+    bool write(const std::string& name, const std::string& value) {
+        return registry_.setValue(RegRoot::CurrentUser, key_, RegValue::text(name, value)) ==
+               RegStatus::Ok;
+    }
+    bool write(const std::string& name, bool value) { return write(name, std::string(value ? "1" : "0")); }
+    bool write(const std::string& name, int32_t value) { return write(name, std::to_string(value)); }
+
+private:
+    Registry& registry_;
+    const char* key_;
+};
+
+std::string defaultLogFile(const std::string& localpath) { return localpath + "logfile.txt"; }
+
+}  // namespace
+
+logoptionsrec LoadLogOptions(Registry& registry, const std::string& localpath) {
+    OptionsKey key(registry, kOptionsKey);
+    logoptionsrec log;
+    log.log = key.boolean("log", true);
+    log.filename = key.string("filename", defaultLogFile(localpath));
+    log.restrict = key.boolean("restrict", true);
+    log.restrictk = key.integer("K", 100);
+    return log;
+}
+
+void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& options) {
+    registry.createKey(RegRoot::CurrentUser, kOptionsKey);
+    OptionsKey key(registry, kOptionsKey);
+    options.splash = key.boolean("splash", true);
+    options.ombrixstartup = key.boolean("ombrixstartup", false);
+    options.floppychk = key.boolean("floppychk", false);
+    options.updatechk = key.boolean("updatechk", false);
+
+    options.ignore.clear();
+    const int32_t ignorecount = key.integer("ignorecount", 0);
+    for (int32_t i = 0; i < ignorecount; ++i) {
+        options.ignore.push_back(key.string(("ignore" + std::to_string(i)).c_str(), ""));
+    }
+
+    options.autoscan = key.boolean("autoscan", false);
+    options.scanzips = key.boolean("scanzips", false);
+    options.scanstealth = key.boolean("scanstealth", false);
+    options.backup = key.boolean("backup", false);
+    options.autoclean = key.boolean("autoclean", false);
+    options.logoptions = LoadLogOptions(registry, localpath);
+
+    proxyrec& proxy = options.proxy;
+    proxy.useproxy = key.boolean("UseProxy", false);
+    proxy.usedefault = key.boolean("UseDefault", false);
+    proxy.proxyaddress = key.string("proxyaddress", "");
+    proxy.proxyport = key.string("proxyport", "8080");
+    proxy.useproxy = !proxy.proxyaddress.empty();
+
+    OptionsKey internet(registry, kInternetSettingsKey);
+    const std::string server = internet.string("ProxyServer", "");
+    const size_t colon = server.find(':');
+    proxy.defaultaddress = colon == std::string::npos ? "" : server.substr(0, colon);
+    proxy.defaultport = colon == std::string::npos ? server : server.substr(colon + 1);
+}
+
+bool SaveOptions(Registry& registry, const std::string& localpath, const optionsrec& options) {
+    if (registry.createKey(RegRoot::CurrentUser, kOptionsKey) != RegStatus::Ok) return false;
+    OptionsKey key(registry, kOptionsKey);
+    if (!key.write("splash", options.splash) || !key.write("ombrixstartup", options.ombrixstartup))
+        return false;
+
+    if (options.ombrixstartup) {
+        const auto run = RegValue::text("ombrix", localpath + "ombrix.exe");
+        if (registry.setValue(RegRoot::LocalMachine, kRunKey, run, false) != RegStatus::Ok)
+            return false;
+    } else {
+        registry.deleteValue(RegRoot::LocalMachine, kRunKey, "ombrix");  // absent is fine
+    }
+
+    if (!key.write("floppychk", options.floppychk) || !key.write("updatechk", options.updatechk))
+        return false;
+
+    const int32_t stored = key.integer("ignorecount", 0);
+    for (int32_t i = 0; i < stored; ++i) {
+        registry.deleteValue(RegRoot::CurrentUser, kOptionsKey, "ignore" + std::to_string(i));
+    }
+    if (!key.write("ignorecount", static_cast<int32_t>(options.ignore.size()))) return false;
+    for (size_t i = 0; i < options.ignore.size(); ++i) {
+        if (!key.write("ignore" + std::to_string(i), options.ignore[i])) return false;
+    }
+
+    const logoptionsrec& log = options.logoptions;
+    const proxyrec& proxy = options.proxy;
+    return key.write("autoscan", options.autoscan) && key.write("scanzips", options.scanzips) &&
+           key.write("scanstealth", options.scanstealth) && key.write("backup", options.backup) &&
+           key.write("autoclean", options.autoclean) && key.write("log", log.log) &&
+           key.write("filename", log.filename) && key.write("restrict", log.restrict) &&
+           key.write("K", log.restrictk) && key.write("UseProxy", proxy.useproxy) &&
+           key.write("UseDefault", proxy.usedefault) &&
+           key.write("proxyaddress", proxy.proxyaddress) &&
+           key.write("proxyport", proxy.proxyport);
+}
+
+}  // namespace velmora
