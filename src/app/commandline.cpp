@@ -75,6 +75,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.args.push_back({});  // filled by translatePaths
         }
     }
+    if (!result.drives.empty() && !result.hostPaths.empty()) {
+        result.error = "--drives scans whole drives: name no paths with it";
+    }
     return result;
 }
 

@@ -25,6 +25,17 @@ public:
     void splashProgressMax(int max) override { splashMax = max; }
     void splashStep() override { ++splashPosition; }
     void closeSplash() override { splashShown = false; }
+    void showMainWindow() override { mainWindowShown = true; }
+    void endProgram(int code) override {
+        ended = true;
+        exitCode = code;
+    }
+    void showShutdown(bool visible) override { shutdownShown = visible; }
+    void shutdownProgressMax(long long max) override { shutdownMax = max; }
+    void shutdownProgressStep(long long by) override { shutdownPosition += by; }
+    void closeShutdown() override { shutdownShown = false; }
+    void scanDialogChanged() override { ++scanDialogChanges; }
+    bool minimized() const override { return false; }
     void logLine(const std::string& line) override;
 
     // What happened, for the tests.
@@ -40,6 +51,13 @@ public:
     std::string splashText;
     int splashMax = 0;
     int splashPosition = 0;
+    bool mainWindowShown = false;
+    bool ended = false;
+    int scanDialogChanges = 0;
+    bool shutdownShown = false;
+    long long shutdownMax = 0;
+    long long shutdownPosition = 0;
+    int exitCode = 0;
 
 private:
     std::ostream* out_;

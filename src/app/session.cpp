@@ -1,11 +1,16 @@
 #include "app/session.h"
 
-#include <unistd.h>
-
+#include <clocale>
+#include <cstdlib>
 #include <iostream>
 
+#include "app/headlessui.h"
+#include "app/program.h"
+#include "database/dbpassword.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
+#include "platform/registry.h"
+#include "platform/system.h"
 
 namespace velmora {
 
@@ -40,7 +45,27 @@ std::optional<std::string> preparePrefix(const fs::path& root,
     return std::nullopt;
 }
 
+// The database password is a setting: VELMORA_DB_PASSWORD, else the program's default.
+std::string databasePasswordSetting() {
+    const char* value = std::getenv("VELMORA_DB_PASSWORD");
+    return value ? value : kDefaultDatabasePassword;
+}
+
+namespace {
+
+// Ticks the rows of the named drives and runs the Scan command as a person would.
+void scanDrives(Program& program, const std::string& letters) {
+    for (size_t i = 0; i < program.mainwindow.drivescanlist.size(); ++i) {
+        DriveRow& row = program.mainwindow.drivescanlist[i];
+        if (!row.text.empty() && letters.find(row.text[0]) != std::string::npos) row.ticked = true;
+    }
+    program.Collectfiledata1Click();
+}
+
+}  // namespace
+
 int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
+    std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
     const fs::path root = platform::Prefix::choose(commandLine.prefix);
@@ -48,9 +73,50 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
         return 1;
     }
-    std::cout << "Velmora " << VELMORA_VERSION << ": the Windows environment is " << root.string()
-              << '\n';
-    return 0;
+    const platform::Prefix prefix(root);
+    translatePaths(commandLine, prefix);
+    if (!commandLine.error.empty()) {
+        std::cerr << "velmora: " << commandLine.error << '\n';
+        return 2;
+    }
+
+    platform::Registry registry(prefix);
+    platform::SystemClock clock;
+    // Without windows every message goes to standard output and no question is answered Yes,
+    // so nothing is started behind the user's back.
+    HeadlessUi ui(&std::cout);
+    ui.answer = false;
+    // A drive scan takes its switches straight into the options: on the scanner's own
+    // command line they would make it a scan of named items.
+    const bool driveScan = !commandLine.drives.empty();
+    std::vector<std::string> args = driveScan ? std::vector<std::string>{} : commandLine.args;
+    ProgramSetup setup{prefix, platform::kProgramDirectory, databasePasswordSetting(), args};
+    Program program(std::move(setup), registry, clock, ui);
+    if (driveScan) {
+        for (const std::string& arg : commandLine.args) {
+            if (arg == "/x" || arg == "/u") program.options.quiet = true;
+            if (arg == "/b") program.options.backup = true;
+            if (arg == "/c") program.options.autoclean = true;
+        }
+    }
+
+    program.initTimer();
+    if (program.ended) return program.exitcode;
+    if (!program.closeRequested && driveScan) {
+        scanDrives(program, commandLine.drives);
+        if (program.options.quiet) program.Close();
+    }
+    if (!program.closeRequested) {
+        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty()) {
+            std::cout << "Velmora " << VELMORA_VERSION << " looks after " << root.string()
+                      << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
+                         "velmora -x --drives LETTERS.\n";
+        }
+        program.Close();
+    }
+    program.FormCloseQuery();
+    program.FormClose();
+    return program.exitcode;
 }
 
 }  // namespace velmora

@@ -30,6 +30,22 @@ public:
     virtual void splashStep() = 0;
     virtual void closeSplash() = 0;
 
+    // The shutdown window of the log maintenance; shown only when `visible`.
+    virtual void showShutdown(bool visible) = 0;
+    virtual void shutdownProgressMax(long long max) = 0;
+    virtual void shutdownProgressStep(long long by) = 0;
+    virtual void closeShutdown() = 0;
+
+    // The main window appears (interactive runs), or the program is to end: the windows
+    // close and the message loop stops.
+    virtual void showMainWindow() = 0;
+    virtual void endProgram(int exitCode) = 0;
+
+    // The scan dialog was made anew, shown or closed: the windows follow the model.
+    virtual void scanDialogChanged() = 0;
+    // The application is minimised (folder texts are then not updated).
+    virtual bool minimized() const = 0;
+
     // One line of the session log, as written (quiet runs print it).
     virtual void logLine(const std::string& line) = 0;
 };

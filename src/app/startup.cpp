@@ -1,0 +1,124 @@
+// The one-time start-up sequence of a session.
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/program.h"
+#include "components/drivelist.h"
+#include "components/systeminfo.h"
+#include "platform/drives.h"
+#include "platform/prefix.h"
+
+namespace velmora {
+
+namespace {
+
+// GetSystemDirectoryA / GetWindowsDirectoryA into a 128-character buffer, with a trailing
+// backslash added when missing.
+std::string folderWithBackslash(const std::string& folder) {
+    std::string text = folder.substr(0, 127);
+    if (text.empty() || text.back() != '\\') text += '\\';
+    return text;
+}
+
+constexpr const char* kArchivePatterns[] = {
+    "*.reg", "*.exe", "*.com", "*.sys", "*.dl?", "*.ocx", "*.bin",  "*.scr",
+    "*.drv", "*.bat", "*.cpl", "*.ini", "*.vbs", "*.shs", "*.htm", "*.html",
+};
+constexpr const char* kScanExtensions[] = {
+    ".com", ".exe", ".dll", ".sys", ".vxd", ".ocx", ".reg", ".ini", ".bin",
+    ".drv", ".scr", ".cpl", ".bat", ".vbs", ".shs", ".htm", ".html",
+};
+
+bool isFloppyRoot(const std::string& root) {
+    const char first = root.empty() ? '\0' : root[0];
+    return first == 'A' || first == 'B' || first == 'a' || first == 'b';
+}
+
+}  // namespace
+
+void Program::examineDrives() {
+    WriteLog("Examining drives");
+    mainwindow.drivescanlist.clear();
+    for (int i = 0; i < DriveList->DriveCount(); ++i) {
+        const std::string root = DriveList->DriveName(i);
+        if (splashshown) {
+            ui_.splashStatus("Examining drive " + root);
+            ui_.processMessages();
+        }
+        std::string label;
+        if (options.floppychk || !isFloppyRoot(root)) {
+            label = platform::volumeLabel(prefix(), root).value_or("").substr(0, 127);
+        }
+        mainwindow.drivescanlist.push_back({root + " " + label, false});
+        WriteLog(root + " " + label);
+    }
+}
+
+void Program::initTimer() {
+    // The first two lines follow the stored log settings.
+    options.logoptions = LoadLogOptions(registry_, localpath);
+    WriteLog("*** Begin Session ***");
+    WriteLog("Loading options");
+    LoadOptions(registry_, localpath, options);
+    const bool hasArguments = !args.empty();
+    // Command-line runs, and unattended drive scans, never show the splash.
+    if (hasArguments || options.quiet) options.splash = false;
+    if (options.splash) {
+        ui_.showSplash();
+        splashshown = true;
+    }
+    cleanlist.clear();
+    trojans.clear();
+
+    WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
+    WriteLog("Local Path: " + localpath);
+    sysdir = folderWithBackslash(platform::kSystemDirectory);
+    WriteLog("System Directory: " + sysdir);
+    windir = folderWithBackslash(platform::kWindowsDirectory);
+    WriteLog("Windows Directory: " + windir);
+
+    WriteLog("Load Database");
+    if (splashshown) ui_.splashStatus("Loading database...");
+    if (!LoadDatabase()) {
+        ui_.information("Unable to load the trojan database!");
+        endProgram(0);
+        return;
+    }
+
+    if (!hasArguments) {
+        try {
+            examineDrives();
+        } catch (...) {
+            // The drive check list keeps the rows added so far.
+        }
+    }
+
+    archivepatterns.assign(std::begin(kArchivePatterns), std::end(kArchivePatterns));
+    extensionlist.insert(extensionlist.end(), std::begin(kScanExtensions),
+                         std::end(kScanExtensions));
+
+    if (splashshown) {
+        platform::sleepMs(2000);
+        ui_.closeSplash();
+        splashshown = false;
+    }
+    if (!hasArguments && !options.quiet && options.updatechk) {
+        platform::sleepMs(10);
+        platform::startProgram(prefix(), localpath + "zentrel.exe");
+    }
+
+    if (!hasArguments) {
+        mainwindow.visible = true;
+        ui_.showMainWindow();
+    } else if (!scancommandline() && !updateonly) {
+        ui_.beep();
+        ui_.information("No trojans were detected.");
+        // The session still ends in order: its log is trimmed and closed with its last line.
+        Close();
+        return;
+    }
+    if (options.autoscan && !closeRequested) Collectfiledata1Click();
+}
+
+}  // namespace velmora

@@ -1,0 +1,117 @@
+// Building the clean list: every hit becomes concrete instructions for the file found.
+
+#include "app/program.h"
+#include "components/drivelist.h"
+
+namespace velmora {
+
+namespace {
+
+struct RootPrefix {
+    const char* prefix;
+    const char* name;
+    platform::RegRoot root;
+};
+constexpr RootPrefix kRootPrefixes[] = {
+    {"HKLM", "HKEY_LOCAL_MACHINE", platform::RegRoot::LocalMachine},
+    {"HKCU", "HKEY_CURRENT_USER", platform::RegRoot::CurrentUser},
+    {"HKCR", "HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
+    {"HKCC", "HKEY_CURRENT_CONFIG", platform::RegRoot::CurrentConfig},
+};
+
+std::string fileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The instruction of kinds 1, 2 and 3 for found file p; false for the kinds that only a new
+// entry fills.
+bool fillFoundInstruction(const tcleanrec& generic, const std::string& p, tcleanrec& item) {
+    switch (generic.id) {
+        case 1: item.target = p; return true;
+        case 2:
+            item.target = fileNameOf(p);
+            item.param = parseregroot(generic.param, item.rootname, item.root);
+            return true;
+        case 3: item.target = parseregroot(generic.target, item.rootname, item.root); return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::string parseregroot(const std::string& path, std::string& rootname, platform::RegRoot& root) {
+    const std::string head = path.substr(0, 4);
+    for (const RootPrefix& prefix : kRootPrefixes) {
+        if (head == prefix.prefix) {
+            rootname = prefix.name;
+            root = prefix.root;
+            return path.substr(4);
+        }
+    }
+    return {};
+}
+
+int Program::findcleanentry(const std::string& name) const {
+    for (int i = 0; i < cleanlist.count(); ++i) {
+        if (cleanlist.entry[i].name == name) return i;
+    }
+    return -1;
+}
+
+bool Program::isremotedrive(char letter) {
+    bool remote = false;
+    for (int i = 0; i < DriveList->DriveCount(); ++i) {
+        const std::string root = DriveList->DriveName(i);
+        if (!root.empty() && root[0] == letter && DriveList->DriveType(i) == 4) remote = true;
+    }
+    return remote;
+}
+
+void Program::addcleanrecord(int trojanIndex, const std::string& path) {
+    ttrojanrec& trojan = trojans.trojan[trojanIndex];
+    WriteLog("Constructing Cleaner Record for " + trojan.name + " which was found in " + path);
+    const int e = findcleanentry(trojan.name);
+    if (e == -1) {
+        // The list keeps its capacity: a trojan past it is logged, not listed, so that every
+        // name in the found list still has its entry.
+        if (cleanlist.entry.size() >= kMaxCleanEntries) {
+            WriteLog("The clean list is full: " + trojan.name + " is not listed for cleaning.");
+            return;
+        }
+        if (scandlg) scandlg->addfound(trojan.name);
+        trojan.listed = true;
+        tcleanlistrec& entry = cleanlist.entry.emplace_back();
+        entry.name = trojan.name;
+        entry.remote = !path.empty() && isremotedrive(path[0]);
+        for (const tcleanrec& generic : trojan.cleaners) {
+            tcleanrec& item = entry.cleaners.emplace_back();
+            item.id = generic.id;
+            if (fillFoundInstruction(generic, path, item)) continue;
+            if (generic.id == 5) {
+                item.target = generic.target;
+                item.param = generic.param;
+            } else if (generic.id == 6) {
+                item.target = generic.target;
+                item.param = parseregroot(generic.param, item.rootname, item.root);
+            }
+        }
+        return;
+    }
+    // A further find extends the entry with the instructions that name the file found. A
+    // rename or a default value is carried out once, by the items of the first find, so
+    // those kinds are not repeated here.
+    tcleanlistrec& entry = cleanlist.entry[e];
+    for (const tcleanrec& generic : trojan.cleaners) {
+        if (entry.cleaners.size() >= kMaxCleaners) {
+            WriteLog("The cleaner record of " + trojan.name + " is full: instructions for " +
+                     path + " are left out.");
+            return;
+        }
+        tcleanrec item;
+        item.id = generic.id;
+        if (fillFoundInstruction(generic, path, item)) entry.cleaners.push_back(std::move(item));
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,53 @@
+// Loading the program's database into the trojan table at start-up.
+
+#include "app/program.h"
+#include "database/qdbitem.h"
+#include "database/trojanloader.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace velmora {
+
+std::string Program::ExpandDirMacros(const std::string& text) const {
+    return velmora::ExpandDirMacros(text, sysdir, windir);
+}
+
+bool Program::LoadDatabase() {
+    setstatus(true, "Loading database...");
+    try {
+        trojans.clear();
+        const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
+        const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+        if (!tempFolder || !file) return false;
+        TQDBItem db(*tempFolder);
+        db.setReadOnly(true);
+        db.setCacheSize(65536);
+        db.setCacheFrequency(0);
+        db.setDateTimeFormatStr("c");
+        db.ProcessMessages = [this] { ui_.processMessages(); };
+        db.setPassword(setup_.databasePassword);
+        db.setFileName(file->string());
+        TrojanLoadHooks hooks;
+        hooks.log = [this](const std::string& line) { WriteLog(line); };
+        hooks.itemLoaded = [this] {
+            if (splashshown) ui_.splashStep();
+            ui_.processMessages();
+        };
+        if (splashshown) {
+            // The bar's maximum needs the item count, known once the file is open.
+            ui_.splashProgressMax(db.Count() - 1);
+        }
+        loadTrojanTable(db, sysdir, windir, trojans, exceptionlist, hooks);
+        db.setFileName("");
+    } catch (...) {
+        return false;
+    }
+    databaseinfo = "Database v" + trojans.version + ", dated " + trojans.modified + ", " +
+                   std::to_string(trojans.fingerprintcount) + " trojan definitions.";
+    ui_.databaseInfoChanged(databaseinfo);
+    buildLookup();
+    setstatus(false, "Ready.");
+    return true;
+}
+
+}  // namespace velmora

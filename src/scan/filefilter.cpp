@@ -1,0 +1,91 @@
+// The file filter: which files met by a walk are fingerprinted.
+
+#include <unistd.h>
+
+#include "app/program.h"
+#include "components/fileiterator.h"
+#include "components/systeminfo.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+namespace {
+
+std::string asciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+}  // namespace
+
+bool Program::isexception(const std::string& path) const {
+    const size_t slash = path.rfind('\\');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return exceptions_.count(name) != 0;
+}
+
+bool Program::isignored(const std::string& text) const {
+    if (text.empty()) return false;
+    for (const std::string& entry : options.ignore) {
+        if (entry.empty()) continue;
+        if (text.find(entry) != std::string::npos || entry.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool Program::isscanextension(const std::string& extension) const {
+    for (const std::string& entry : extensionlist) {
+        if (entry == extension) return true;
+    }
+    return false;
+}
+
+bool Program::ismzfile(const std::string& path) {
+    const platform::UniqueFd fd = openScanned(path);
+    char head[2];
+    return fd.valid() && ::read(fd.get(), head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+    ++scancount;
+    if (scandlg) scandlg->progress.advance(1);
+    if (scancount % 10 == 0) ui_.processMessages();
+    try {
+        const std::string lower = asciiLower(fileName);
+        const size_t slash = lower.rfind('\\');
+        const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        const size_t dot = lower.rfind('.');
+        const std::string extension =
+            dot == std::string::npos || dot < nameStart ? std::string() : lower.substr(dot);
+        const std::string name = lower.substr(nameStart);
+        const std::string folder = lower.substr(0, nameStart);
+
+        if (isexception(lower) || isignored(lower) || isignored(extension) || isignored(name) ||
+            isignored(folder)) {
+            canAdd = false;
+            return;
+        }
+        if (isscanextension(extension)) {
+            canAdd = true;
+            return;
+        }
+        if (options.scanzips) scanarchive(fileName);
+        if (options.scanstealth) {
+            switch (SystemInfo->OSPlatformID()) {
+                case 1: canAdd = ismzfile(fileName); return;
+                case 2: canAdd = isBinaryExecutable(fileName); return;
+                default: break;
+            }
+        }
+        canAdd = false;
+    } catch (...) {
+        canAdd = false;
+    }
+}
+
+void Program::FileIteratorAddFile(const std::string& fileName) { scanfile(fileName); }
+
+}  // namespace velmora
