@@ -4,6 +4,7 @@
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
+#include "scan/processlist.h"
 
 namespace velmora {
 
@@ -19,6 +20,7 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
            [this](const std::string& line) { ui_.logLine(line); }) {
     DriveList = std::make_unique<TDriveList>(setup_.prefix);
     SystemInfo = std::make_unique<TSystemInfo>(registry_);
+    rp = std::make_unique<TRunningProcs>(setup_.prefix);
 
     filecounter = std::make_unique<TFileIterator>(setup_.prefix);
     filecounter->SetOptions({fiRecurseFolders});

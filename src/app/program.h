@@ -29,6 +29,7 @@ class TBrkApart;
 class TDriveList;
 class TFileIterator;
 class TQDBItem;
+class TRunningProcs;
 class TSystemInfo;
 
 // What a session is made of; the program entry fills it from the command line.
@@ -86,6 +87,7 @@ public:
     std::unique_ptr<TSystemInfo> SystemInfo;
     std::unique_ptr<TFileIterator> filecounter;
     std::unique_ptr<TFileIterator> FileIterator;
+    std::unique_ptr<TRunningProcs> rp;
 
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
@@ -134,7 +136,15 @@ public:
     bool scancommandline();
     void mdDropFilesFilesDroped(const std::vector<std::string>& files);
     void scanmemory();
+    bool isprocesstrojan(const std::string& path);
     bool scanarchive(const std::string& path);
+    // Archive scanning: a new extraction folder in the temporary folder (empty text when
+    // none could be made), the lookup of the members unpacked into it, and its removal.
+    std::string maketempfolder();
+    bool scanextracted(const std::string& folder, int& index);
+    void removetempfolder(const std::string& folder);
+    // The generator of extraction folder names; starts at 0 in every run.
+    uint32_t tempnameseed = 0;
 
     // --- clean list and cleaning ---
     void addcleanrecord(int trojanIndex, const std::string& path);
@@ -164,6 +174,7 @@ private:
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
     platform::UniqueFd openScanned(const std::string& path);
     bool isBinaryExecutable(const std::string& path);
+    void examineProcess(int processId, const std::string& path);
 
     void newScanDialog(bool show);
     void startElapsed();
@@ -182,6 +193,7 @@ private:
     SessionLog log_;
     std::unordered_map<std::string, std::vector<int>> lookup_;
     std::unordered_set<std::string> exceptions_;
+    std::unordered_set<std::string> firstFingerprints_;  // slot 0 of every trojan
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
     uint32_t lastTick_ = 0;
 };

@@ -21,7 +21,7 @@ const std::vector<std::string>& pieces(TBrkApart& splitter, const std::string& t
 }
 
 class Loader {
-public:
+  public:
     Loader(const std::string& sysdir, const std::string& windir, const TrojanLoadHooks& hooks)
         : sysdir_(sysdir), windir_(windir), hooks_(hooks) {
         lines_.BreakString = "\r\n";
@@ -36,19 +36,23 @@ public:
         trojan.description = fieldText(db, "description");
         size_t leftOut = 0;
         for (const std::string& line : pieces(lines_, fieldText(db, "fingerprints"))) {
-            if (trojan.fingerprints.size() < kMaxFingerprints) trojan.fingerprints.push_back(line);
-            else ++leftOut;
+            if (trojan.fingerprints.size() < kMaxFingerprints)
+                trojan.fingerprints.push_back(line);
+            else
+                ++leftOut;
         }
         for (const std::string& line : pieces(lines_, fieldText(db, "cleaners"))) {
-            if (trojan.cleaners.size() < kMaxCleaners) trojan.cleaners.push_back(cleaner(line));
-            else ++leftOut;
+            if (trojan.cleaners.size() < kMaxCleaners)
+                trojan.cleaners.push_back(cleaner(line));
+            else
+                ++leftOut;
         }
         for (const std::string& line : pieces(lines_, fieldText(db, "exceptions"))) {
             exceptionlist.push_back(line);
         }
         if (leftOut > 0) {
-            log("The definition of " + trojan.name + " holds more lines than fit: " +
-                std::to_string(leftOut) + " were left out.");
+            log("The definition of " + trojan.name +
+                " holds more lines than fit: " + std::to_string(leftOut) + " were left out.");
         }
     }
 
@@ -56,7 +60,7 @@ public:
         if (hooks_.log) hooks_.log(text);
     }
 
-private:
+  private:
     // "kind,target[,param]"; a line with fewer than two non-empty pieces is a damaged
     // database.
     tcleanrec cleaner(const std::string& line) {
@@ -82,7 +86,8 @@ std::string ExpandDirMacros(const std::string& text, const std::string& sysdir,
                             const std::string& windir) {
     static const std::string kSysdir = "%sysdir%";
     static const std::string kWindir = "%windir%";
-    for (const auto& [macro, folder] : {std::pair{&kSysdir, &sysdir}, std::pair{&kWindir, &windir}}) {
+    for (const auto& [macro, folder] :
+         {std::pair{&kSysdir, &sysdir}, std::pair{&kWindir, &windir}}) {
         const size_t at = text.find(*macro);
         if (at == std::string::npos) continue;
         std::string rest = text;

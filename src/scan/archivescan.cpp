@@ -1,9 +1,141 @@
 // Archive members: unpacked into a temporary folder, fingerprinted, reported under the archive.
 
 #include "app/program.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "scan/archivekit.h"
 
 namespace velmora {
 
-bool Program::scanarchive(const std::string&) { return false; }
+namespace {
+
+constexpr size_t kShownMemberName = 27;
+// Draws of a folder name before giving up: far more than the 999 names there are.
+constexpr int kTempNameDraws = 10000;
+
+// The next number of Delphi's Random(999) generator: seed * 134775813 + 1 (mod 2^32).
+uint32_t nextTempNumber(uint32_t& seed) {
+    seed = seed * 134775813u + 1u;
+    return static_cast<uint32_t>((static_cast<uint64_t>(seed) * 999u) >> 32);
+}
+
+void DecompBegin(Program& program, const std::string& archivePath, const std::string& FN) {
+    if (!program.scandlg) return;
+    const std::string shown =
+        FN.size() > kShownMemberName ? "..." + FN.substr(FN.size() - kShownMemberName) : FN;
+    program.scandlg->arcfile = platform::namePart(archivePath) + " -> " + shown;
+}
+
+void hideArchiveProgress(Program& program) {
+    if (!program.scandlg) return;
+    program.scandlg->arcfile.clear();
+    program.scandlg->dprogress.visible = false;
+}
+
+void DecompProgress(Program& program, ArchiveExtractor& extractor, int ProgressByFile,
+                    int ProgressByArchive) {
+    if (program.scandlg) program.scandlg->dprogress.position = ProgressByArchive;
+    if (ProgressByFile == 100) ++program.scancount;
+    program.processMessages();
+    if (program.cancelled) {
+        extractor.cancel();
+        hideArchiveProgress(program);
+    }
+}
+
+}  // namespace
+
+std::string Program::maketempfolder() {
+    std::string temp = platform::tempFolder(prefix());
+    if (temp.empty() || temp.back() != '\\') temp += '\\';
+    std::string name = temp + "vr$" + std::to_string(1001 + nextTempNumber(tempnameseed));
+    for (int draw = 0; draw < kTempNameDraws; ++draw) {
+        // A name that exists, in any case and of any kind, is never used or followed.
+        if (!isfolder(name) && platform::createFolderExclusive(prefix(), name)) return name;
+        name = temp + "vr" + std::to_string(1001 + nextTempNumber(tempnameseed));
+    }
+    return {};
+}
+
+bool Program::scanextracted(const std::string& folder, int& index) {
+    const auto host = platform::hostPath(prefix(), folder);
+    if (!host) return false;
+    bool found = false;
+    platform::DirSearch search(*host);
+    platform::DirEntry entry;
+    while (search.next(entry)) {
+        if ((entry.attr & platform::kAttrDirectory) || entry.size == 0) continue;
+        if (!makefingerprint(folder + "\\" + entry.name)) continue;
+        for (int i = 0; i < trojans.count(); ++i) {
+            for (const std::string& slot : trojans.trojan[i].fingerprints) {
+                if (slot.empty()) break;
+                if (slot == fingerprinttext) {
+                    index = i;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+void Program::removetempfolder(const std::string& folder) {
+    platform::removeTree(prefix(), folder);
+}
+
+bool Program::scanarchive(const std::string& path) {
+    try {
+        const auto host = platform::hostPath(prefix(), path);
+        if (!host) return false;
+        const ArchiveKind kind = detectArchive(platform::openHostForRead(*host).get());
+        if (scandlg) scandlg->dprogress.position = 0;
+        const std::unique_ptr<ArchiveExtractor> extractor = makeExtractor(kind);
+        if (!extractor) return false;
+        if (const std::string missing = extractor->missingProgram(); !missing.empty()) {
+            WriteLog("Cannot look inside " + std::string(archiveKindName(kind)) + " archive " +
+                     path + ": the " + missing + " program is not installed.");
+            return false;
+        }
+        // With hidden executables sought, every member is unpacked.
+        extractor->specification =
+            options.scanstealth ? std::vector<std::string>{"*.*"} : archivepatterns;
+        if (scandlg) scandlg->dprogress.visible = true;
+        extractor->archiveFile = *host;
+        extractor->OnBegin = [this, &path](const std::string& FN) { DecompBegin(*this, path, FN); };
+        extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
+            DecompProgress(*this, *extractor, byFile, byArchive);
+        };
+        const std::string folder = maketempfolder();
+        const auto hostFolder = platform::hostPath(prefix(), folder);
+        if (!folder.empty() && hostFolder) {
+            extractor->extractFolder = *hostFolder;
+            long n = 0;
+            int index = -1;
+            try {
+                n = extractor->Extract();
+                filecount += n;
+                if (scanextracted(folder, index) && index >= 0) addcleanrecord(index, path);
+            } catch (...) {
+                // A damaged archive or a failed lookup: the folder still goes.
+            }
+            // A member held open elsewhere can keep the folder; the scan goes on regardless.
+            for (int attempt = 1; isfolder(folder); ++attempt) {
+                removetempfolder(folder);
+                if (!isfolder(folder)) break;
+                if (attempt == kTempFolderRemovals) {
+                    WriteLog("Could not remove the temporary folder " + folder + ".");
+                    break;
+                }
+                platform::sleepMs(kTempFolderRetryMs);
+            }
+            scancount += n;
+        }
+    } catch (...) {
+        // Any failure ends the archive silently.
+    }
+    hideArchiveProgress(*this);
+    return false;
+}
 
 }  // namespace velmora

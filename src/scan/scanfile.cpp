@@ -35,7 +35,11 @@ void Program::scanfile(const std::string& path) {
 void Program::buildLookup() {
     lookup_.clear();
     exceptions_.clear();
+    firstFingerprints_.clear();
     for (int i = 0; i < trojans.count(); ++i) {
+        if (!trojans.trojan[i].fingerprints.empty()) {
+            firstFingerprints_.insert(trojans.trojan[i].fingerprints[0]);
+        }
         for (const std::string& fingerprint : trojans.trojan[i].fingerprints) {
             lookup_[fingerprint].push_back(i);
         }

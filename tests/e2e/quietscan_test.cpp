@@ -1,0 +1,78 @@
+// The velmora program itself, run quietly on a temporary prefix with the shipped database.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/runprogram.h"
+#include "support/testprefix.h"
+
+namespace velmora::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The industry's anti-virus test file, which the shipped database lists.
+const std::string kTestFile =
+    "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+class QuietRunTest : public PrefixTest {
+  protected:
+    ProgramRun velmora(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--prefix", env.root().string()});
+        return runProgram("velmora", args, {"VELMORA_PREFIX=", "LC_ALL=C"});
+    }
+};
+
+TEST_F(QuietRunTest, VersionAndHelp) {
+    EXPECT_THAT(runProgram("velmora", {"--version"}).output, HasSubstr("Velmora 3.1"));
+    const ProgramRun help = runProgram("velmora", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.output, HasSubstr("--prefix"));
+}
+
+TEST_F(QuietRunTest, FirstRunCreatesThePrefixWithTheDatabase) {
+    const auto root = env.base() / "fresh";
+    const ProgramRun run = runProgram("velmora", {"--prefix", root.string(), "-x", "--drives", "Q"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(root / "drive_c/Program Files/Velmora/velmora.vdb"));
+    EXPECT_TRUE(std::filesystem::exists(root / "system.reg"));
+    EXPECT_TRUE(std::filesystem::exists(root / "drive_c/windows/win.ini"));
+}
+
+TEST_F(QuietRunTest, FindsTheTestFileInNamedFilesAndFolders) {
+    const auto folder = env.makeFolder("downloads");
+    writeHostFile(folder / "deep/er/test.com", kTestFile);
+    writeHostFile(folder / "plain.txt", kTestFile);
+    writeHostFile(folder / "crlf.bin", kTestFile + "\r\n");
+
+    const ProgramRun run = velmora({"-x", folder.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.output, HasSubstr("*** Begin Session ***"));
+    EXPECT_THAT(run.output, HasSubstr("Load Database"));
+    EXPECT_THAT(run.output, HasSubstr("which was found in Z:" ));
+    EXPECT_THAT(run.output, HasSubstr("deep\\er\\test.com"));
+    EXPECT_THAT(run.output, HasSubstr("crlf.bin"));
+    EXPECT_THAT(run.output, Not(HasSubstr("plain.txt")));
+    EXPECT_THAT(run.output, HasSubstr("*** End Session ***"));
+    const std::string log = readHostFile(env.host("C:\\Program Files\\Velmora\\logfile.txt"));
+    EXPECT_LT(log.find("Load Database"), log.find("Constructing Cleaner Record for "));
+}
+
+TEST_F(QuietRunTest, NothingFoundSaysSoAndEnds) {
+    const auto folder = env.makeFolder("empty");
+    const ProgramRun run = velmora({"-x", folder.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.output, HasSubstr("No trojans were detected."));
+}
+
+TEST_F(QuietRunTest, APathThatIsNoWindowsPathIsRefusedNotTakenForASwitch) {
+    const auto folder = env.makeFolder("odd");
+    writeHostFile(folder / "a\\b.exe", kTestFile);
+    const ProgramRun run = velmora({"-x", (folder / "a\\b.exe").string()});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_THAT(run.output, HasSubstr("cannot name"));
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "settings/options.h"
+#include "support/testprefix.h"
+
+namespace velmora::test {
+namespace {
+
+using platform::RegRoot;
+
+constexpr const char* kLocal = "C:\\Program Files\\Velmora\\";
+
+class OptionsTest : public PrefixTest {
+  protected:
+    platform::Registry registry{prefix()};
+
+    void store(const char* name, const char* value) {
+        env.setRegistryString(RegRoot::CurrentUser, kOptionsKey, name, value);
+    }
+    std::optional<std::string> stored(const char* name) {
+        return registry.readString(RegRoot::CurrentUser, kOptionsKey, name);
+    }
+};
+
+TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndCreatesTheKey) {
+    optionsrec o;
+    LoadOptions(registry, kLocal, o);
+    EXPECT_TRUE(registry.keyExists(RegRoot::CurrentUser, kOptionsKey));
+    EXPECT_TRUE(o.splash);
+    EXPECT_FALSE(o.floppychk || o.updatechk || o.ombrixstartup || o.autoscan || o.scanzips ||
+                 o.scanstealth || o.backup || o.autoclean || o.quiet);
+    EXPECT_TRUE(o.logoptions.log);
+    EXPECT_EQ(o.logoptions.filename, "C:\\Program Files\\Velmora\\logfile.txt");
+    EXPECT_TRUE(o.logoptions.restrict);
+    EXPECT_EQ(o.logoptions.restrictk, 100);
+    EXPECT_FALSE(o.proxy.useproxy);
+    EXPECT_EQ(o.proxy.proxyport, "8080");
+    EXPECT_TRUE(o.ignore.empty());
+}
+
+TEST_F(OptionsTest, NumbersAndBooleansFallBackToTheirDefaults) {
+    struct Case {
+        const char* stored;
+        int32_t expected;
+    } cases[] = {{"250", 250}, {" -3", -3}, {"$1F", 31}, {"0x10", 16}, {"true", 100},
+                 {"12abc", 100}, {"", 100}, {"0x", 100}};
+    for (const Case& c : cases) {
+        store("K", c.stored);
+        optionsrec o;
+        LoadOptions(registry, kLocal, o);
+        EXPECT_EQ(o.logoptions.restrictk, c.expected) << c.stored;
+    }
+    store("splash", "true");
+    store("backup", "2");
+    optionsrec o;
+    LoadOptions(registry, kLocal, o);
+    EXPECT_TRUE(o.splash);  // "true" is no number: the default
+    EXPECT_TRUE(o.backup);
+}
+
+TEST_F(OptionsTest, ProxyFollowsTheAddressAndTheSystemSettingSplitsAtItsFirstColon) {
+    store("UseProxy", "1");
+    env.setRegistryString(RegRoot::CurrentUser, kInternetSettingsKey, "ProxyServer",
+                          "http=proxy:80;ftp=other:21");
+    optionsrec o;
+    LoadOptions(registry, kLocal, o);
+    EXPECT_FALSE(o.proxy.useproxy);
+    EXPECT_EQ(o.proxy.defaultaddress, "http=proxy");
+    EXPECT_EQ(o.proxy.defaultport, "80;ftp=other:21");
+
+    store("UseProxy", "0");
+    store("proxyaddress", "cache.example");
+    env.setRegistryString(RegRoot::CurrentUser, kInternetSettingsKey, "ProxyServer", "3128");
+    LoadOptions(registry, kLocal, o);
+    EXPECT_TRUE(o.proxy.useproxy);
+    EXPECT_EQ(o.proxy.defaultaddress, "");
+    EXPECT_EQ(o.proxy.defaultport, "3128");
+}
+
+TEST_F(OptionsTest, SaveWritesStringValuesAndTheGuardsRunEntry) {
+    optionsrec o;
+    LoadOptions(registry, kLocal, o);
+    o.ignore = {"a", "b", "c", "d", "e"};
+    o.ombrixstartup = true;
+    o.logoptions.restrictk = -5;
+    ASSERT_TRUE(SaveOptions(registry, kLocal, o));
+    EXPECT_EQ(stored("ignore4"), "e");
+    EXPECT_EQ(stored("K"), "-5");
+    EXPECT_EQ(stored("splash"), "1");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"),
+              "C:\\Program Files\\Velmora\\ombrix.exe");
+    for (const std::string& name : registry.valueNames(RegRoot::CurrentUser, kOptionsKey)) {
+        EXPECT_EQ(registry.readValue(RegRoot::CurrentUser, kOptionsKey, name)->type,
+                  platform::kRegSz)
+            << name;
+    }
+
+    o.ignore = {"x", "y"};
+    o.ombrixstartup = false;
+    ASSERT_TRUE(SaveOptions(registry, kLocal, o));
+    EXPECT_EQ(stored("ignorecount"), "2");
+    EXPECT_EQ(stored("ignore1"), "y");
+    EXPECT_FALSE(stored("ignore2"));
+    EXPECT_FALSE(stored("ignore4"));
+    EXPECT_FALSE(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"));
+
+    optionsrec back;
+    LoadOptions(registry, kLocal, back);
+    EXPECT_EQ(back.ignore, o.ignore);
+    EXPECT_EQ(back.logoptions.restrictk, -5);
+}
+
+TEST_F(OptionsTest, MissingIgnoreEntriesComeBackEmpty) {
+    store("ignorecount", "3");
+    store("ignore1", "*.txt");
+    optionsrec o;
+    LoadOptions(registry, kLocal, o);
+    EXPECT_EQ(o.ignore, (std::vector<std::string>{"", "*.txt", ""}));
+}
+
+}  // namespace
+}  // namespace velmora::test

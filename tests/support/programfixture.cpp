@@ -1,0 +1,45 @@
+#include "support/programfixture.h"
+
+#include "log/logmaintenance.h"
+#include "platform/prefix.h"
+
+namespace velmora::test {
+
+ProgramFixture::ProgramFixture() : registry(env.prefix()) {
+    // Quiet and quick: no splash and its two-second wait.
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+}
+
+ProgramFixture::~ProgramFixture() = default;
+
+void ProgramFixture::installDatabase(const std::vector<TestTrojan>& trojans) {
+    writeTrojanDatabase(env.host(std::string(platform::kProgramDirectory) + "velmora.vdb"),
+                        trojans);
+}
+
+Program& ProgramFixture::makeProgram(const std::vector<std::string>& args) {
+    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", args};
+    program = std::make_unique<Program>(std::move(setup), registry, clock, ui);
+    return *program;
+}
+
+Program& ProgramFixture::start(const std::vector<std::string>& args) {
+    makeProgram(args).initTimer();
+    return *program;
+}
+
+std::string ProgramFixture::logText() const {
+    const std::string file = std::string(platform::kProgramDirectory) + "logfile.txt";
+    return env.exists(file) ? env.readFile(file) : std::string();
+}
+
+std::vector<std::string> ProgramFixture::logLines() const {
+    std::vector<std::string> lines = splitLines(logText());
+    for (std::string& line : lines) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
+    }
+    return lines;
+}
+
+}  // namespace velmora::test

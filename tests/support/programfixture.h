@@ -1,0 +1,38 @@
+#pragma once
+// A whole program object on a test prefix: registry, settable clock, headless UI, and a
+// trojan database in the program folder.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/headlessui.h"
+#include "app/program.h"
+#include "support/testdatabase.h"
+#include "support/testprefix.h"
+
+namespace velmora::test {
+
+class ProgramFixture : public ::testing::Test {
+  protected:
+    ProgramFixture();
+    ~ProgramFixture() override;
+
+    // Writes the trojans into C:\Program Files\Velmora\velmora.vdb.
+    void installDatabase(const std::vector<TestTrojan>& trojans);
+    // Makes the program object with this command line (Windows paths and "/x" switches).
+    Program& makeProgram(const std::vector<std::string>& args = {});
+    // makeProgram and the start-up sequence.
+    Program& start(const std::vector<std::string>& args = {});
+    // The texts of the session log's lines, without their time stamps.
+    std::vector<std::string> logLines() const;
+    std::string logText() const;
+
+    TestPrefix env;
+    platform::Registry registry;
+    platform::ManualClock clock;
+    HeadlessUi ui;
+    std::unique_ptr<Program> program;
+};
+
+}  // namespace velmora::test

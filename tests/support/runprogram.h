@@ -1,0 +1,19 @@
+#pragma once
+// Runs the built velmora program and collects what it prints.
+
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error
+};
+
+// Runs VELMORA_BINARY_DIR/<program> with the arguments (no shell), with `env` entries
+// ("NAME=value") added to the environment.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
+}  // namespace velmora::test

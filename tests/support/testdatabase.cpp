@@ -1,0 +1,69 @@
+#include "support/testdatabase.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "database/qdbitem.h"
+#include "database/qdbwriter.h"
+#include "scan/fingerprint.h"
+#include "support/testprefix.h"
+
+namespace velmora::test {
+
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string stringValue(const std::string& text) {
+    return text.empty() ? std::string() : text + std::string(1, '\0');
+}
+
+const char* const kFields[] = {"name",     "description", "created",  "modified",
+                               "version",  "fingerprints", "cleaners", "exceptions"};
+
+std::string item(const std::vector<std::string>& values) {
+    std::string bytes;
+    for (const std::string& value : values) bytes += qdbFieldRecord(stringValue(value));
+    return bytes;
+}
+
+}  // namespace
+
+std::string trojanDatabase(const std::vector<TestTrojan>& trojans, const std::string& version,
+                           const std::string& password, bool compress) {
+    QdbContent content;
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "QF.%02zu", i);
+        content.hidden.emplace_back(key, qdbFieldDefinition(kQdbString, kFields[i]));
+    }
+    content.items.emplace_back("0000", item({"", "", "2001-01-01", "2002-02-02", version, "", "", ""}));
+    for (size_t i = 0; i < trojans.size(); ++i) {
+        const TestTrojan& t = trojans[i];
+        char key[16];
+        std::snprintf(key, sizeof key, "T%04zu", i + 1);
+        content.items.emplace_back(
+            key, item({t.name, t.description, t.created, t.modified, "", joinLines(t.fingerprints),
+                       joinLines(t.cleaners), joinLines(t.exceptions)}));
+    }
+    return qdbWriteDatabase(content, password, compress);
+}
+
+void writeTrojanDatabase(const std::filesystem::path& file, const std::vector<TestTrojan>& trojans,
+                         const std::string& password) {
+    writeHostFile(file, trojanDatabase(trojans, "3.1.0", password));
+}
+
+std::string fingerprintOf(std::string content) {
+    content.resize(std::min(content.size(), kFingerprintBytes));
+    std::string buffer = content + std::string(1, '\0');
+    auto result = fingerprintOfHead(buffer.data(), content.size());
+    if (!result) throw std::runtime_error("no fingerprint of an empty file");
+    return *result;
+}
+
+}  // namespace velmora::test
