@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "support/programfixture.h"
+
+namespace velmora::test {
+namespace {
+
+using platform::RegRoot;
+
+TEST(ParseRegRoot, RecognisesTheFourUpperCasePrefixesOnly) {
+    struct Case {
+        const char* path;
+        const char* rest;
+        const char* rootname;
+        RegRoot root;
+    } cases[] = {
+        {"HKLM\\Software\\X", "\\Software\\X", "HKEY_LOCAL_MACHINE", RegRoot::LocalMachine},
+        {"HKCU\\Run", "\\Run", "HKEY_CURRENT_USER", RegRoot::CurrentUser},
+        {"HKCR\\exefile", "\\exefile", "HKEY_CLASSES_ROOT", RegRoot::ClassesRoot},
+        {"HKCC", "", "HKEY_CURRENT_CONFIG", RegRoot::CurrentConfig},
+        {"hklm\\Software", "", "", RegRoot::None},
+        {"HKEY_LOCAL_MACHINE\\Software", "", "", RegRoot::None},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        RegRoot root = RegRoot::None;
+        EXPECT_EQ(parseregroot(c.path, name, root), c.rest) << c.path;
+        EXPECT_EQ(name, c.rootname) << c.path;
+        EXPECT_EQ(root, c.root) << c.path;
+    }
+}
+
+class CleanListTest : public ProgramFixture {
+  protected:
+    Program& startWith(std::vector<std::string> cleaners) {
+        installDatabase({{"Beta", {"b"}, cleaners}, {"alpha", {"a"}}});
+        Program& p = start();
+        p.scandlg = std::make_unique<Tscandlg>();
+        return p;
+    }
+};
+
+TEST_F(CleanListTest, BuildsConcreteInstructionsAndExtendsOnFurtherFinds) {
+    Program& p = startWith({"1,x", "2,x,HKLM\\Run", "3,HKCU\\Software\\Bad", "5,C:\\a,C:\\b",
+                            "6,value,HKCR\\key", "9,x"});
+    p.addcleanrecord(0, "C:\\one\\b.exe");
+    p.addcleanrecord(1, "C:\\a.exe");
+    p.addcleanrecord(0, "C:\\two\\c.exe");
+
+    EXPECT_EQ(p.scandlg->trojansfoundlist, (std::vector<std::string>{"alpha", "Beta"}));
+    ASSERT_EQ(p.cleanlist.count(), 2);
+    const tcleanlistrec& beta = p.cleanlist.entry[0];
+    ASSERT_EQ(beta.count(), 9);  // six, then kinds 1 to 3 again for the second file
+    EXPECT_EQ(beta.cleaners[0].target, "C:\\one\\b.exe");
+    EXPECT_EQ(beta.cleaners[1].target, "b.exe");
+    EXPECT_EQ(beta.cleaners[1].param, "\\Run");
+    EXPECT_EQ(beta.cleaners[1].rootname, "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(beta.cleaners[2].target, "\\Software\\Bad");
+    EXPECT_EQ(beta.cleaners[3].param, "C:\\b");
+    EXPECT_EQ(beta.cleaners[4].target, "value");
+    EXPECT_EQ(beta.cleaners[4].root, RegRoot::ClassesRoot);
+    EXPECT_EQ(beta.cleaners[5].id, 9);
+    EXPECT_TRUE(beta.cleaners[5].target.empty());
+    EXPECT_EQ(beta.cleaners[6].target, "C:\\two\\c.exe");
+    EXPECT_EQ(beta.cleaners[7].target, "c.exe");
+    EXPECT_TRUE(p.trojans.trojan[0].listed);
+    EXPECT_FALSE(beta.remote);
+}
+
+TEST_F(CleanListTest, NetworkDrivesAreRemoteOnlyByTheirExactLetter) {
+    Program& p = startWith({"1,x"});
+    p.addcleanrecord(0, "c:\\lower.exe");
+    p.addcleanrecord(1, "\\\\server\\share\\x.exe");
+    EXPECT_FALSE(p.cleanlist.entry[0].remote);
+    EXPECT_FALSE(p.cleanlist.entry[1].remote);
+}
+
+TEST_F(CleanListTest, AFullListLogsTheTrojanItCannotTake) {
+    Program& p = startWith({});
+    for (int i = 0; i < 501; ++i) {
+        p.cleanlist.entry.emplace_back().name = "filler" + std::to_string(i);
+    }
+    p.addcleanrecord(0, "C:\\b.exe");
+    EXPECT_EQ(p.cleanlist.count(), 501);
+    EXPECT_TRUE(p.scandlg->trojansfoundlist.empty());
+    EXPECT_EQ(logLines().back(), "The clean list is full: Beta is not listed for cleaning.");
+}
+
+}  // namespace
+}  // namespace velmora::test

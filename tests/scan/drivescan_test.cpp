@@ -1,0 +1,97 @@
+// The Scan command over ticked drives: memory, counting pass, scanning pass, statistics.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "support/programfixture.h"
+
+namespace velmora::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class DriveScanTest : public ProgramFixture {
+  protected:
+    std::vector<std::string> scanLines() const {
+        std::vector<std::string> lines = logLines();
+        const auto begin = std::find(lines.begin(), lines.end(), "Beginning Scan");
+        return {begin, lines.end()};
+    }
+    void tick(Program& p, char letter) {
+        for (DriveRow& row : p.mainwindow.drivescanlist) {
+            if (row.text[0] == letter) row.ticked = true;
+        }
+    }
+};
+
+TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
+    const auto d = env.mapDrive('D');
+    std::filesystem::create_directories(d / "bin");
+    std::filesystem::copy_file("/bin/sleep", d / "bin" / "sleeper.exe");
+    const std::string sleeper = readHostFile(d / "bin" / "sleeper.exe");
+    env.writeFile("D:\\docs\\a.txt", "text");
+    env.writeFile("D:\\docs\\b.exe", "MZ other");
+    installDatabase({{"Sleeper", {fingerprintOf(sleeper)}}});
+
+    pid_t pid = 0;
+    const std::string exe = (d / "bin" / "sleeper.exe").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("30"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    Program& p = start();
+    tick(p, 'D');
+    p.Collectfiledata1Click();
+
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
+    if (!WIFSIGNALED(status)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_THAT(scanLines(),
+                ElementsAre("Beginning Scan", "Scanning active memory...",
+                            "Removing D:\\bin\\sleeper.exe from active memory.",
+                            "Active memory scan complete.", "File Count for Drive D",
+                            "File count is 3", "Scanning Drive D",
+                            "Constructing Cleaner Record for Sleeper which was found in "
+                            "D:\\bin\\sleeper.exe",
+                            "Scan Complete"));
+    EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
+    EXPECT_EQ(p.scandlg->cancelcaption, "&Close");
+    EXPECT_TRUE(p.scandlg->cleanallbtnEnabled);
+    EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
+    p.CancelBtnClick();
+    EXPECT_TRUE(p.mainwindow.enabled);
+}
+
+TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
+    installDatabase({});
+    Program& p = start();
+    p.Collectfiledata1Click();
+    EXPECT_FALSE(p.scandlg);
+    EXPECT_TRUE(scanLines().empty());
+}
+
+TEST_F(DriveScanTest, ElapsedTimeAndTimeLeftFollowTheClock) {
+    installDatabase({});
+    Program& p = start();
+    p.scandlg = std::make_unique<Tscandlg>();
+    p.starttick = 0;
+    p.filecount = 1000;
+    p.scancount = 130;
+    p.ratesum = 128;  // 64 earlier ticks at 2 files/s
+    clock.set(65000);
+    p.elapsedTimer();
+    EXPECT_EQ(p.scandlg->elapsedtime, " 1 minute(s) and 05 second(s)");
+    EXPECT_EQ(p.filerate, 2);
+    // 870 files left at a mean of 2 files/s: 435 s, so 7 minutes and 15 seconds.
+    EXPECT_EQ(p.scandlg->timeleft, " 7 minute(s) and 15 second(s) @ 2.0 files/sec");
+    EXPECT_EQ(shortenpath("C:\\one\\two\\three\\four\\five.exe", 12), "C:\\...\\five.exe");
+    EXPECT_EQ(zeropad(5, 2), "05");
+}
+
+}  // namespace
+}  // namespace velmora::test
