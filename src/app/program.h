@@ -151,6 +151,12 @@ public:
     int findcleanentry(const std::string& name) const;
     bool isremotedrive(char letter);
     void cleantrojan(const std::string& name);
+    bool removefile(const std::string& path);
+    // The start-up files and removal at restart (clean/startupfiles.cpp).
+    bool stripinivalue(const std::string& file, const std::string& section,
+                       const std::string& key, const std::string& text);
+    bool stripstartuplines(const std::string& name);
+    void deleteatreboot(const std::string& path);
 
     // --- the scan dialog's commands ---
     void CancelBtnClick();

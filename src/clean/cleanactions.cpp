@@ -1,9 +1,227 @@
 // Carrying out a clean-list entry's instructions.
 
+#include <string>
+
 #include "app/program.h"
+#include "platform/files.h"
+#include "platform/linksafe.h"
 
 namespace velmora {
 
-void Program::cleantrojan(const std::string&) {}
+namespace {
+
+using platform::RegStatus;
+
+std::string fileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string lowerAZ(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// A key path that names no key below the root: removing it would remove a root key, which
+// Windows refuses.
+bool namesRootKey(const std::string& key) {
+    return key.find_first_not_of('\\') == std::string::npos;
+}
+
+// Runs one entry's actions; every failure becomes a problem block of the scan dialog.
+class Cleaner {
+  public:
+    Cleaner(Program& program, const tcleanlistrec& entry) : p_(program), entry_(entry) {}
+
+    void local(const tcleanrec& item) {
+        switch (item.id) {
+            case 1:
+                localFile(item);
+                break;
+            case 2:
+                localValue(item);
+                break;
+            case 3:
+                localKey(item);
+                break;
+            case 5:
+                localRename(item);
+                break;
+            case 6:
+                localDefault(item);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void remote(const tcleanrec& item);
+
+  private:
+    void problem(const std::string& item, const char* what, const char* solution) {
+        p_.scandlg->addproblem({entry_.name, item, what, solution});
+    }
+    static std::string valueItem(const tcleanrec& item) {
+        return item.rootname + item.param + "\\" + item.target;
+    }
+
+    void localFile(const tcleanrec& item);
+    void stripIniEntries(const std::string& text);
+    void localValue(const tcleanrec& item);
+    void localKey(const tcleanrec& item);
+    void localRename(const tcleanrec& item);
+    void localDefault(const tcleanrec& item);
+
+    Program& p_;
+    const tcleanlistrec& entry_;
+};
+
+void Cleaner::localFile(const tcleanrec& item) {
+    p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
+    if (!p_.removefile(item.target)) {
+        p_.deleteatreboot(item.target);
+        problem(item.target, "PROBLEM: Could not remove file.",
+                "SOLUTION: Reboot to allow Windows to remove the file.");
+    }
+    stripIniEntries(item.target);
+    stripIniEntries(fileNameOf(item.target));
+    if (!p_.stripstartuplines(fileNameOf(item.target))) {
+        problem(item.target, "PROBLEM: Could not remove line from system files.",
+                "SOLUTION: Check CONFIG.SYS and AUTOEXEC.BAT for this file and remove the line.");
+    }
+}
+
+void Cleaner::stripIniEntries(const std::string& text) {
+    const std::string winIni = p_.windir + "win.ini";
+    const std::string systemIni = p_.windir + "system.ini";
+    p_.stripinivalue(winIni, "windows", "run", text);
+    p_.stripinivalue(winIni, "windows", "load", text);
+    p_.stripinivalue(systemIni, "boot", "drivers", text);
+    p_.stripinivalue(systemIni, "boot", "shell", text);
+}
+
+// Only text values (REG_SZ, REG_EXPAND_SZ) can name a file to start; numbers, raw bytes and
+// lists are passed over rather than read as text.
+void Cleaner::localValue(const tcleanrec& item) {
+    p_.WriteLog("CLEAN: Cleaning ID = 2, Local Registry");
+    platform::Registry& registry = p_.registry();
+    if (!registry.keyExists(item.root, item.param)) return;
+    const std::string file = lowerAZ(item.target);
+    if (file.empty()) return;  // an empty name would match every value
+    for (const std::string& name : registry.valueNames(item.root, item.param)) {
+        const auto value = registry.readValue(item.root, item.param, name);
+        if (!value || (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
+            continue;
+        if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
+        if (registry.deleteValue(item.root, item.param, name) == RegStatus::Ok) return;
+        problem(valueItem(item), "PROBLEM: Could not remove key data.",
+                "SOLUTION: Check for and remove listed registry data manually.");
+    }
+}
+
+void Cleaner::localKey(const tcleanrec& item) {
+    p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
+    platform::Registry& registry = p_.registry();
+    if (!registry.keyExists(item.root, item.target)) return;
+    // The registry layer removes the key with all its subkeys in one replacement of the file.
+    if (namesRootKey(item.target) || registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
+        problem(item.rootname + item.target, "PROBLEM: Could not remove key.",
+                "SOLUTION: Check for and remove listed registry key manually.");
+    }
+}
+
+void Cleaner::localRename(const tcleanrec& item) {
+    p_.WriteLog("CLEAN: Cleaning ID = 5, Local Rename");
+    platform::clearFileAttributes(p_.prefix(), item.target);
+    if (!platform::isFileEntry(p_.prefix(), item.target)) return;
+    if (!platform::moveFile(p_.prefix(), item.target, item.param)) {
+        problem(item.target + " to " + item.param, "PROBLEM: Could not rename file.",
+                "SOLUTION: Check for and rename listed file.");
+    }
+}
+
+void Cleaner::localDefault(const tcleanrec& item) {
+    p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
+    if (item.target.empty()) return;
+    const auto value = platform::RegValue::text("", item.target);
+    if (p_.registry().setValue(item.root, item.param, value, false) != RegStatus::Ok) {
+        problem(valueItem(item), "PROBLEM: Could not set value.",
+                "SOLUTION: Check for and change the listed registry entry manually.");
+    }
+}
+
+void Cleaner::remote(const tcleanrec& item) {
+    constexpr const char* kRemoteRegistry = "PROBLEM: Cannot fix remote registries.";
+    switch (item.id) {
+        case 1:
+            p_.WriteLog("CLEAN: Cleaning ID = 1, Remote File");
+            if (!p_.removefile(item.target)) {
+                problem(item.target, "PROBLEM: Could not remove remote file.",
+                        "SOLUTION: Remove the file manually on the remote computer.");
+            }
+            p_.WriteLog("CLEAN: Cleaning ID = 1, Finished");
+            break;
+        case 2:
+            p_.WriteLog("CLEAN: Cleaning ID = 2, Remote Registry - Aborted");
+            problem(valueItem(item), kRemoteRegistry,
+                    "SOLUTION: Check for and remove listed registry entry manually on the remote "
+                    "machine.");
+            break;
+        case 3:
+            p_.WriteLog("CLEAN: Cleaning ID = 3, Remote Registry - Aborted");
+            problem(item.rootname + item.target, kRemoteRegistry,
+                    "SOLUTION: Check for and remove listed registry entry manually on the remote "
+                    "machine.");
+            break;
+        case 6:
+            p_.WriteLog("CLEAN: Cleaning ID = 6, Remote Registry - Aborted");
+            problem(valueItem(item), kRemoteRegistry,
+                    "SOLUTION: Check for and change the listed registry entry manually on the "
+                    "remote machine.");
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void Program::cleantrojan(const std::string& name) {
+    const int e = findcleanentry(name);
+    // Only the scan dialog cleans, and each of its lines has an entry.
+    if (e < 0 || !scandlg) return;
+    tcleanlistrec& entry = cleanlist.entry[e];
+    WriteLog("Cleaning " + name);
+    if (entry.cleaned) {
+        ui_.information("This trojan has already been cleaned.");
+        return;
+    }
+    entry.cleaned = true;
+    WriteLog("CLEAN: Cleaning " + name);
+    scandlg->scanfileinfo = name;
+    scandlg->progress.max = entry.count();
+    scandlg->progress.position = 0;
+    Cleaner cleaner(*this, entry);
+    for (const tcleanrec& item : entry.cleaners) {
+        if (entry.remote) {
+            cleaner.remote(item);
+        } else {
+            cleaner.local(item);
+        }
+        scandlg->progress.advance(1);
+    }
+    scandlg->scanfileinfo = "Clean completed";
+}
+
+bool Program::removefile(const std::string& path) {
+    // A file that is gone already (removed by an earlier instruction for the same file) has
+    // nothing left to remove or back up.
+    if (platform::nameFree(prefix(), path)) return true;
+    if (!platform::clearFileAttributes(prefix(), path)) return false;
+    if (options.backup) return platform::moveFile(prefix(), path, path + ".vr3");
+    return platform::deleteFile(prefix(), path);
+}
 
 }  // namespace velmora

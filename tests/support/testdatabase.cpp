@@ -37,17 +37,13 @@ std::string trojanDatabase(const std::vector<TestTrojan>& trojans, const std::st
                            const std::string& password, bool compress) {
     QdbContent content;
     for (size_t i = 0; i < std::size(kFields); ++i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "QF.%02zu", i);
-        content.hidden.emplace_back(key, qdbFieldDefinition(kQdbString, kFields[i]));
+        content.hidden.emplace_back("QF." + std::to_string(10 + i), qdbFieldDefinition(kQdbString, kFields[i]));
     }
     content.items.emplace_back("0000", item({"", "", "2001-01-01", "2002-02-02", version, "", "", ""}));
     for (size_t i = 0; i < trojans.size(); ++i) {
         const TestTrojan& t = trojans[i];
-        char key[16];
-        std::snprintf(key, sizeof key, "T%04zu", i + 1);
         content.items.emplace_back(
-            key, item({t.name, t.description, t.created, t.modified, "", joinLines(t.fingerprints),
+            "T" + std::to_string(10000 + i), item({t.name, t.description, t.created, t.modified, "", joinLines(t.fingerprints),
                        joinLines(t.cleaners), joinLines(t.exceptions)}));
     }
     return qdbWriteDatabase(content, password, compress);

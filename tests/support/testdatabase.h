@@ -3,11 +3,19 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
 
 struct TestTrojan {
+    TestTrojan(std::string name, std::vector<std::string> fingerprints = {},
+               std::vector<std::string> cleaners = {}, std::vector<std::string> exceptions = {})
+        : name(std::move(name)),
+          fingerprints(std::move(fingerprints)),
+          cleaners(std::move(cleaners)),
+          exceptions(std::move(exceptions)) {}
+
     std::string name;
     std::vector<std::string> fingerprints;
     std::vector<std::string> cleaners;  // "1,%windir%x.exe" lines

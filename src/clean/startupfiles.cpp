@@ -1,0 +1,110 @@
+// Start-up files and removal at restart: what keeps a removed trojan from starting again.
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "components/systeminfo.h"
+#include "platform/atomicfile.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+#include "platform/linksafe.h"
+#include "platform/paths.h"
+#include "platform/restartremoval.h"
+
+namespace velmora {
+
+namespace {
+
+// What the profile functions give for a missing key: no value can hold a line break.
+constexpr const char* kAbsent = "\n";
+
+// Short names are the names unchanged here; that holds for the device name too.
+constexpr const char* kNulDevice = "nul";
+
+// Lines ended by CR LF, CR or LF; a last line without an ending is a line too.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The file without every line that holds name, every other line in its place, each ended
+// by CR LF. An empty name names no line.
+std::string withoutLinesNaming(const std::string& text, const std::string& name) {
+    std::string out;
+    for (const std::string& line : splitLines(text)) {
+        if (!name.empty() && line.find(name) != std::string::npos) continue;
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+bool stripFile(const platform::Prefix& prefix, const std::string& file, const std::string& name) {
+    platform::clearFileAttributes(prefix, file);
+    const auto host = platform::hostPath(prefix, file);
+    if (!host) return false;
+    const auto text = platform::readWholeFile(*host);
+    if (!text) return false;
+    const std::string stripped = withoutLinesNaming(*text, name);
+    return stripped == *text || platform::writeFileAtomically(*host, stripped);
+}
+
+}  // namespace
+
+bool Program::stripinivalue(const std::string& file, const std::string& section,
+                            const std::string& key, const std::string& text) {
+    platform::clearFileAttributes(prefix(), file);
+    const auto host = platform::hostPath(prefix(), file);
+    if (!host) return false;
+    // The whole value: cutting it to a fixed buffer and writing it back would lose its end.
+    std::string value = platform::getProfileString(*host, section, key, kAbsent, std::string::npos);
+    const bool absent = value == kAbsent;
+    if (absent) value.clear();
+    const size_t at = text.empty() ? std::string::npos : value.find(text);
+    if (at != std::string::npos) {
+        value.erase(at, text.size());
+    } else if (!absent) {
+        // Written back unchanged it would only lose the quotes that reading took off.
+        return true;
+    }
+    return platform::writeProfileString(*host, section, key, value);
+}
+
+bool Program::stripstartuplines(const std::string& name) {
+    // The fixed drive letter C: whatever the boot drive, as the system names these files.
+    for (const std::string& file : {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
+                                    windir + "winstart.bat"}) {
+        if (!platform::fileExists(prefix(), file)) continue;
+        if (!stripFile(prefix(), file, name)) return false;
+    }
+    return true;
+}
+
+void Program::deleteatreboot(const std::string& path) {
+    bool scheduled = false;
+    switch (SystemInfo->OSPlatformID()) {
+        case 1: {
+            // Placed under [rename], the only section that 95/98/ME and Wine act on.
+            const auto wininit = platform::hostPath(prefix(), windir + "wininit.ini");
+            scheduled = wininit && platform::addWininitRename(*wininit, kNulDevice, path);
+            break;
+        }
+        case 2:
+            scheduled = platform::addPendingDelete(registry(), path) == platform::RegStatus::Ok;
+            break;
+        default:
+            return;
+    }
+    // The problem block that follows advises a restart; say when the restart will not help.
+    if (!scheduled) WriteLog("Could not schedule " + path + " for removal at restart");
+}
+
+}  // namespace velmora

@@ -1,0 +1,123 @@
+#include "platform/restartremoval.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/atomicfile.h"
+
+namespace velmora::platform {
+
+namespace {
+
+constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* kPendingValue = "PendingFileRenameOperations";
+
+struct Line {
+    size_t begin = 0;
+    size_t end = 0;   // before the line ending
+    size_t next = 0;  // start of the next line
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t lf = text.find('\n', pos);
+        Line line{pos, lf == std::string_view::npos ? text.size() : lf, 0};
+        line.next = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (line.end > pos && text[line.end - 1] == '\r') --line.end;
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool isSectionHeader(std::string_view content) {
+    return content.starts_with('[') && content.find(']') != std::string_view::npos;
+}
+
+bool isRenameHeader(std::string_view content) {
+    if (!isSectionHeader(content)) return false;
+    const std::string_view name = trim(content.substr(1, content.find(']') - 1));
+    static constexpr std::string_view kRename = "rename";
+    if (name.size() != kRename.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] - 'A' + 'a') : name[i];
+        if (c != kRename[i]) return false;
+    }
+    return true;
+}
+
+// Where the new entry goes: after the last line of the first [rename] section that is not
+// blank; npos when there is no such section.
+size_t renameInsertPoint(std::string_view text, const std::vector<Line>& lines, bool& unended) {
+    size_t header = lines.size();
+    for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+        if (isRenameHeader(trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin))))
+            header = i;
+    }
+    if (header == lines.size()) return std::string_view::npos;
+    size_t last = header;
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+        const std::string_view content =
+            trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        if (isSectionHeader(content)) break;
+        if (!content.empty()) last = i;
+    }
+    unended = lines[last].next == lines[last].end;
+    return lines[last].next;
+}
+
+}  // namespace
+
+bool addWininitRename(const std::filesystem::path& wininit, std::string_view device,
+                      std::string_view winPath) {
+    const std::string entry = std::string(device) + "=" + std::string(winPath);
+    if (entry.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
+    std::string text;
+    if (auto old = readWholeFile(wininit)) {
+        text = std::move(*old);
+    } else {
+        struct stat st {};
+        // There but unreadable: never replaced by a file without its lines.
+        if (::lstat(wininit.c_str(), &st) == 0 || errno != ENOENT) return false;
+    }
+    bool unended = false;
+    const size_t at = renameInsertPoint(text, splitLines(text), unended);
+    if (at == std::string::npos) {
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        text += "[rename]\r\n" + entry + "\r\n";
+    } else {
+        text.insert(at, (unended ? "\r\n" : "") + entry + "\r\n");
+    }
+    return writeFileAtomically(wininit, text);
+}
+
+RegStatus addPendingDelete(Registry& registry, std::string_view winPath) {
+    if (winPath.empty() || winPath.find('\0') != std::string_view::npos) return RegStatus::IoError;
+    // The list as strings joined by NULs: every element ends with a NUL, and the list with
+    // one more.
+    std::string list;
+    if (auto old = registry.readValue(RegRoot::LocalMachine, kSessionManager, kPendingValue)) {
+        if (old->type != kRegMultiSz) return RegStatus::IoError;
+        list = old->data;
+        const bool hadElements = list.size() >= 2;
+        if (!list.empty() && list.back() == '\0') list.pop_back();  // the list's own NUL
+        if (!list.empty() && list.back() == '\0') list.pop_back();  // the last element's NUL
+        if (hadElements) list.push_back('\0');
+    }
+    list += "\\??\\" + std::string(winPath);
+    list.push_back('\0');  // and the empty new name that means: delete
+    return registry.setValue(RegRoot::LocalMachine, kSessionManager,
+                             RegValue::text(kPendingValue, list, kRegMultiSz), true);
+}
+
+}  // namespace velmora::platform

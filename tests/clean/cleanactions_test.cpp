@@ -1,0 +1,379 @@
+// Cleaning one found trojan: files, registry, renames, network entries and the problem
+// blocks and session-log lines that go with them.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "support/cleanfixture.h"
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegRoot;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// PendingFileRenameOperations holding one removal: the path, an empty new name, the end.
+std::string pendingDelete(const std::string& path) {
+    return "\\??\\" + path + std::string(3, '\0');
+}
+
+class CleanActions : public CleanFixture {};
+
+TEST_F(CleanActions, LocalEntryRemovesFileAndKeyAndLogsEachKindInOrder) {
+    prepare();
+    env.writeFile("C:\\windows\\foo.exe", "MZ trojan");
+    env.setRegistryString(RegRoot::LocalMachine, "Software\\Foo\\Sub\\Deeper", "x", "1");
+    env.setRegistryString(RegRoot::LocalMachine, "Software\\Foo", "y", "2");
+    addEntry("Foo", {fileItem("C:\\windows\\foo.exe"),
+                     registryItem(3, RegRoot::LocalMachine, "\\Software\\Foo")});
+
+    program->cleantrojan("Foo");
+
+    EXPECT_EQ(cleanLog(),
+              (Lines{"Cleaning Foo", "CLEAN: Cleaning Foo", "CLEAN: Cleaning ID = 1, Local File",
+                     "CLEAN: Cleaning ID = 3, Local Registry"}));
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+    EXPECT_FALSE(program->scandlg->problemsseen);
+    EXPECT_TRUE(program->cleanlist.entry[0].cleaned);
+    EXPECT_EQ(program->scandlg->scanfileinfo, "Clean completed");
+    EXPECT_EQ(program->scandlg->progress.max, 2);
+    EXPECT_EQ(program->scandlg->progress.position, 2);
+    EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
+    EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Foo"));
+    EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Foo\\Sub\\Deeper"));
+    EXPECT_TRUE(registry.keyExists(RegRoot::LocalMachine, "Software"));
+    EXPECT_TRUE(pendingRenames().empty());
+    expectRegistryFilesParse();
+}
+
+TEST_F(CleanActions, ACleanedEntryOnlyShowsItsMessage) {
+    prepare();
+    env.writeFile("C:\\windows\\foo.exe", "MZ");
+    addEntry("Foo", {fileItem("C:\\windows\\foo.exe")});
+    program->cleantrojan("Foo");
+    env.writeFile("C:\\windows\\foo.exe", "MZ again");
+    const size_t before = logLines().size();
+
+    program->cleantrojan("Foo");
+
+    const Lines lines = logLines();
+    EXPECT_EQ(Lines(lines.begin() + long(before), lines.end()), Lines{"Cleaning Foo"});
+    EXPECT_EQ(ui.messages, Lines{"This trojan has already been cleaned."});
+    EXPECT_TRUE(env.exists("C:\\windows\\foo.exe"));
+}
+
+TEST_F(CleanActions, AnEntryWithoutInstructionsOnlyLogsAndCompletes) {
+    prepare();
+    addEntry("Empty", {});
+    program->cleantrojan("Empty");
+    EXPECT_EQ(cleanLog(), (Lines{"Cleaning Empty", "CLEAN: Cleaning Empty"}));
+    EXPECT_EQ(program->scandlg->scanfileinfo, "Clean completed");
+    EXPECT_TRUE(program->cleanlist.entry[0].cleaned);
+}
+
+TEST_F(CleanActions, AnEntryWhoseActionsAllFailIsStillCleaned) {
+    prepare();
+    addEntry("Bad", {registryItem(6, RegRoot::CurrentUser, "x", "\\Software\\Missing")});
+    program->cleantrojan("Bad");
+    EXPECT_TRUE(program->cleanlist.entry[0].cleaned);
+    EXPECT_TRUE(program->scandlg->problemsseen);
+    program->cleantrojan("Bad");
+    EXPECT_EQ(ui.messages, Lines{"This trojan has already been cleaned."});
+    EXPECT_EQ(program->scandlg->ProblemReport.size(), 5u);
+}
+
+TEST_F(CleanActions, BackupMovesTheFileAndNeverReplacesAnOlderBackup) {
+    prepare("win7");
+    program->options.backup = true;
+    const fs::path file = env.writeFile("C:\\windows\\systray32.exe", "new");
+    ::chmod(file.c_str(), 0444);  // read-only: cleared first
+    env.writeFile("C:\\windows\\other.exe", "other");
+    env.writeFile("C:\\windows\\other.exe.vr3", "older backup");
+    addEntry("Tray", {fileItem("C:\\windows\\systray32.exe"), fileItem("C:\\windows\\other.exe")});
+
+    program->cleantrojan("Tray");
+
+    EXPECT_FALSE(env.exists("C:\\windows\\systray32.exe"));
+    EXPECT_EQ(env.readFile("C:\\windows\\systray32.exe.vr3"), "new");
+    EXPECT_EQ(env.readFile("C:\\windows\\other.exe.vr3"), "older backup");
+    EXPECT_EQ(env.readFile("C:\\windows\\other.exe"), "other");  // until the restart
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Tray", "C:\\windows\\other.exe", "PROBLEM: Could not remove file.",
+                     "SOLUTION: Reboot to allow Windows to remove the file.", ""}));
+    EXPECT_EQ(pendingRenames(), pendingDelete("C:\\windows\\other.exe"));
+}
+
+TEST_F(CleanActions, ALinkIsRemovedOrBackedUpItselfAndItsTargetStaysAsItWas) {
+    prepare();
+    const fs::path outside = env.makeFolder("outside") / "precious.exe";
+    writeHostFile(outside, "keep me");
+    ::chmod(outside.c_str(), 0444);
+    fs::create_symlink(outside, env.host("C:\\windows\\link1.exe"));
+    fs::create_symlink(outside, env.host("C:\\windows\\link2.exe"));
+    addEntry("One", {fileItem("C:\\windows\\link1.exe")});
+    addEntry("Two", {fileItem("C:\\windows\\link2.exe")});
+
+    program->cleantrojan("One");
+    program->options.backup = true;
+    program->cleantrojan("Two");
+
+    EXPECT_FALSE(env.exists("C:\\windows\\link1.exe"));
+    EXPECT_FALSE(env.exists("C:\\windows\\link2.exe"));
+    EXPECT_TRUE(fs::is_symlink(env.host("C:\\windows\\link2.exe.vr3")));
+    EXPECT_EQ(readHostFile(outside), "keep me");
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+}
+
+TEST_F(CleanActions, AFileGoneAlreadyCountsAsRemoved) {
+    // The same file found by two fingerprints gives its entry two removals of one path.
+    prepare();
+    env.writeFile("C:\\windows\\foo.exe", "MZ");
+    addEntry("Foo", {fileItem("C:\\windows\\foo.exe"), fileItem("C:\\windows\\foo.exe")});
+    program->cleantrojan("Foo");
+    EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+    EXPECT_TRUE(pendingRenames().empty());
+}
+
+struct RestartCase {
+    const char* version;
+    bool wininit;
+};
+
+class FileInUse : public CleanActions, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(FileInUse, IsRemovedAtRestartAndReportedAndStartupEntriesGoAnyway) {
+    prepare(GetParam().version);
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=C:\\locked\\trojan.exe\nload=\n");
+    env.writeFile("C:\\locked\\trojan.exe", "MZ");
+    Unchangeable locked(env.host("C:\\locked"));
+    if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+    addEntry("Trojan", {fileItem("C:\\locked\\trojan.exe")});
+
+    program->cleantrojan("Trojan");
+
+    EXPECT_TRUE(env.exists("C:\\locked\\trojan.exe"));
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Trojan", "C:\\locked\\trojan.exe", "PROBLEM: Could not remove file.",
+                     "SOLUTION: Reboot to allow Windows to remove the file.", ""}));
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun=\r\nload=\r\n");
+    if (GetParam().wininit) {
+        EXPECT_EQ(env.readFile("C:\\windows\\wininit.ini"),
+                  "[rename]\r\nnul=C:\\locked\\trojan.exe\r\n");
+        EXPECT_TRUE(pendingRenames().empty());
+    } else {
+        EXPECT_FALSE(env.exists("C:\\windows\\wininit.ini"));
+        EXPECT_EQ(pendingRenames(), pendingDelete("C:\\locked\\trojan.exe"));
+        expectRegistryFilesParse();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, FileInUse,
+                         ::testing::Values(RestartCase{"win98", true}, RestartCase{"win7", false}));
+
+TEST_F(CleanActions, RegistryValueNamingTheFileGoesFirstOnlyAndOnlyTextIsRead) {
+    prepare();
+    const std::string key = std::string(kRunKey);
+    env.setRegistryValue(RegRoot::CurrentUser, key, platform::RegValue::dword("Count", 7));
+    platform::RegValue raw;
+    raw.name = "Raw";
+    raw.type = platform::kRegBinary;
+    raw.data = "patch.exe";
+    env.setRegistryValue(RegRoot::CurrentUser, key, raw);
+    env.setRegistryString(RegRoot::CurrentUser, key, "Keep", "C:\\windows\\explorer.exe");
+    env.setRegistryString(RegRoot::CurrentUser, key, "First", "c:\\windows\\patch.exe /quiet");
+    env.setRegistryString(RegRoot::CurrentUser, key, "Second", "C:\\WINDOWS\\PATCH.EXE");
+    addEntry("Patch", {registryItem(2, RegRoot::CurrentUser, "PATCH.EXE", "\\" + key),
+                       registryItem(2, RegRoot::CurrentUser, "PATCH.EXE", "\\Software\\None")});
+
+    program->cleantrojan("Patch");
+
+    EXPECT_EQ(registry.valueNames(RegRoot::CurrentUser, key),
+              (Lines{"Count", "Raw", "Keep", "Second"}));
+    EXPECT_EQ(registry.readValue(RegRoot::CurrentUser, key, "Raw")->data, "patch.exe");
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+    EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, "Software\\None"));
+    expectRegistryFilesParse();
+}
+
+TEST_F(CleanActions, RegistryKeyThatIsMissingIsNoFailureAndARootKeyIsNeverRemoved) {
+    prepare();
+    env.setRegistryString(RegRoot::ClassesRoot, ".txt", "", "txtfile");
+    addEntry("Keys", {registryItem(3, RegRoot::LocalMachine, "\\Software\\Nothing"),
+                      registryItem(3, RegRoot::ClassesRoot, "")});
+
+    program->cleantrojan("Keys");
+
+    EXPECT_TRUE(registry.keyExists(RegRoot::ClassesRoot, ".txt"));
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Keys", "HKEY_CLASSES_ROOT", "PROBLEM: Could not remove key.",
+                     "SOLUTION: Check for and remove listed registry key manually.", ""}));
+}
+
+TEST_F(CleanActions, DefaultValueIsSetOnlyOnAnExistingKey) {
+    prepare();
+    env.setRegistryString(RegRoot::ClassesRoot, "exefile\\shell\\open\\command", "", "bad.exe");
+    addEntry("Assoc",
+             {registryItem(6, RegRoot::ClassesRoot, "\"%1\" %*", "\\exefile\\shell\\open\\command"),
+              registryItem(6, RegRoot::ClassesRoot, "", "\\exefile\\shell\\open\\command"),
+              registryItem(6, RegRoot::CurrentUser, "x", "\\Software\\Gone")});
+
+    program->cleantrojan("Assoc");
+
+    EXPECT_EQ(registry.readString(RegRoot::ClassesRoot, "exefile\\shell\\open\\command", ""),
+              "\"%1\" %*");
+    EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, "Software\\Gone"));
+    EXPECT_EQ(
+        program->scandlg->ProblemReport,
+        (Lines{"Assoc", "HKEY_CURRENT_USER\\Software\\Gone\\x", "PROBLEM: Could not set value.",
+               "SOLUTION: Check for and change the listed registry entry manually.", ""}));
+    EXPECT_EQ(cleanLog().size(), 5u);  // the item with no text logs its line only
+    expectRegistryFilesParse();
+}
+
+TEST_F(CleanActions, RegistryWritesRefusedWhileWineRunsAreReported) {
+    prepare();
+    env.setRegistryString(RegRoot::CurrentUser, kRunKey, "Evil", "C:\\evil.exe");
+    env.setRegistryString(RegRoot::CurrentUser, "Software\\Evil", "x", "1");
+    addEntry("Evil",
+             {registryItem(2, RegRoot::CurrentUser, "evil.exe", std::string("\\") + kRunKey),
+              registryItem(3, RegRoot::CurrentUser, "\\Software\\Evil"),
+              registryItem(6, RegRoot::CurrentUser, "v", "\\Software\\Evil")});
+    RunningWineServer server(env.root());
+
+    program->cleantrojan("Evil");
+
+    const Lines& report = program->scandlg->ProblemReport;
+    ASSERT_EQ(report.size(), 15u);
+    EXPECT_EQ(report[2], "PROBLEM: Could not remove key data.");
+    EXPECT_EQ(report[6], "HKEY_CURRENT_USER\\Software\\Evil");
+    EXPECT_EQ(report[7], "PROBLEM: Could not remove key.");
+    EXPECT_EQ(report[12], "PROBLEM: Could not set value.");
+    EXPECT_TRUE(registry.readValue(RegRoot::CurrentUser, kRunKey, "Evil"));
+    EXPECT_TRUE(registry.keyExists(RegRoot::CurrentUser, "Software\\Evil"));
+}
+
+TEST_F(CleanActions, RenameClearsReadOnlyAndNeverReplacesAnExistingFile) {
+    prepare();
+    const fs::path from = env.writeFile("C:\\windows\\regedit.com", "real regedit");
+    ::chmod(from.c_str(), 0444);
+    env.writeFile("C:\\windows\\a.exe", "a");
+    env.writeFile("C:\\windows\\b.exe", "b");
+    addEntry("Ren", {renameItem("C:\\windows\\regedit.com", "C:\\windows\\regedit.exe"),
+                     renameItem("C:\\windows\\missing.exe", "C:\\windows\\x.exe"),
+                     renameItem("C:\\windows\\a.exe", "C:\\windows\\b.exe")});
+
+    program->cleantrojan("Ren");
+
+    EXPECT_FALSE(env.exists("C:\\windows\\regedit.com"));
+    EXPECT_EQ(env.readFile("C:\\windows\\regedit.exe"), "real regedit");
+    EXPECT_NE(
+        fs::status(env.host("C:\\windows\\regedit.exe")).permissions() & fs::perms::owner_write,
+        fs::perms::none);
+    EXPECT_EQ(env.readFile("C:\\windows\\a.exe"), "a");
+    EXPECT_EQ(env.readFile("C:\\windows\\b.exe"), "b");
+    EXPECT_EQ(
+        program->scandlg->ProblemReport,
+        (Lines{"Ren", "C:\\windows\\a.exe to C:\\windows\\b.exe", "PROBLEM: Could not rename file.",
+               "SOLUTION: Check for and rename listed file.", ""}));
+}
+
+TEST_F(CleanActions, NetworkEntryRemovesFilesOnlyAndReportsTheRegistry) {
+    prepare();
+    const std::string run = "C:\\net\\worm.exe";
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=" + run + "\n");
+    env.writeFile(run, "MZ");
+    env.writeFile("C:\\net\\old.exe", "old");
+    env.setRegistryString(RegRoot::CurrentUser, "Software\\Worm", "x", "1");
+    addEntry("Worm",
+             {fileItem(run), registryItem(2, RegRoot::CurrentUser, "worm.exe", "\\Software\\Run"),
+              registryItem(3, RegRoot::CurrentUser, "\\Software\\Worm"),
+              renameItem("C:\\net\\old.exe", "C:\\net\\new.exe"),
+              registryItem(6, RegRoot::LocalMachine, "v", "\\Software\\Key"),
+              fileItem("C:\\net")},  // a folder: not a file it can remove
+             true);
+
+    program->cleantrojan("Worm");
+
+    EXPECT_EQ(cleanLog(),
+              (Lines{"Cleaning Worm", "CLEAN: Cleaning Worm", "CLEAN: Cleaning ID = 1, Remote File",
+                     "CLEAN: Cleaning ID = 1, Finished",
+                     "CLEAN: Cleaning ID = 2, Remote Registry - Aborted",
+                     "CLEAN: Cleaning ID = 3, Remote Registry - Aborted",
+                     "CLEAN: Cleaning ID = 6, Remote Registry - Aborted",
+                     "CLEAN: Cleaning ID = 1, Remote File", "CLEAN: Cleaning ID = 1, Finished"}));
+    const std::string remote = "PROBLEM: Cannot fix remote registries.";
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Worm",
+                     "HKEY_CURRENT_USER\\Software\\Run\\worm.exe",
+                     remote,
+                     "SOLUTION: Check for and remove listed registry entry manually on the "
+                     "remote machine.",
+                     "",
+                     "Worm",
+                     "HKEY_CURRENT_USER\\Software\\Worm",
+                     remote,
+                     "SOLUTION: Check for and remove listed registry entry manually on the "
+                     "remote machine.",
+                     "",
+                     "Worm",
+                     "HKEY_LOCAL_MACHINE\\Software\\Key\\v",
+                     remote,
+                     "SOLUTION: Check for and change the listed registry entry manually on the "
+                     "remote machine.",
+                     "",
+                     "Worm",
+                     "C:\\net",
+                     "PROBLEM: Could not remove remote file.",
+                     "SOLUTION: Remove the file manually on the remote computer.",
+                     ""}));
+    EXPECT_FALSE(env.exists(run));
+    EXPECT_TRUE(env.exists("C:\\net\\old.exe"));
+    EXPECT_TRUE(registry.keyExists(RegRoot::CurrentUser, "Software\\Worm"));
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun=" + run + "\r\n");
+    EXPECT_FALSE(env.exists("C:\\windows\\wininit.ini"));
+    EXPECT_TRUE(pendingRenames().empty());
+}
+
+TEST_F(CleanActions, CleanAllSkipsTheCleanedAndSavesScanThenCleaningProblems) {
+    prepare();
+    ui.answer = false;
+    program->scanfile("C:\\windows\\unreadable.exe");  // a file the scan cannot open
+    env.writeFile("C:\\windows\\beta.exe", "MZ");
+    addEntry("Beta", {fileItem("C:\\windows\\beta.exe")});
+    addEntry("alpha", {registryItem(3, RegRoot::CurrentUser, "\\Software\\A")}, true);
+    addEntry("Gamma", {});
+    program->cleantrojan("Gamma");
+
+    program->cleanallbtnClick();
+
+    EXPECT_EQ(ui.messages, Lines{"This trojan has already been cleaned."});
+    EXPECT_FALSE(env.exists("C:\\windows\\beta.exe"));
+    const Lines log = cleanLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "CLEAN: Cleaning alpha"), log.end());
+    EXPECT_LT(std::find(log.begin(), log.end(), "CLEAN: Cleaning alpha"),
+              std::find(log.begin(), log.end(), "CLEAN: Cleaning Beta"));
+    EXPECT_EQ(ui.questions, Lines{"There were problems detecting during cleaning, do you wish "
+                                  "to view the problem log?"});
+    EXPECT_EQ(env.readFile("C:\\Program Files\\Velmora\\problems.log"),
+              "C:\\windows\\unreadable.exe\r\n"
+              "PROBLEM: Could not scan this file.\r\n"
+              "SOLUTION: Inspect the file manually or ask for help.\r\n"
+              "\r\n"
+              "alpha\r\n"
+              "HKEY_CURRENT_USER\\Software\\A\r\n"
+              "PROBLEM: Cannot fix remote registries.\r\n"
+              "SOLUTION: Check for and remove listed registry entry manually on the remote "
+              "machine.\r\n"
+              "\r\n");
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,164 @@
+// Start-up files and removal at restart: INI values, batch and config lines, wininit.ini and
+// PendingFileRenameOperations.
+
+#include <string>
+
+#include "support/cleanfixture.h"
+
+namespace velmora::test {
+namespace {
+
+using platform::RegRoot;
+using Lines = std::vector<std::string>;
+
+class StartupFiles : public CleanFixture {};
+
+struct IniCase {
+    const char* before;  // the value of shell= in [boot], or nullptr for no such key
+    const char* text;
+    const char* after;
+};
+
+TEST_F(StartupFiles, StripIniValueRemovesTheFirstExactOccurrenceOnly) {
+    prepare();
+    const IniCase cases[] = {
+        {"Explorer.exe C:\\WINDOWS\\TROJAN.EXE", "C:\\WINDOWS\\TROJAN.EXE", "Explorer.exe "},
+        {"Explorer.exe TROJAN.EXE", "C:\\WINDOWS\\TROJAN.EXE", "Explorer.exe TROJAN.EXE"},
+        {"Explorer.exe TROJAN.EXE", "TROJAN.EXE", "Explorer.exe "},
+        {"C:\\WINDOWS\\Trojan.exe", "C:\\WINDOWS\\TROJAN.EXE", "C:\\WINDOWS\\Trojan.exe"},
+        {"a.exe a.exe b.exe", "a.exe", " a.exe b.exe"},
+        {"\"quoted value\"", "nothing", "\"quoted value\""},
+        {nullptr, "TROJAN.EXE", ""},
+    };
+    for (const IniCase& c : cases) {
+        const std::string entry = c.before ? "shell=" + std::string(c.before) + "\n" : "";
+        env.writeIni("C:\\windows\\system.ini", "[boot]\n" + entry + "[386Enh]\nx=1\n");
+        EXPECT_TRUE(program->stripinivalue("C:\\windows\\system.ini", "boot", "shell", c.text));
+        EXPECT_EQ(env.readFile("C:\\windows\\system.ini"),
+                  "[boot]\r\nshell=" + std::string(c.after) + "\r\n[386Enh]\r\nx=1\r\n")
+            << (c.before ? c.before : "(no key)") << " - " << c.text;
+    }
+}
+
+TEST_F(StartupFiles, StripIniValueKeepsAValueLongerThanTheProfileBuffer) {
+    prepare();
+    const std::string tail(2000, 'x');
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=evil.exe " + tail + "\n");
+    EXPECT_TRUE(program->stripinivalue("C:\\windows\\win.ini", "windows", "run", "evil.exe"));
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun= " + tail + "\r\n");
+}
+
+TEST_F(StartupFiles, KindOneCleanStripsPathAndNameFromWinIniAndSystemIni) {
+    prepare();
+    env.writeIni("C:\\windows\\win.ini",
+                 "[windows]\nload=C:\\WINDOWS\\TROJAN.EXE other.exe\nrun=TROJAN.EXE\n");
+    env.writeIni("C:\\windows\\system.ini",
+                 "[boot]\nshell=Explorer.exe C:\\WINDOWS\\TROJAN.EXE\ndrivers=mmsystem.dll\n");
+    env.writeFile("C:\\WINDOWS\\TROJAN.EXE", "MZ");
+    addEntry("Trojan", {fileItem("C:\\WINDOWS\\TROJAN.EXE")});
+
+    program->cleantrojan("Trojan");
+
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload= other.exe\r\nrun=\r\n");
+    EXPECT_EQ(env.readFile("C:\\windows\\system.ini"),
+              "[boot]\r\nshell=Explorer.exe \r\ndrivers=mmsystem.dll\r\n");
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+}
+
+TEST_F(StartupFiles, AMissingRunKeyIsWrittenEmpty) {
+    prepare();
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nload=\n");
+    env.writeFile("C:\\windows\\x.exe", "MZ");
+    addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    program->cleantrojan("X");
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload=\r\nrun=\r\n");
+}
+
+TEST_F(StartupFiles, StripStartupLinesRemovesEveryLineNamingTheFile) {
+    prepare();
+    env.writeFile("C:\\autoexec.bat",
+                  "@echo off\r\nREM load TROJAN.EXE here\r\nPATH C:\\DOS\nC:\\WINDOWS\\TROJAN.EXE "
+                  "/q\rSET TEMP=C:\\TEMP\r\nTROJAN.EXE\r\nc:\\windows\\trojan.exe\r\n");
+    env.writeFile("C:\\config.sys", "DEVICE=C:\\WINDOWS\\TROJAN.EXE\nFILES=40");
+    env.writeFile("C:\\windows\\winstart.bat", "TROJAN.EXE\n");
+
+    EXPECT_TRUE(program->stripstartuplines("TROJAN.EXE"));
+
+    EXPECT_EQ(env.readFile("C:\\autoexec.bat"),
+              "@echo off\r\nPATH C:\\DOS\r\nSET TEMP=C:\\TEMP\r\nc:\\windows\\trojan.exe\r\n");
+    EXPECT_EQ(env.readFile("C:\\config.sys"), "FILES=40\r\n");
+    EXPECT_EQ(env.readFile("C:\\windows\\winstart.bat"), "");
+}
+
+TEST_F(StartupFiles, StripStartupLinesWithoutTheFilesSucceedsAndCreatesNothing) {
+    prepare();
+    EXPECT_TRUE(program->stripstartuplines("TROJAN.EXE"));
+    EXPECT_FALSE(env.exists("C:\\config.sys"));
+    EXPECT_FALSE(env.exists("C:\\autoexec.bat"));
+    EXPECT_FALSE(env.exists("C:\\windows\\winstart.bat"));
+}
+
+TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
+    prepare();
+    env.writeFile("C:\\config.sys", "DEVICE=TROJAN.EXE\r\n");
+    env.writeFile("C:\\autoexec.bat", "TROJAN.EXE\r\n");
+    env.writeFile("C:\\windows\\trojan.exe", "MZ");
+    Unchangeable locked(env.host("C:\\config.sys"));
+    if (!locked.ok()) GTEST_SKIP() << "cannot make a file unchangeable here";
+    addEntry("Trojan", {fileItem("C:\\windows\\TROJAN.EXE")});
+
+    EXPECT_FALSE(program->stripstartuplines("TROJAN.EXE"));
+    program->cleantrojan("Trojan");
+
+    EXPECT_EQ(env.readFile("C:\\autoexec.bat"), "TROJAN.EXE\r\n");
+    EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=TROJAN.EXE\r\n");
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Trojan", "C:\\windows\\TROJAN.EXE",
+                     "PROBLEM: Could not remove line from system files.",
+                     "SOLUTION: Check CONFIG.SYS and AUTOEXEC.BAT for this file and remove the "
+                     "line.",
+                     ""}));
+}
+
+TEST_F(StartupFiles, WininitLineGoesIntoTheRenameSectionAndKeepsEveryOtherLine) {
+    prepare("win98");
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[rename]\r\nNUL=C:\\OLD.EXE\r\n\r\n[other]\r\nx=1",
+         "[rename]\r\nNUL=C:\\OLD.EXE\r\nnul=C:\\T.EXE\r\n\r\n[other]\r\nx=1"},
+        {"; comment\r\n[other]\r\nx=1",
+         "; comment\r\n[other]\r\nx=1\r\n[rename]\r\nnul=C:\\T.EXE\r\n"},
+        {"[Rename]\nNUL=C:\\OLD.EXE", "[Rename]\nNUL=C:\\OLD.EXE\r\nnul=C:\\T.EXE\r\n"},
+    };
+    for (const auto& c : cases) {
+        env.writeFile("C:\\windows\\wininit.ini", c.before);
+        program->deleteatreboot("C:\\T.EXE");
+        EXPECT_EQ(env.readFile("C:\\windows\\wininit.ini"), c.after) << c.before;
+    }
+    EXPECT_TRUE(pendingRenames().empty());
+}
+
+TEST_F(StartupFiles, NtRemovalAtRestartAppendsToPendingOperations) {
+    prepare("win7");
+    program->deleteatreboot("C:\\windows\\a.exe");
+    program->deleteatreboot("C:\\windows\\b.exe");
+    EXPECT_EQ(pendingRenames(), std::string("\\??\\C:\\windows\\a.exe") + std::string(2, '\0') +
+                                    "\\??\\C:\\windows\\b.exe" + std::string(3, '\0'));
+    EXPECT_FALSE(env.exists("C:\\windows\\wininit.ini"));
+    expectRegistryFilesParse();
+}
+
+TEST_F(StartupFiles, NtRemovalThatCannotBeRecordedIsLogged) {
+    prepare("win7");
+    {
+        RunningWineServer server(env.root());
+        program->deleteatreboot("C:\\windows\\a.exe");
+    }
+    EXPECT_TRUE(pendingRenames().empty());
+    EXPECT_EQ(logLines().back(), "Could not schedule C:\\windows\\a.exe for removal at restart");
+}
+
+}  // namespace
+}  // namespace velmora::test

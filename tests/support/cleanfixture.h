@@ -1,0 +1,61 @@
+#pragma once
+// A program object ready to clean: Windows folder, session log, scan dialog, and helpers
+// to fill the clean list and to make a file or folder that cannot be changed.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/programfixture.h"
+
+namespace velmora::test {
+
+tcleanrec fileItem(std::string target);
+tcleanrec registryItem(uint8_t id, platform::RegRoot root, std::string target,
+                       std::string param = {});
+tcleanrec renameItem(std::string from, std::string to);
+
+class CleanFixture : public ProgramFixture {
+  protected:
+    // The program on a prefix that says it is this Windows version ("win98", "win7").
+    Program& prepare(std::string_view wineVersion = "win7");
+    tcleanlistrec& addEntry(const std::string& name, std::vector<tcleanrec> items,
+                            bool remote = false);
+    // The session log lines from the first "Cleaning " line on.
+    std::vector<std::string> cleanLog() const;
+    // Both registry files still read as registry files.
+    void expectRegistryFilesParse() const;
+    std::string pendingRenames();
+};
+
+// Makes a file or folder that nobody may change while the object lives: the immutable flag
+// (which binds the superuser too), or for other users a folder without write permission.
+class Unchangeable {
+  public:
+    explicit Unchangeable(std::filesystem::path path);
+    ~Unchangeable();
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+    bool ok() const { return how_ != How::None; }
+
+  private:
+    enum class How { None, Immutable, Mode };
+    std::filesystem::path path_;
+    How how_ = How::None;
+};
+
+// Holds the lock of a Wine server directory for the prefix, as a running server does.
+class RunningWineServer {
+  public:
+    explicit RunningWineServer(const std::filesystem::path& prefixRoot);
+    ~RunningWineServer();
+    RunningWineServer(const RunningWineServer&) = delete;
+    RunningWineServer& operator=(const RunningWineServer&) = delete;
+
+  private:
+    std::filesystem::path dir_;
+    int fd_ = -1;
+};
+
+}  // namespace velmora::test
