@@ -104,7 +104,8 @@ ArchiveKind detectArchive(int fd) {
     if (head.starts_with(kZipLocal) || head.starts_with(kZipEnd)) return ArchiveKind::Zip;
     if (head.starts_with(kRarMark)) return ArchiveKind::Rar;
     if (isAce(head)) return ArchiveKind::Ace;
-    if (head.starts_with("MZ") || head.starts_with("\x7F" "ELF")) {
+    if (head.starts_with("MZ") || head.starts_with("\x7F"
+                                                   "ELF")) {
         const size_t window = static_cast<size_t>(std::min<uint64_t>(kSfxSearchBytes, st.st_size));
         return detectSfx(fd, readAt(fd, 0, window), static_cast<uint64_t>(st.st_size));
     }

@@ -13,7 +13,9 @@ constexpr size_t kShownMemberName = 27;
 // Draws of a folder name before giving up: far more than the 999 names there are.
 constexpr int kTempNameDraws = 10000;
 
-// The next number of Delphi's Random(999) generator: seed * 134775813 + 1 (mod 2^32).
+// The next number from 0 to 998 of the linear congruential generator that names extraction
+// folders: seed := seed * 134775813 + 1 (mod 2^32), number := seed * 999 div 2^32. Never seeded
+// from the clock, so the first folder of every run is vr$1001.
 uint32_t nextTempNumber(uint32_t& seed) {
     seed = seed * 134775813u + 1u;
     return static_cast<uint32_t>((static_cast<uint64_t>(seed) * 999u) >> 32);
@@ -41,6 +43,39 @@ void DecompProgress(Program& program, ArchiveExtractor& extractor, int ProgressB
         extractor.cancel();
         hideArchiveProgress(program);
     }
+}
+
+// Removes an extraction folder. A member held open elsewhere can keep it: a few more tries,
+// then a line in the session log, and the scan goes on.
+void removeWithRetries(Program& program, const std::string& folder) {
+    for (int attempt = 1; program.isfolder(folder); ++attempt) {
+        program.removetempfolder(folder);
+        if (!program.isfolder(folder)) break;
+        if (attempt == kTempFolderRemovals) {
+            program.WriteLog("Could not remove the temporary folder " + folder + ".");
+            break;
+        }
+        platform::sleepMs(kTempFolderRetryMs);
+    }
+}
+
+// Unpacks into a new extraction folder, looks the members up and reports the archive once.
+void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::string& path) {
+    const std::string folder = program.maketempfolder();
+    const auto hostFolder = platform::hostPath(program.prefix(), folder);
+    if (folder.empty() || !hostFolder) return;
+    extractor.extractFolder = *hostFolder;
+    long n = 0;
+    int index = -1;
+    try {
+        n = extractor.Extract();
+        program.filecount += n;
+        if (program.scanextracted(folder, index) && index >= 0) program.addcleanrecord(index, path);
+    } catch (...) {
+        // A damaged archive or a failed lookup: the folder still goes.
+    }
+    removeWithRetries(program, folder);
+    program.scancount += n;
 }
 
 }  // namespace
@@ -86,12 +121,14 @@ void Program::removetempfolder(const std::string& folder) {
 
 bool Program::scanarchive(const std::string& path) {
     try {
-        const auto host = platform::hostPath(prefix(), path);
-        if (!host) return false;
-        const ArchiveKind kind = detectArchive(platform::openHostForRead(*host).get());
+        // Most files a walk hands over are no archive: the folder's cached host path serves
+        // the look at their head, and the full path lookup is left to archives.
+        const ArchiveKind kind = detectArchive(openScanned(path).get());
         if (scandlg) scandlg->dprogress.position = 0;
         const std::unique_ptr<ArchiveExtractor> extractor = makeExtractor(kind);
         if (!extractor) return false;
+        const auto host = platform::hostPath(prefix(), path);
+        if (!host) return false;
         if (const std::string missing = extractor->missingProgram(); !missing.empty()) {
             WriteLog("Cannot look inside " + std::string(archiveKindName(kind)) + " archive " +
                      path + ": the " + missing + " program is not installed.");
@@ -106,31 +143,7 @@ bool Program::scanarchive(const std::string& path) {
         extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
             DecompProgress(*this, *extractor, byFile, byArchive);
         };
-        const std::string folder = maketempfolder();
-        const auto hostFolder = platform::hostPath(prefix(), folder);
-        if (!folder.empty() && hostFolder) {
-            extractor->extractFolder = *hostFolder;
-            long n = 0;
-            int index = -1;
-            try {
-                n = extractor->Extract();
-                filecount += n;
-                if (scanextracted(folder, index) && index >= 0) addcleanrecord(index, path);
-            } catch (...) {
-                // A damaged archive or a failed lookup: the folder still goes.
-            }
-            // A member held open elsewhere can keep the folder; the scan goes on regardless.
-            for (int attempt = 1; isfolder(folder); ++attempt) {
-                removetempfolder(folder);
-                if (!isfolder(folder)) break;
-                if (attempt == kTempFolderRemovals) {
-                    WriteLog("Could not remove the temporary folder " + folder + ".");
-                    break;
-                }
-                platform::sleepMs(kTempFolderRetryMs);
-            }
-            scancount += n;
-        }
+        unpackAndLookUp(*this, *extractor, path);
     } catch (...) {
         // Any failure ends the archive silently.
     }

@@ -14,6 +14,7 @@
 // a member is taken from the first run that produced it. unace has no password switch: an
 // encrypted ACE member is not looked up.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -216,7 +217,7 @@ class ProgramExtractor : public ArchiveExtractor {
         const platform::UniqueFd out(
             ::open(work.out.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (out.valid()) {
-            for (const std::string& entry : listNames(work.out)) {
+            for (const std::string& entry : listNames(out.get())) {
                 struct stat st {};
                 if (::fstatat(out.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                     !S_ISREG(st.st_mode) || !seen.insert(entry).second) {
@@ -232,11 +233,19 @@ class ProgramExtractor : public ArchiveExtractor {
         ::mkdirat(work.folder.get(), kOutFolder, 0700);
     }
 
-    static std::vector<std::string> listNames(const fs::path& folder) {
+    static std::vector<std::string> listNames(int folderFd) {
         std::vector<std::string> names;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            names.push_back(it->path().filename().string());
+        const int fd = ::dup(folderFd);
+        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!dir) {
+            if (fd >= 0) ::close(fd);
+            return names;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(dir);
         return names;
     }
 

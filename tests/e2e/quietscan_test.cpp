@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "support/runprogram.h"
+#include "support/testdatabase.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {
@@ -72,6 +77,44 @@ TEST_F(QuietRunTest, APathThatIsNoWindowsPathIsRefusedNotTakenForASwitch) {
     const ProgramRun run = velmora({"-x", (folder / "a\\b.exe").string()});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(run.output, HasSubstr("cannot name"));
+}
+
+TEST_F(QuietRunTest, DriveScanEndsATrojanProcessAndReportsTheDrive) {
+    const auto d = env.mapDrive('d');
+    makeUniqueSleeper(d / "sleeper.exe");
+    writeHostFile(d / "sub" / "test.com", kTestFile);
+    writeTrojanDatabase(env.host("C:\\Program Files\\Velmora\\velmora.vdb"),
+                        {{"Sleeper", {fingerprintOf(readHostFile(d / "sleeper.exe"))}},
+                         {"Test", {fingerprintOf(kTestFile)}}});
+    pid_t pid = 0;
+    const std::string exe = (d / "sleeper.exe").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("30"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    const ProgramRun run = velmora({"-x", "--drives", "d"});
+    int status = 0;
+    const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> expected = {
+        "Beginning Scan",
+        "Scanning active memory...",
+        "Removing D:\\sleeper.exe from active memory.",
+        "Active memory scan complete.",
+        "File Count for Drive D",
+        "File count is 2",
+        "Scanning Drive D",
+        "Constructing Cleaner Record for Test which was found in D:\\sub\\test.com",
+        "Scan Complete",
+        "*** End Session ***",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        const size_t found = run.output.find("] " + line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << run.output;
+        if (found != std::string::npos) at = found;
+    }
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ class DriveScanTest : public ProgramFixture {
 
 TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
     const auto d = env.mapDrive('D');
-    std::filesystem::create_directories(d / "bin");
-    std::filesystem::copy_file("/bin/sleep", d / "bin" / "sleeper.exe");
+    makeUniqueSleeper(d / "bin" / "sleeper.exe");
     const std::string sleeper = readHostFile(d / "bin" / "sleeper.exe");
     env.writeFile("D:\\docs\\a.txt", "text");
     env.writeFile("D:\\docs\\b.exe", "MZ other");

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "database/qdbitem.h"
 #include "database/qdbwriter.h"
 #include "scan/fingerprint.h"
@@ -60,6 +62,20 @@ std::string fingerprintOf(std::string content) {
     auto result = fingerprintOfHead(buffer.data(), content.size());
     if (!result) throw std::runtime_error("no fingerprint of an empty file");
     return *result;
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+std::filesystem::path makeUniqueSleeper(const std::filesystem::path& file) {
+    std::string program = readHostFile("/bin/sleep");
+    static unsigned serial = 0;
+    const unsigned mark = static_cast<unsigned>(::getpid()) * 131u + ++serial;
+    for (int i = 9; i < 16; ++i) program[i] = static_cast<char>((mark >> ((i - 9) * 4)) & 0xFF);
+    writeHostFile(file, program);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    return file;
 }
 
 }  // namespace velmora::test

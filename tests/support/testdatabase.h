@@ -38,3 +38,12 @@ void writeTrojanDatabase(const std::filesystem::path& file, const std::vector<Te
 std::string fingerprintOf(std::string content);
 
 }  // namespace velmora::test
+
+namespace velmora::test {
+
+// A copy of the host's sleep program whose Fingerprint no other copy shares (the unused
+// padding of its ELF identification differs), so that tests running side by side never
+// take each other's processes for their trojan.
+std::filesystem::path makeUniqueSleeper(const std::filesystem::path& file);
+
+}  // namespace velmora::test
