@@ -2,6 +2,7 @@
 // Files and folders of the prefix by Windows path: the calls the scanner and cleaner make.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ enum FileAttr : uint32_t {
 
 // An owned file descriptor.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
@@ -37,13 +38,19 @@ public:
     bool valid() const { return fd_ >= 0; }
     int release();
 
-private:
+  private:
     int fd_ = -1;
 };
 
+// A time as a packed DOS date (high word) and time (low word) in local time. DOS dates cover
+// 1980 to 2107: earlier times give 1980-01-01 00:00:00, later ones 2107-12-31 23:59:58.
+uint32_t packDosTime(std::time_t time);
+
 struct DirEntry {
     std::string name;
-    uint32_t attr = 0;    // kAttrDirectory for a folder; kAttrReadOnly when the owner can't write
+    // kAttrDirectory for a folder, kAttrArchive for a file (as Windows shows an ordinary
+    // file); kAttrReadOnly when the owner can't write.
+    uint32_t attr = 0;
     uint64_t size = 0;
     uint32_t dosTime = 0;  // last write, packed DOS date (high word) and time, local time
 };
@@ -54,7 +61,7 @@ struct DirEntry {
 // regular file is a file. "." and ".." are not listed. A folder that cannot be listed
 // yields no entry.
 class DirSearch {
-public:
+  public:
     explicit DirSearch(const std::filesystem::path& hostFolder);
     ~DirSearch();
     DirSearch(const DirSearch&) = delete;
@@ -62,7 +69,7 @@ public:
 
     bool next(DirEntry& entry);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };
@@ -72,6 +79,8 @@ private:
 UniqueFd openForRead(const Prefix& prefix, std::string_view winPath);
 UniqueFd openHostForRead(const std::filesystem::path& host);
 
+// True for a regular file (also through a link); false for a folder, a missing name and
+// anything that is not a file here (FIFO, socket, device).
 bool fileExists(const Prefix& prefix, std::string_view winPath);
 
 // GetFileAttributes / SetFileAttributes. Read-only is the owner's missing write
@@ -99,5 +108,8 @@ std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view
 bool createFolderExclusive(const Prefix& prefix, std::string_view winPath);
 // Removes a folder and everything below it, never following links. True when gone.
 bool removeTree(const Prefix& prefix, std::string_view winPath);
+// The same by host path: a link is removed itself; folders the owner may not write or
+// enter are given those permissions first.
+bool removeHostTree(const std::filesystem::path& host);
 
 }  // namespace velmora::platform

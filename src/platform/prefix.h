@@ -8,7 +8,7 @@
 namespace velmora::platform {
 
 class Prefix {
-public:
+  public:
     explicit Prefix(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -26,7 +26,7 @@ public:
     // untouched. Returns an error text on failure.
     static std::optional<std::string> createIfMissing(const std::filesystem::path& root);
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

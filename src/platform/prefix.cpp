@@ -1,0 +1,137 @@
+#include "platform/prefix.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/prefixlayout.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::platform {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+fs::path homeFolder() {
+    if (auto home = environment("HOME")) return *home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::current_path();
+}
+
+std::string errorText(const std::string& what, const fs::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool writeText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
+// Lays out the prefix's files in `folder`, which is new and ours alone.
+std::optional<std::string> buildLayout(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path windows = folder / "drive_c" / "windows";
+    for (const fs::path& dir :
+         {windows / "system32", windows / "temp", folder / "drive_c" / "Program Files" / "Velmora",
+          folder / "dosdevices"}) {
+        if (!fs::create_directories(dir, ec) && ec)
+            return errorText("Cannot create", dir, ec.value());
+    }
+    fs::create_directory_symlink("../drive_c", folder / "dosdevices" / "c:", ec);
+    if (!ec) fs::create_directory_symlink("/", folder / "dosdevices" / "z:", ec);
+    if (ec) return errorText("Cannot create a drive in", folder / "dosdevices", ec.value());
+
+    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    const std::pair<fs::path, std::string> files[] = {
+        {windows / "win.ini", defaultWinIni()},
+        {windows / "system.ini", defaultSystemIni()},
+        {folder / "system.reg", defaultSystemReg(now)},
+        {folder / "user.reg", defaultUserReg(now)},
+    };
+    for (const auto& [file, text] : files) {
+        if (!writeText(file, text)) return errorText("Cannot write", file, errno ? errno : EIO);
+    }
+    return std::nullopt;
+}
+
+// Moves the built entries into an existing folder that has no prefix yet, dosdevices/ last
+// so that a prefix only counts as there once it is whole. Entries already present are kept.
+std::optional<std::string> moveInto(const fs::path& built, const fs::path& root) {
+    for (const char* name : {"drive_c", "system.reg", "user.reg", "dosdevices"}) {
+        fs::path from = built / name;
+        fs::path to = root / name;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+            errno != EEXIST)
+            return errorText("Cannot move into place", to, errno);
+    }
+    return std::nullopt;
+}
+
+bool hasPrefix(const fs::path& root) {
+    struct stat st {};
+    return ::lstat((root / "dosdevices").c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
+
+fs::path Prefix::choose(const std::optional<fs::path>& given) {
+    if (given && !given->empty()) return *given;
+    if (auto chosen = environment("VELMORA_PREFIX")) return *chosen;
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
+    if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
+        return fs::path(*data) / "velmora" / "prefix";
+    return homeFolder() / ".local" / "share" / "velmora" / "prefix";
+}
+
+std::optional<std::string> Prefix::createIfMissing(const fs::path& given) {
+    std::error_code ec;
+    fs::path root = fs::absolute(given, ec).lexically_normal();
+    if (ec) return errorText("Cannot use", given, ec.value());
+    if (!root.has_filename()) root = root.parent_path();  // "dir/" names "dir"
+    if (hasPrefix(root)) return std::nullopt;
+    fs::path parent = root.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec) return errorText("Cannot create", parent, ec.value());
+
+    // Built beside root, so that the final rename stays on one file system.
+    std::string pattern = (parent / (root.filename().string() + ".new-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return errorText("Cannot create", pattern, errno);
+    fs::path built = pattern;
+
+    auto error = buildLayout(built);
+    if (!error) {
+        if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, root.c_str(), RENAME_NOREPLACE) == 0)
+            return std::nullopt;
+        // root exists (or appeared meanwhile): fill it without replacing anything.
+        if (errno == EEXIST)
+            error = hasPrefix(root) ? std::nullopt : moveInto(built, root);
+        else
+            error = errorText("Cannot move into place", root, errno);
+    }
+    removeHostTree(built);
+    return error;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,156 @@
+#include "platform/prefix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "support/testprefix.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::platform {
+namespace {
+
+using test::PrefixTest;
+using test::readHostFile;
+using test::writeHostFile;
+
+// Sets (or with nullptr unsets) an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PrefixChoose, GivenThenEnvironmentThenDataHomeThenHome) {
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    ScopedEnv chosen("VELMORA_PREFIX", nullptr);
+    EXPECT_EQ(Prefix::choose(std::nullopt), "/home/someone/.local/share/velmora/prefix");
+    {
+        ScopedEnv relative("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
+        EXPECT_EQ(Prefix::choose(std::nullopt), "/home/someone/.local/share/velmora/prefix");
+    }
+    ScopedEnv data2("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(Prefix::choose(std::nullopt), "/data/velmora/prefix");
+    ScopedEnv chosen2("VELMORA_PREFIX", "/env/prefix");
+    EXPECT_EQ(Prefix::choose(std::nullopt), "/env/prefix");
+    EXPECT_EQ(Prefix::choose(fs::path("/given")), "/given");
+    EXPECT_EQ(Prefix::choose(fs::path()), "/env/prefix");
+}
+
+TEST_F(PrefixTest, NewPrefixHasTheLayout) {
+    fs::path root = env.base() / "more" / "new";
+    ASSERT_EQ(Prefix::createIfMissing(root), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices" / "c:"), "../drive_c");
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices" / "z:"), "/");
+    for (const char* folder :
+         {"drive_c/windows/system32", "drive_c/windows/temp", "drive_c/Program Files/Velmora"}) {
+        EXPECT_TRUE(fs::is_directory(root / folder)) << folder;
+    }
+    EXPECT_EQ(readHostFile(root / "drive_c/windows/win.ini"), "[windows]\r\nload=\r\nrun=\r\n");
+    EXPECT_EQ(readHostFile(root / "drive_c/windows/system.ini"),
+              "[boot]\r\nshell=explorer.exe\r\n");
+    // Only the prefix itself is left beside it: the folder it was built in is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.parent_path()), {}), 1);
+
+    Prefix prefix(root);
+    EXPECT_EQ(logicalDriveStrings(prefix), std::string("C:\\\0Z:\\\0\0", 9));
+    EXPECT_TRUE(fileExists(prefix, "C:\\windows\\win.ini"));
+}
+
+TEST_F(PrefixTest, ATrailingSlashNamesTheSameFolder) {
+    fs::path root = env.base() / "slashed";
+    ASSERT_EQ(Prefix::createIfMissing(root.string() + "/"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(root / "dosdevices" / "c:"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(env.base()), {}), 2);  // prefix, slashed
+}
+
+TEST_F(PrefixTest, NewRegistryFilesAreInWineFormat) {
+    std::string system = readHostFile(env.root() / "system.reg");
+    std::string user = readHostFile(env.root() / "user.reg");
+    EXPECT_EQ(system.rfind("WINE REGISTRY Version 2\n", 0), 0u);
+    EXPECT_EQ(user.rfind("WINE REGISTRY Version 2\n", 0), 0u);
+    EXPECT_NE(system.find("\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] "),
+              std::string::npos);
+    EXPECT_NE(system.find("\"CSDVersion\"=\"Service Pack 1\"\n"), std::string::npos);
+    EXPECT_NE(user.find("\n[Software\\\\Wine] "), std::string::npos);
+
+    Registry registry{Prefix(env.root())};
+    const char* nt = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, nt, "CurrentVersion"), "6.1");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, nt, "CurrentBuildNumber"), "7601");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, nt, "CSDVersion"), "Service Pack 1");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, nt, "RegisteredOwner"), "");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, nt, "RegisteredOrganization"), "");
+    const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    EXPECT_TRUE(registry.keyExists(RegRoot::LocalMachine, run));
+    EXPECT_TRUE(registry.keyExists(RegRoot::CurrentUser, run));
+    EXPECT_EQ(registry.readString(RegRoot::CurrentUser, "Software\\Wine", "Version"), "win7");
+
+    env.setWindowsVersion("win98");
+    EXPECT_EQ(registry.readString(RegRoot::CurrentUser, "Software\\Wine", "Version"), "win98");
+}
+
+TEST_F(PrefixTest, AnExistingPrefixIsLeftUntouched) {
+    writeHostFile(env.root() / "drive_c/windows/win.ini", "[mine]\r\n");
+    fs::remove(env.root() / "system.reg");
+    fs::remove(env.root() / "dosdevices" / "z:");
+    EXPECT_EQ(Prefix::createIfMissing(env.root()), std::nullopt);
+    EXPECT_EQ(readHostFile(env.root() / "drive_c/windows/win.ini"), "[mine]\r\n");
+    EXPECT_FALSE(fs::exists(env.root() / "system.reg"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(env.root() / "dosdevices" / "z:")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(env.base()), {}), 1);
+}
+
+TEST_F(PrefixTest, AFolderWithoutPrefixIsFilledKeepingWhatItHolds) {
+    fs::path root = env.makeFolder("empty");
+    writeHostFile(root / "user.reg", "mine");
+    writeHostFile(root / "notes.txt", "notes");
+    ASSERT_EQ(Prefix::createIfMissing(root), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(root / "dosdevices" / "c:"));
+    EXPECT_TRUE(fs::exists(root / "drive_c/windows/win.ini"));
+    EXPECT_TRUE(fs::exists(root / "system.reg"));
+    EXPECT_EQ(readHostFile(root / "user.reg"), "mine");
+    EXPECT_EQ(readHostFile(root / "notes.txt"), "notes");
+}
+
+TEST_F(PrefixTest, CreatingOverAFileFailsWithAReason) {
+    fs::path file = env.base() / "plain";
+    writeHostFile(file, "data");
+    auto error = Prefix::createIfMissing(file);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("plain"), std::string::npos) << *error;
+    EXPECT_EQ(readHostFile(file), "data");
+}
+
+TEST(TestPrefixFixture, RemovesEverythingEvenWhenReadOnly) {
+    fs::path base;
+    {
+        test::TestPrefix env;
+        base = env.base();
+        fs::path d = env.mapDrive('d');
+        writeHostFile(d / "locked" / "file.txt", "x");
+        fs::permissions(d / "locked" / "file.txt", fs::perms(0400));
+        fs::permissions(d / "locked", fs::perms(0500));
+        EXPECT_EQ(env.host("D:\\LOCKED\\FILE.TXT"), d / "locked" / "file.txt");
+        EXPECT_THROW(env.host("Q:\\x"), std::runtime_error);
+        env.writeIni("C:\\windows\\test.ini", "[a]\nb=c\r\n");
+        EXPECT_EQ(env.readFile("C:\\windows\\test.ini"), "[a]\r\nb=c\r\n");
+    }
+    EXPECT_FALSE(fs::exists(base));
+}
+
+}  // namespace
+}  // namespace velmora::platform
