@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/registry.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
@@ -77,6 +78,38 @@ TEST_F(QuietRunTest, APathThatIsNoWindowsPathIsRefusedNotTakenForASwitch) {
     const ProgramRun run = velmora({"-x", (folder / "a\\b.exe").string()});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(run.output, HasSubstr("cannot name"));
+}
+
+TEST_F(QuietRunTest, CleansWhatItFindsWithTheShippedDatabase) {
+    const char* run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "one" / "testfile.com", kTestFile);
+    writeHostFile(d / "two" / "testfile.com", kTestFile + "\n");
+    env.setRegistryString(platform::RegRoot::CurrentUser, run, "evil", "D:\\one\\testfile.com /s");
+    env.setRegistryString(platform::RegRoot::CurrentUser, run, "good", "C:\\good.exe");
+    env.setRegistryString(platform::RegRoot::LocalMachine, run, "evil", "d:\\two\\TESTFILE.COM");
+
+    const ProgramRun clean = velmora({"-x", "-c", (d / "one").string()});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_FALSE(std::filesystem::exists(d / "one" / "testfile.com"));
+    const ProgramRun backup = velmora({"-x", "-c", "-b", (d / "two").string()});
+    EXPECT_EQ(backup.exitCode, 0) << backup.output;
+    EXPECT_FALSE(std::filesystem::exists(d / "two" / "testfile.com"));
+    EXPECT_EQ(readHostFile(d / "two" / "testfile.com.vr3"), kTestFile + "\n");
+
+    platform::Registry registry(env.prefix());
+    EXPECT_FALSE(registry.readValue(platform::RegRoot::CurrentUser, run, "evil"));
+    EXPECT_TRUE(registry.readValue(platform::RegRoot::CurrentUser, run, "good"));
+    EXPECT_FALSE(registry.readValue(platform::RegRoot::LocalMachine, run, "evil"));
+    for (const auto& file : {env.root() / "user.reg", env.root() / "system.reg"}) {
+        EXPECT_TRUE(platform::RegistryFile::parse(readHostFile(file))) << file;
+    }
+    size_t at = 0;
+    for (const std::string line : {"] Cleaning Anti-Virus-Test-File", "] CLEAN: Cleaning ID = 1, Local File",
+                                   "] CLEAN: Cleaning ID = 2, Local Registry", "] *** End Session ***"}) {
+        at = clean.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << clean.output;
+    }
 }
 
 TEST_F(QuietRunTest, DriveScanEndsATrojanProcessAndReportsTheDrive) {
