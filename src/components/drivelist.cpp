@@ -1,0 +1,49 @@
+#include "components/drivelist.h"
+
+#include "platform/drives.h"
+
+namespace velmora {
+
+TDriveList::TDriveList(platform::Prefix prefix) : prefix_(std::move(prefix)) {
+    Refresh();
+}
+
+void TDriveList::Refresh() {
+    count_ = 0;
+    roots_.clear();
+    // "A:\", NUL, "C:\", NUL, NUL: every NUL but the final one ends a root.
+    std::string list = platform::logicalDriveStrings(prefix_);
+    if (list.empty()) return;
+    roots_ = list.substr(0, list.size() - 1);
+    for (char& c : roots_) {
+        if (c == '\0') {
+            c = ',';
+            ++count_;
+        }
+    }
+}
+
+int TDriveList::DriveCount() {
+    Refresh();
+    return count_;
+}
+
+std::string TDriveList::DriveName(int index) {
+    if (index < 0 || index >= DriveCount()) return "error";
+    std::string rest = roots_;
+    for (int i = 0; i < index; ++i) rest.erase(0, rest.find(',') + 1);
+    size_t comma = rest.find(',');
+    if (comma != std::string::npos) rest.erase(comma);
+    return rest;
+}
+
+uint8_t TDriveList::DriveType(int index) {
+    std::string name = DriveName(index);
+    // No caller asks past the list; such an index has no root directory.
+    if (name == "error") return platform::kDriveNoRootDir;
+    unsigned code = platform::driveType(prefix_, name);
+    return code <= platform::kDriveRamdisk ? static_cast<uint8_t>(code)
+                                           : static_cast<uint8_t>(platform::kDriveNoRootDir);
+}
+
+}  // namespace velmora

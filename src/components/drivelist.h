@@ -1,0 +1,32 @@
+#pragma once
+// The drive roots of the prefix by index, and the type of each. Every query re-reads the
+// drives, so each answer reflects the drives present at that moment.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/prefix.h"
+
+namespace velmora {
+
+class TDriveList {
+  public:
+    explicit TDriveList(platform::Prefix prefix);
+
+    // Re-reads the roots: "A:\,C:\,D:\," and their count.
+    void Refresh();
+    int DriveCount();
+    // The root text of drive `index` ("C:\"), or "error" for an index outside the list.
+    std::string DriveName(int index);
+    // The drive's type code 0..6; any other code the system reports reads 1.
+    uint8_t DriveType(int index);
+
+    const std::string& Roots() const { return roots_; }
+
+  private:
+    platform::Prefix prefix_;
+    std::string roots_;
+    int count_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,132 @@
+#include "components/fileiterator.h"
+
+#include "components/folderstack.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kNotAvailable =
+    "Iterator is not available at the moment. Please call later, but do call";
+constexpr const char* kNoChangeOnFly = "Cannot change options on fly. Try later";
+
+}  // namespace
+
+TFileIterator::TFileIterator(platform::Prefix prefix) : prefix_(std::move(prefix)) {}
+
+void TFileIterator::RequireIdle() const {
+    if (state_ != TFileIteratorState::Idle) throw EFileIteratorError(kNoChangeOnFly);
+}
+
+void TFileIterator::SetOptions(TFileIteratorOptions options) {
+    RequireIdle();
+    options_ = options;
+}
+
+void TFileIterator::SetRootFolder(std::string folder) {
+    RequireIdle();
+    rootFolder_ = std::move(folder);
+}
+
+void TFileIterator::Stop() {
+    if (state_ == TFileIteratorState::Running) state_ = TFileIteratorState::StopRequested;
+}
+
+void TFileIterator::DoAddFile(const std::string& fileName, const TFileInfo& info) {
+    if (OnAddFile) OnAddFile(fileName, info);
+}
+
+void TFileIterator::DoAddFileQuery(const std::string& fileName, const TFileInfo& info,
+                                   bool& canAdd) {
+    if (OnAddFileQuery) OnAddFileQuery(fileName, info, canAdd);
+}
+
+void TFileIterator::DoActivate() {
+    if (OnActivate) OnActivate();
+}
+
+void TFileIterator::DoTerminate() {
+    if (OnTerminate) OnTerminate();
+}
+
+void TFileIterator::Execute() {
+    if (state_ != TFileIteratorState::Idle) throw EFileIteratorError(kNotAvailable);
+    if (!OnAddFile && !OnAddFileQuery) return;
+    state_ = TFileIteratorState::Running;
+    try {
+        DoActivate();
+        Walk(rootFolder_);
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+}
+
+void TFileIterator::Finish() {
+    // Idle again even when OnTerminate raises.
+    struct BackToIdle {
+        TFileIteratorState& state;
+        ~BackToIdle() { state = TFileIteratorState::Idle; }
+    } backToIdle{state_};
+    DoTerminate();
+}
+
+// Depth-first pre-order with an explicit stack, so that no tree is too deep for the walk.
+// `path` is the Windows path of the folder being listed; names are appended and cut back
+// rather than rebuilt, and the host folder is looked up only once, for the root.
+void TFileIterator::Walk(std::string folder) {
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    auto host = platform::hostPath(prefix_, folder);
+    if (!host) return;
+    FolderStack stack(*host, folder.size());
+    std::string& path = folder;
+    const bool recurse = options_.contains(fiRecurseFolders);
+    platform::DirEntry entry;
+    while (!stack.empty() && state_ != TFileIteratorState::StopRequested) {
+        if (!stack.next(entry)) {
+            stack.pop();
+            path.resize(stack.empty() ? 0 : stack.pathLength());
+            continue;
+        }
+        bool folderEntry = entry.attr & platform::kAttrDirectory;
+        if (folderEntry && (entry.name[0] == '.' || !recurse)) continue;
+        if (!folderEntry && (entry.attr & platform::kAttrVolumeLabel)) continue;
+        if (entry.name.find('\\') != std::string::npos) {
+            if (OnUnnamable) OnUnnamable(path, entry.name);
+            continue;
+        }
+        if (!folderEntry) {
+            ReportFile(path, entry);
+            continue;
+        }
+        if (OnNewDirectory) OnNewDirectory(path);
+        size_t length = path.size();
+        path.append("\\").append(entry.name);
+        if (!stack.push(entry.name, path.size())) path.resize(length);
+    }
+}
+
+void TFileIterator::ReportFile(std::string& path, const platform::DirEntry& entry) {
+    TFileInfo info;
+    if (options_.contains(fiDetails)) {
+        info.Size = static_cast<int32_t>(static_cast<uint32_t>(entry.size));
+        info.Time = static_cast<int32_t>(entry.dosTime);
+        info.Attr = static_cast<int32_t>(entry.attr);
+    }
+    bool canAdd = true;
+    if (!options_.contains(fiPath)) {
+        DoAddFileQuery(entry.name, info, canAdd);
+        if (canAdd) DoAddFile(entry.name, info);
+        return;
+    }
+    size_t length = path.size();
+    path.append("\\").append(entry.name);
+    DoAddFileQuery(path, info, canAdd);
+    if (canAdd) DoAddFile(path, info);
+    path.resize(length);
+}
+
+}  // namespace velmora

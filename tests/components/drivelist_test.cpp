@@ -1,0 +1,58 @@
+#include "components/drivelist.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/drives.h"
+#include "support/testprefix.h"
+
+namespace velmora {
+namespace {
+
+class DriveListTest : public test::PrefixTest {};
+
+TEST_F(DriveListTest, ListsRootsByIndexAndSaysErrorPastTheEnd) {
+    env.unmapDrive('z');
+    env.mapDrive('a');
+    env.mapDrive('d');
+    TDriveList drives(prefix());
+    EXPECT_EQ(drives.DriveCount(), 3);
+    EXPECT_EQ(drives.Roots(), "A:\\,C:\\,D:\\,");
+    EXPECT_EQ(drives.DriveName(0), "A:\\");
+    EXPECT_EQ(drives.DriveName(1), "C:\\");
+    EXPECT_EQ(drives.DriveName(2), "D:\\");
+    EXPECT_EQ(drives.DriveName(3), "error");
+    EXPECT_EQ(drives.DriveName(-1), "error");
+}
+
+TEST_F(DriveListTest, EveryQueryReadsTheDrivesAgain) {
+    TDriveList drives(prefix());
+    EXPECT_EQ(drives.DriveCount(), 2);  // C and Z
+    env.mapDrive('e');
+    EXPECT_EQ(drives.DriveName(1), "E:\\");
+    EXPECT_EQ(drives.DriveCount(), 3);
+}
+
+TEST_F(DriveListTest, NoDrivesGivesCountZeroAndErrorEverywhere) {
+    env.unmapDrive('c');
+    env.unmapDrive('z');
+    TDriveList drives(prefix());
+    EXPECT_EQ(drives.DriveCount(), 0);
+    EXPECT_EQ(drives.Roots(), "");
+    EXPECT_EQ(drives.DriveName(0), "error");
+    EXPECT_EQ(drives.DriveType(0), platform::kDriveNoRootDir);
+}
+
+TEST_F(DriveListTest, TypesComeFromThePlatformAndADanglingDriveHasNoRoot) {
+    env.unmapDrive('z');
+    env.mapDriveTo('q', env.base() / "missing-target");
+    TDriveList drives(prefix());
+    ASSERT_EQ(drives.DriveCount(), 2);
+    EXPECT_EQ(drives.DriveType(0), platform::driveType(prefix(), "C:\\"));
+    EXPECT_NE(drives.DriveType(0), platform::kDriveNoRootDir);
+    EXPECT_EQ(drives.DriveName(1), "Q:\\");
+    EXPECT_EQ(drives.DriveType(1), platform::kDriveNoRootDir);
+    EXPECT_EQ(drives.DriveType(2), platform::kDriveNoRootDir);  // past the end
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,448 @@
+#include "components/fileiterator.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/testprefix.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// Records every event of one iterator as "kind:text".
+struct Recorder {
+    Events events;
+
+    void attach(TFileIterator& it, bool query = true) {
+        it.OnActivate = [this] { events.push_back("activate"); };
+        it.OnTerminate = [this] { events.push_back("terminate"); };
+        it.OnNewDirectory = [this](const std::string& path) { events.push_back("dir:" + path); };
+        it.OnAddFile = [this](const std::string& name, const TFileInfo&) {
+            events.push_back("file:" + name);
+        };
+        if (query) it.OnAddFileQuery = [](const std::string&, const TFileInfo&, bool&) {};
+    }
+    Events files() const {
+        Events out;
+        for (const auto& e : events) {
+            if (e.rfind("file:", 0) == 0) out.push_back(e.substr(5));
+        }
+        return out;
+    }
+};
+
+// The events a walk must give: pre-order in the order readdir lists each folder (a test
+// tree holds only plain files and folders).
+void expectedWalk(const fs::path& host, const std::string& win, Events& out) {
+    DIR* dir = ::opendir(host.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (fs::is_directory(fs::symlink_status(host / name))) {
+            if (name[0] == '.') continue;
+            out.push_back("dir:" + win);
+            expectedWalk(host / name, win + "\\" + name, out);
+        } else {
+            out.push_back("file:" + win + "\\" + name);
+        }
+    }
+    ::closedir(dir);
+}
+
+class FileIteratorTest : public test::PrefixTest {
+  protected:
+    FileIteratorTest() : drive(env.mapDrive('d')) {}
+
+    void file(const std::string& relative, const std::string& content = "x") {
+        test::writeHostFile(drive / relative, content);
+    }
+    Events walk(TFileIterator& it) {
+        Recorder recorder;
+        recorder.attach(it);
+        it.Execute();
+        return recorder.events;
+    }
+
+    fs::path drive;
+};
+
+TEST_F(FileIteratorTest, WalksDepthFirstInTheListingOrder) {
+    for (const char* name : {"AUTOEXEC.BAT", "b.txt", "sub1/one.exe", "sub1/deeper/two.dll",
+                             "sub1/z.txt", "sub2/three.com", "Mixed Case/Four.EXE", "last"})
+        file(name);
+    fs::create_directories(drive / "empty");
+
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:\\");
+    Events expected{"activate"};
+    expectedWalk(drive, "D:", expected);
+    expected.push_back("terminate");
+    EXPECT_EQ(walk(it), expected);
+    EXPECT_TRUE(it.IsIdle());
+}
+
+TEST_F(FileIteratorTest, RootWithOrWithoutBackslashGivesTheSameNames) {
+    file("AUTOEXEC.BAT");
+    file("windows/win.ini");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:\\");
+    Events withSlash = walk(it);
+    it.SetRootFolder("D:");
+    EXPECT_EQ(walk(it), withSlash);
+    EXPECT_NE(std::find(withSlash.begin(), withSlash.end(), "file:D:\\AUTOEXEC.BAT"),
+              withSlash.end());
+    EXPECT_NE(std::find(withSlash.begin(), withSlash.end(), "file:D:\\windows\\win.ini"),
+              withSlash.end());
+
+    it.SetRootFolder("d:\\WINDOWS\\");  // looked up ignoring case, names keep the given text
+    EXPECT_EQ(walk(it), (Events{"activate", "file:d:\\WINDOWS\\win.ini", "terminate"}));
+}
+
+TEST_F(FileIteratorTest, WithoutFiPathNamesAreBare) {
+    file("AUTOEXEC.BAT");
+    file("sub/inner.txt");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    it.SetOptions({fiRecurseFolders});
+    Recorder recorder;
+    recorder.attach(it);
+    it.Execute();
+    Events files = recorder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Events{"AUTOEXEC.BAT", "inner.txt"}));
+}
+
+TEST_F(FileIteratorTest, WithoutRecursionOnlyTheRootsFilesArrive) {
+    file("top.txt");
+    file("sub/inner.txt");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    it.SetOptions({fiPath});
+    EXPECT_EQ(walk(it), (Events{"activate", "file:D:\\top.txt", "terminate"}));
+}
+
+TEST_F(FileIteratorTest, DotFoldersAreNeitherAnnouncedNorEnteredButDotFilesAreFiles) {
+    file(".config/secret.exe");
+    file(".profile");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    EXPECT_EQ(walk(it), (Events{"activate", "file:D:\\.profile", "terminate"}));
+}
+
+TEST_F(FileIteratorTest, EachSubfolderIsAnnouncedWithItsParentsPath) {
+    for (const char* name : {"a", "b", "c"}) fs::create_directories(drive / "top" / name);
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:\\top");
+    Events events = walk(it);
+    EXPECT_EQ(events,
+              (Events{"activate", "dir:D:\\top", "dir:D:\\top", "dir:D:\\top", "terminate"}));
+}
+
+TEST_F(FileIteratorTest, StopFromAHandlerEndsTheWalkBeforeTheNextEntry) {
+    for (int i = 0; i < 5; ++i) file("f" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) file("sub" + std::to_string(i) + "/g");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    it.OnAddFile = [&](const std::string& name, const TFileInfo&) {
+        recorder.events.push_back("file:" + name);
+        it.Stop();
+    };
+    it.Execute();
+    ASSERT_EQ(recorder.files().size(), 1u);
+    // Nothing after the file but the end of the walk.
+    auto file = std::find_if(recorder.events.begin(), recorder.events.end(),
+                             [](const std::string& e) { return e.rfind("file:", 0) == 0; });
+    EXPECT_EQ(Events(file + 1, recorder.events.end()), Events{"terminate"});
+    EXPECT_TRUE(it.IsIdle());
+
+    it.Stop();  // lost while idle: the next walk runs in full
+    recorder.events.clear();
+    it.OnAddFile = [&](const std::string& name, const TFileInfo&) {
+        recorder.events.push_back("file:" + name);
+    };
+    it.Execute();
+    EXPECT_EQ(recorder.files().size(), 8u);
+}
+
+TEST_F(FileIteratorTest, WithoutAFileHandlerExecuteReturnsAtOnce) {
+    file("a");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    it.OnAddFile = nullptr;
+    it.OnAddFileQuery = nullptr;
+    it.Execute();
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(it.IsIdle());
+}
+
+TEST_F(FileIteratorTest, AQueryCanRefuseAFile) {
+    file("keep.exe");
+    file("drop.txt");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    Events asked;
+    it.OnAddFileQuery = [&](const std::string& name, const TFileInfo&, bool& canAdd) {
+        asked.push_back(name);
+        EXPECT_TRUE(canAdd);
+        canAdd = name.ends_with(".exe");
+    };
+    it.Execute();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(recorder.files(), Events{"D:\\keep.exe"});
+}
+
+TEST_F(FileIteratorTest, OptionsCannotChangeAndExecuteCannotNestWhileRunning) {
+    file("a");
+    file("b");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    int files = 0;
+    it.OnAddFile = [&](const std::string&, const TFileInfo&) {
+        ++files;
+        EXPECT_EQ(it.State(), TFileIteratorState::Running);
+        try {
+            it.SetRootFolder("C:");
+            ADD_FAILURE() << "RootFolder changed on fly";
+        } catch (const EFileIteratorError& e) {
+            EXPECT_STREQ(e.what(), "Cannot change options on fly. Try later");
+        }
+        try {
+            it.SetOptions({fiPath});
+            ADD_FAILURE() << "Options changed on fly";
+        } catch (const EFileIteratorError& e) {
+            EXPECT_STREQ(e.what(), "Cannot change options on fly. Try later");
+        }
+        try {
+            it.Execute();
+            ADD_FAILURE() << "Execute nested";
+        } catch (const EFileIteratorError& e) {
+            EXPECT_STREQ(e.what(),
+                         "Iterator is not available at the moment. Please call later, but do call");
+        }
+    };
+    it.Execute();
+    EXPECT_EQ(files, 2);  // the running walk went on
+    EXPECT_EQ(it.RootFolder(), "D:");
+    EXPECT_EQ(it.Options(), (TFileIteratorOptions{fiPath, fiDetails, fiRecurseFolders}));
+}
+
+TEST_F(FileIteratorTest, AHandlerExceptionEndsTheWalkWithTerminateAndReachesTheCaller) {
+    file("a/b/c/deep.txt");
+    file("a/b/other.txt");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    it.OnAddFile = [](const std::string&, const TFileInfo&) { throw std::runtime_error("boom"); };
+    EXPECT_THROW(it.Execute(), std::runtime_error);
+    EXPECT_EQ(recorder.events.back(), "terminate");
+    EXPECT_TRUE(it.IsIdle());
+    it.SetRootFolder("D:\\a");  // idle again: writable and runnable
+    it.OnAddFile = [&](const std::string& name, const TFileInfo&) {
+        recorder.events.push_back("file:" + name);
+    };
+    recorder.events.clear();
+    it.Execute();
+    EXPECT_EQ(recorder.files().size(), 2u);
+}
+
+TEST_F(FileIteratorTest, AMissingOrUnmappedRootGivesOnlyActivateAndTerminate) {
+    TFileIterator it(prefix());
+    for (const char* root : {"D:\\missing", "Q:\\", ""}) {
+        it.SetRootFolder(root);
+        EXPECT_EQ(walk(it), (Events{"activate", "terminate"})) << root;
+    }
+    EXPECT_EQ(TFileIterator(prefix()).RootFolder(), "C:");
+}
+
+TEST_F(FileIteratorTest, DetailsAreFilledOnlyWhenAsked) {
+    file("data.bin", std::string(1234, 'z'));
+    fs::permissions(drive / "data.bin", fs::perms::owner_write, fs::perm_options::remove);
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    TFileInfo seen;
+    it.OnAddFile = [&](const std::string&, const TFileInfo& info) { seen = info; };
+    it.Execute();
+    EXPECT_EQ(seen.Size, 1234);
+    EXPECT_NE(seen.Time, 0);
+    EXPECT_TRUE(seen.Attr & platform::kAttrReadOnly);
+    EXPECT_FALSE(seen.Attr & platform::kAttrDirectory);
+
+    it.SetOptions({fiPath, fiRecurseFolders});
+    it.Execute();
+    EXPECT_EQ(seen.Size, 0);
+    EXPECT_EQ(seen.Attr, 0);
+}
+
+TEST_F(FileIteratorTest, SpecialFilesAndFolderLinksAreLeftAlone) {
+    file("real/inside.txt");
+    ASSERT_EQ(::mkfifo((drive / "pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(drive, drive / "real" / "loop");
+    fs::create_symlink(drive / "real" / "inside.txt", drive / "alias.txt");
+    fs::create_symlink(drive / "nowhere", drive / "dangling");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    it.Execute();  // a FIFO opened for reading would block here
+    Events files = recorder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Events{"D:\\alias.txt", "D:\\real\\inside.txt"}));
+}
+
+TEST_F(FileIteratorTest, NamesNoWindowsPathCanHoldAreReportedApart) {
+    file("fine.txt");
+    file("bad\\name.exe");
+    fs::create_directories(drive / "bad\\folder");
+    file("bad\\folder/hidden.exe");
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:");
+    Recorder recorder;
+    recorder.attach(it);
+    Events unnamable;
+    it.OnUnnamable = [&](const std::string& folder, const std::string& name) {
+        unnamable.push_back(folder + "|" + name);
+    };
+    it.Execute();
+    EXPECT_EQ(recorder.files(), Events{"D:\\fine.txt"});
+    std::sort(unnamable.begin(), unnamable.end());
+    EXPECT_EQ(unnamable, (Events{"D:|bad\\folder", "D:|bad\\name.exe"}));
+}
+
+// Builds `depth` nested folders "d" below `top` by descriptor (the path soon passes
+// PATH_MAX), with `leaf` as a file in the deepest one.
+void makeChain(const fs::path& top, int depth, const char* leaf) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    int file = ::openat(fd, leaf, O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+}
+
+// Removes such a chain without recursion.
+void removeChain(const fs::path& top, int depth, const char* leaf) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) return;
+    ::unlinkat(fd, leaf, 0);
+    for (int i = 0; i < depth; ++i) {
+        int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = parent;
+        ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    ::close(fd);
+}
+
+// A chain of folders in its own folder, on a memory file system when there is one: on a disk,
+// creating and removing 10,000 folders costs far more than walking them.
+class DeepChain {
+  public:
+    DeepChain(test::TestPrefix& env, int depth, const char* leaf) : depth_(depth), leaf_(leaf) {
+        std::string pattern = "/dev/shm/velmora-deep-XXXXXX";
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec) && ::mkdtemp(pattern.data()))
+            top_ = pattern;
+        else
+            top_ = env.makeFolder("deep");
+        makeChain(top_, depth, leaf);
+    }
+    ~DeepChain() {
+        removeChain(top_, depth_, leaf_);
+        std::error_code ec;
+        fs::remove_all(top_, ec);  // shallow by now
+    }
+    const fs::path& top() const { return top_; }
+
+  private:
+    fs::path top_;
+    int depth_;
+    const char* leaf_;
+};
+
+TEST_F(FileIteratorTest, ATreeTenThousandFoldersDeepIsWalkedToTheBottom) {
+    constexpr int kDepth = 10000;
+    DeepChain chain(env, kDepth, "bottom.txt");
+    test::writeHostFile(chain.top() / "top.txt", "x");
+    env.mapDriveTo('e', chain.top());
+    TFileIterator it(prefix());
+    it.SetRootFolder("E:");
+    std::string lastFolder = "E:";
+    int folders = 0;
+    Events files;
+    it.OnNewDirectory = [&](const std::string& path) {
+        // Each folder is announced with its parent's path, one level deeper each time.
+        if (folders++ > 0) lastFolder += "\\d";
+        EXPECT_EQ(path.size(), lastFolder.size());
+    };
+    it.OnAddFile = [&](const std::string& name, const TFileInfo&) {
+        if (name.size() < 40) return files.push_back(name);
+        files.push_back("deep");
+        EXPECT_EQ(name, lastFolder + "\\d\\bottom.txt");
+    };
+    it.Execute();
+    EXPECT_EQ(folders, kDepth);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Events{"E:\\top.txt", "deep"}));
+}
+
+TEST_F(FileIteratorTest, FoldersLeftBehindADeepBranchAreStillEntered) {
+    // Each branch goes deeper than the levels the walk keeps open, so whichever is listed
+    // first, the others are entered from a folder the walk had to let go of.
+    constexpr int kDepth = 100;
+    file("top/three.txt");
+    Events expected{"D:\\top\\three.txt"};
+    for (const char* branch : {"a", "b", "c"}) {
+        fs::create_directories(drive / "top" / branch);
+        makeChain(drive / "top" / branch, kDepth, "deep.txt");
+        std::string deep = std::string("D:\\top\\") + branch;
+        for (int i = 0; i < kDepth; ++i) deep += "\\d";
+        expected.push_back(deep + "\\deep.txt");
+    }
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:\\top");
+    Recorder recorder;
+    recorder.attach(it);
+    it.Execute();
+    Events files = recorder.files();
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    for (const char* branch : {"a", "b", "c"})
+        removeChain(drive / "top" / branch, kDepth, "deep.txt");
+}
+
+}  // namespace
+}  // namespace velmora
