@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "platform/linksafe.h"
 #include "platform/paths.h"
+#include "platform/textlines.h"
 #include "platform/restartremoval.h"
 
 namespace velmora {
@@ -22,25 +23,11 @@ constexpr const char* kAbsent = "\n";
 // Short names are the names unchanged here; that holds for the device name too.
 constexpr const char* kNulDevice = "nul";
 
-// Lines ended by CR LF, CR or LF; a last line without an ending is a line too.
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 // The file without every line that holds name, every other line in its place, each ended
 // by CR LF. An empty name names no line.
 std::string withoutLinesNaming(const std::string& text, const std::string& name) {
     std::string out;
-    for (const std::string& line : splitLines(text)) {
+    for (const std::string& line : platform::splitLines(text)) {
         if (!name.empty() && line.find(name) != std::string::npos) continue;
         out += line + "\r\n";
     }

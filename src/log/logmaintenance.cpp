@@ -5,21 +5,9 @@
 #include "app/program.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
+#include "platform/textlines.h"
 
 namespace velmora {
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
 
 size_t trimLines(std::vector<std::string>& lines, long long limit,
                  const std::function<void(size_t)>& progress) {
@@ -48,15 +36,13 @@ void Program::FormCloseQuery() {
         const auto text = platform::readWholeFile(*host);
         bool trimmed = false;
         if (text) {
-            std::vector<std::string> lines = splitLines(*text);
+            std::vector<std::string> lines = platform::splitLines(*text);
             long long total = 0;
             for (const std::string& line : lines) total += static_cast<long long>(line.size());
             const long long limit = static_cast<long long>(log.restrictk) * 1024;
             ui_.shutdownProgressMax(total - limit < 0 ? limit - total : total - limit);
             trimLines(lines, limit, [this](size_t length) { ui_.shutdownProgressStep(length); });
-            std::string out;
-            for (const std::string& line : lines) out += line + "\r\n";
-            trimmed = platform::writeFileAtomically(*host, out);
+            trimmed = platform::writeFileAtomically(*host, platform::joinLines(lines));
         }
         if (!trimmed) WriteLog("Could not trim the log file " + log.filename);
     }

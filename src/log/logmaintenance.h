@@ -7,10 +7,6 @@
 
 namespace velmora {
 
-// Splits a text into lines at CR LF, a lone CR or a lone LF; a last line without an ending
-// counts as a line.
-std::vector<std::string> splitLines(const std::string& text);
-
 // Drops lines from the front while the sum of the line lengths is at least `limit`.
 // `progress` receives each dropped line's length. Returns the number of lines dropped.
 size_t trimLines(std::vector<std::string>& lines, long long limit,

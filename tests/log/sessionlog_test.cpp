@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "log/logmaintenance.h"
+#include "platform/textlines.h"
 #include "log/sessionlog.h"
 #include "support/testprefix.h"
 
@@ -18,7 +19,7 @@ TEST_F(SessionLogTest, AppendsTimeStampedLinesAndCreatesTheFile) {
     std::filesystem::create_directories(env.host("C:\\") / "logs");
     log.WriteLog("first");
     log.WriteLog("");
-    const std::vector<std::string> lines = splitLines(env.readFile(settings.filename));
+    const std::vector<std::string> lines = platform::splitLines(env.readFile(settings.filename));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].front(), '[');
     EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "] first");
@@ -51,8 +52,8 @@ TEST(LogMaintenance, TrimsWholeLinesFromTheFrontUntilBelowTheLimit) {
 }
 
 TEST(LogMaintenance, SplitsAtEveryKindOfLineEnd) {
-    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(splitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(platform::splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(platform::splitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
 }
 
 }  // namespace

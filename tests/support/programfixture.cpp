@@ -1,6 +1,7 @@
 #include "support/programfixture.h"
 
 #include "log/logmaintenance.h"
+#include "platform/textlines.h"
 #include "platform/prefix.h"
 
 namespace velmora::test {
@@ -34,7 +35,7 @@ std::string ProgramFixture::logText() const {
 }
 
 std::vector<std::string> ProgramFixture::logLines() const {
-    std::vector<std::string> lines = splitLines(logText());
+    std::vector<std::string> lines = platform::splitLines(logText());
     for (std::string& line : lines) {
         const size_t end = line.find("] ");
         if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);

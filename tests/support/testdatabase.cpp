@@ -7,18 +7,13 @@
 
 #include "database/qdbitem.h"
 #include "database/qdbwriter.h"
+#include "platform/textlines.h"
 #include "scan/fingerprint.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {
 
 namespace {
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 std::string stringValue(const std::string& text) {
     return text.empty() ? std::string() : text + std::string(1, '\0');
@@ -45,8 +40,8 @@ std::string trojanDatabase(const std::vector<TestTrojan>& trojans, const std::st
     for (size_t i = 0; i < trojans.size(); ++i) {
         const TestTrojan& t = trojans[i];
         content.items.emplace_back(
-            "T" + std::to_string(10000 + i), item({t.name, t.description, t.created, t.modified, "", joinLines(t.fingerprints),
-                       joinLines(t.cleaners), joinLines(t.exceptions)}));
+            "T" + std::to_string(10000 + i), item({t.name, t.description, t.created, t.modified, "", platform::joinLines(t.fingerprints),
+                       platform::joinLines(t.cleaners), platform::joinLines(t.exceptions)}));
     }
     return qdbWriteDatabase(content, password, compress);
 }
