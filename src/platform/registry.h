@@ -17,7 +17,7 @@ namespace velmora::platform {
 // Predefined root handles, with the values Windows gives them.
 enum class RegRoot : uint32_t {
     None = 0,
-    ClassesRoot = 0x80000000,    // HKLM\Software\Classes
+    ClassesRoot = 0x80000000,  // HKLM\Software\Classes
     CurrentUser = 0x80000001,
     LocalMachine = 0x80000002,
     Users = 0x80000003,          // not kept in a prefix: every call on it fails
@@ -42,6 +42,8 @@ struct RegValue {
     // Characters above 0x7F map to the code point of the same number and back.
     std::string data;
 
+    // A text value: `value` plus its NUL; for kRegMultiSz `value` holds the strings separated
+    // by NULs (an element may be empty) and gets two NULs.
     static RegValue text(std::string name, std::string_view value, uint32_t type = kRegSz);
     static RegValue dword(std::string name, uint32_t value);
     // The text of a text value up to its first NUL.
@@ -50,17 +52,20 @@ struct RegValue {
 
 enum class RegStatus {
     Ok,
-    NotFound,   // key or value missing
-    Busy,       // a Wine server runs for the prefix: it owns the files
-    IoError,    // the file could not be read, parsed or written
+    NotFound,  // key or value missing
+    Busy,      // a Wine server runs for the prefix: it owns the files
+    IoError,   // the file could not be read, parsed or written
 };
 
 // One parsed registry file. Parsing keeps every line it does not change; serializing an
 // unchanged file gives back the same bytes.
 class RegistryFile {
-public:
+  public:
     // nullopt (with a reason in *error) when the text is not a registry file.
     static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
+    // An empty file as Wine starts one; `relativeTo` is the root the keys hang from, with
+    // single backslashes: "REGISTRY\\Machine" or "REGISTRY\\User\\S-1-5-21-0-0-0-1000".
+    static RegistryFile newFile(std::string_view relativeTo);
     std::string serialize() const;
 
     // Key paths relative to the file's root, "Software\\Microsoft" (single backslashes),
@@ -73,7 +78,9 @@ public:
     // setValue creates the key (and its parents) when createKey, else fails on a missing key.
     bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
     bool deleteValue(std::string_view key, std::string_view name);
-    bool deleteKey(std::string_view key);  // with every subkey
+    // With every subkey. The parent stays a key, as on Windows: when nothing else kept it,
+    // it gets a block of its own dated `now`.
+    bool deleteKey(std::string_view key, int64_t now = 0);
     bool createKey(std::string_view key, int64_t now);
 
     RegistryFile();
@@ -83,7 +90,7 @@ public:
     RegistryFile(const RegistryFile&);
     RegistryFile& operator=(const RegistryFile&);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -92,7 +99,7 @@ private:
 // changed); each change locks the file, re-reads it, applies the change and replaces the
 // file through a new file in the same folder, flushed and renamed.
 class Registry {
-public:
+  public:
     explicit Registry(Prefix prefix);
     ~Registry();
 
@@ -112,7 +119,7 @@ public:
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,197 @@
+// Profile (INI) files, read and changed in place: a change rewrites one line or adds lines, and
+// every other byte of the file stays as it was.
+
+#include "platform/inifile.h"
+
+#include <system_error>
+#include <vector>
+
+#include "platform/atomicfile.h"
+
+namespace velmora::platform {
+
+namespace {
+
+enum class LineKind { Other, Section, Entry };
+
+struct IniLine {
+    size_t begin = 0;
+    size_t end = 0;   // end of the text, before the line ending
+    size_t next = 0;  // start of the next line
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section name or key, without surrounding blanks
+    size_t valueAt = 0;     // Entry: where the value starts (after '=' and blanks), else `end`
+    bool hasEquals = false;
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void classify(std::string_view text, IniLine& line) {
+    std::string_view content = trim(text.substr(line.begin, line.end - line.begin));
+    line.valueAt = line.end;
+    if (content.empty() || content.front() == ';') return;
+    if (content.front() == '[') {
+        size_t close = content.rfind(']');
+        if (close == std::string_view::npos) return;  // not a header: a line like any other
+        line.kind = LineKind::Section;
+        line.name = trim(content.substr(1, close - 1));
+        return;
+    }
+    line.kind = LineKind::Entry;
+    size_t eq = text.substr(line.begin, line.end - line.begin).find('=');
+    line.hasEquals = eq != std::string_view::npos;
+    if (!line.hasEquals) {
+        line.name = content;
+        return;
+    }
+    line.name = trim(text.substr(line.begin, eq));
+    line.valueAt = line.begin + eq + 1;
+    while (line.valueAt < line.end && isBlank(text[line.valueAt])) ++line.valueAt;
+}
+
+// Lines end with LF or CR LF; the last one may have no ending.
+std::vector<IniLine> splitLines(std::string_view text) {
+    std::vector<IniLine> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        IniLine line;
+        line.begin = pos;
+        size_t lf = text.find('\n', pos);
+        line.next = lf == std::string_view::npos ? text.size() : lf + 1;
+        line.end = lf == std::string_view::npos ? text.size() : lf;
+        if (line.end > pos && text[line.end - 1] == '\r') --line.end;
+        classify(text, line);
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+// Where a key sits: its line, and the first section of that name (either may be missing).
+struct Lookup {
+    std::optional<size_t> entry;
+    std::optional<size_t> section;
+};
+
+Lookup find(const std::vector<IniLine>& lines, std::string_view section, std::string_view key) {
+    Lookup found;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const IniLine& l = lines[i];
+        if (l.kind == LineKind::Section) {
+            inSection = equalNoCase(l.name, section);
+            if (inSection && !found.section) found.section = i;
+        } else if (inSection && l.kind == LineKind::Entry && equalNoCase(l.name, key)) {
+            found.entry = i;
+            return found;
+        }
+    }
+    return found;
+}
+
+std::string_view valueOf(std::string_view text, const IniLine& line) {
+    std::string_view v = trim(text.substr(line.valueAt, line.end - line.valueAt));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+std::string cut(std::string_view s, size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    return std::string(s.substr(0, bufferSize - 1));
+}
+
+// Inserts a new key line after the last non-blank line of the section that starts at `header`.
+void addToSection(std::string& text, const std::vector<IniLine>& lines, size_t header,
+                  std::string_view entry) {
+    size_t last = header;
+    for (size_t i = header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i) {
+        if (!trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin))
+                 .empty()) {
+            last = i;
+        }
+    }
+    std::string insert(entry);
+    if (lines[last].next == lines[last].end) insert = "\r\n" + insert;  // last line had no ending
+    text.insert(lines[last].next, insert);
+}
+
+bool validName(std::string_view s, std::string_view forbidden) {
+    return !s.empty() && s.find_first_of(forbidden) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string getProfileString(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::string_view fallback, size_t bufferSize) {
+    auto text = readWholeFile(file);
+    if (text) {
+        auto lines = splitLines(*text);
+        Lookup found = find(lines, section, key);
+        if (found.entry) return cut(valueOf(*text, lines[*found.entry]), bufferSize);
+    }
+    // The default loses its trailing blanks, as the profile functions do.
+    while (!fallback.empty() && isBlank(fallback.back())) fallback.remove_suffix(1);
+    return cut(fallback, bufferSize);
+}
+
+bool writeProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, const std::optional<std::string>& value) {
+    section = trim(section);
+    key = trim(key);
+    // Names and values that would break the line structure are refused rather than written.
+    if (!validName(section, "]\r\n") || !validName(key, "=\r\n") ||
+        (value && value->find_first_of("\r\n") != std::string::npos)) {
+        return false;
+    }
+    std::string text;
+    if (auto old = readWholeFile(file)) {
+        text = std::move(*old);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec) || ec) return false;  // there but unreadable
+        if (!value) return true;                                    // nothing to remove
+    }
+    const std::string before = text;
+    auto lines = splitLines(text);
+    Lookup found = find(lines, section, key);
+    if (found.entry) {
+        const IniLine& l = lines[*found.entry];
+        if (!value) {
+            text.erase(l.begin, l.next - l.begin);
+        } else {
+            text.replace(l.valueAt, l.end - l.valueAt, (l.hasEquals ? "" : "=") + *value);
+        }
+    } else if (!value) {
+        return true;
+    } else if (found.section) {
+        addToSection(text, lines, *found.section, std::string(key) + "=" + *value + "\r\n");
+    } else {
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        text += "[" + std::string(section) + "]\r\n" + std::string(key) + "=" + *value + "\r\n";
+    }
+    if (text == before && !before.empty()) return true;
+    return writeFileAtomically(file, text);
+}
+
+}  // namespace velmora::platform

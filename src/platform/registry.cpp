@@ -1,0 +1,259 @@
+// Registry: the prefix's two registry files behind Windows' root keys. Reads use the file as
+// last parsed while it is unchanged on disk; each change is made under the file's lock on a
+// fresh read and written through a new file.
+
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+
+#include "platform/atomicfile.h"
+#include "platform/wineserver.h"
+
+namespace velmora::platform {
+
+namespace {
+
+constexpr const char* kMachineRoot = "REGISTRY\\Machine";
+constexpr const char* kUserRoot = "REGISTRY\\User\\S-1-5-21-0-0-0-1000";
+
+// What identifies one version of a file on disk: a replaced file has a new inode.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+
+    static FileStamp of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+// One registry file as last read: `file` is empty when the file was damaged.
+struct Cache {
+    bool valid = false;
+    FileStamp stamp;
+    std::optional<RegistryFile> file;
+};
+
+enum class LoadState { Parsed, Unchanged, Missing, Bad };
+
+struct Loaded {
+    LoadState state = LoadState::Bad;
+    FileStamp stamp;
+    std::optional<RegistryFile> file;
+};
+
+std::optional<std::string> readFd(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return data;
+        data.append(buf, size_t(n));
+    }
+}
+
+// Reads and parses `path`; Unchanged when it is still the version `known` describes.
+Loaded load(const std::filesystem::path& path, const char* relativeTo, const FileStamp* known) {
+    Loaded out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        out.state = errno == ENOENT ? LoadState::Missing : LoadState::Bad;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    out.stamp = FileStamp::of(st);
+    if (known && *known == out.stamp) {
+        ::close(fd);
+        out.state = LoadState::Unchanged;
+        return out;
+    }
+    auto text = readFd(fd);
+    ::close(fd);
+    if (!text) return out;
+    // A zero-length file holds nothing that could be lost: it reads as a new, empty one.
+    out.file = text->empty() ? RegistryFile::newFile(relativeTo) : RegistryFile::parse(*text);
+    out.state = out.file ? LoadState::Parsed : LoadState::Bad;
+    return out;
+}
+
+// A change's outcome inside the file, before anything is written.
+enum class Edit { Changed, Unchanged, Missing };
+
+}  // namespace
+
+struct Registry::Impl {
+    Prefix prefix;
+    Cache machine;
+    Cache user;
+    RegistryFile empty;
+
+    explicit Impl(Prefix p) : prefix(std::move(p)) {}
+
+    struct Location {
+        std::filesystem::path file;
+        const char* relativeTo;
+        Cache* cache;
+        std::string key;  // the caller's key below the file's root
+    };
+
+    std::optional<Location> locate(RegRoot root, std::string_view key);
+    const RegistryFile* current(const Location& loc);
+    RegStatus change(const Location& loc, const std::function<Edit(RegistryFile&, int64_t)>& edit);
+};
+
+std::optional<Registry::Impl::Location> Registry::Impl::locate(RegRoot root, std::string_view key) {
+    auto below = [&](std::string_view base) { return std::string(base) + "\\" + std::string(key); };
+    switch (root) {
+        case RegRoot::LocalMachine:
+            return Location{prefix.systemReg(), kMachineRoot, &machine, below("")};
+        case RegRoot::ClassesRoot:
+            return Location{prefix.systemReg(), kMachineRoot, &machine, below("Software\\Classes")};
+        case RegRoot::CurrentConfig:
+            return Location{prefix.systemReg(), kMachineRoot, &machine,
+                            below("System\\CurrentControlSet\\Hardware Profiles\\Current")};
+        case RegRoot::CurrentUser:
+            return Location{prefix.userReg(), kUserRoot, &user, below("")};
+        default:
+            return std::nullopt;  // HKEY_USERS and unknown handles are not kept in a prefix
+    }
+}
+
+const RegistryFile* Registry::Impl::current(const Location& loc) {
+    Cache& cache = *loc.cache;
+    Loaded l = load(loc.file, loc.relativeTo, cache.valid ? &cache.stamp : nullptr);
+    switch (l.state) {
+        case LoadState::Unchanged:
+            break;
+        case LoadState::Missing:
+            cache.valid = false;
+            return &empty;
+        case LoadState::Parsed:
+        case LoadState::Bad:
+            cache.valid = l.stamp.size >= 0;
+            cache.stamp = l.stamp;
+            cache.file = std::move(l.file);
+            break;
+    }
+    return cache.valid && cache.file ? &*cache.file : nullptr;
+}
+
+RegStatus Registry::Impl::change(const Location& loc,
+                                 const std::function<Edit(RegistryFile&, int64_t)>& edit) {
+    FileLock lock(loc.file);
+    if (!lock.locked()) return RegStatus::IoError;
+    if (platform::wineServerRunning(prefix.root())) return RegStatus::Busy;
+    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    if (l.state == LoadState::Bad) return RegStatus::IoError;  // never overwrite what we can't read
+    RegistryFile file = l.file ? std::move(*l.file) : RegistryFile::newFile(loc.relativeTo);
+    switch (edit(file, int64_t(::time(nullptr)))) {
+        case Edit::Missing:
+            return RegStatus::NotFound;
+        case Edit::Unchanged:
+            return RegStatus::Ok;
+        case Edit::Changed:
+            break;
+    }
+    if (!writeFileAtomically(loc.file, file.serialize())) return RegStatus::IoError;
+    struct stat st {};
+    Cache& cache = *loc.cache;
+    cache.valid = ::stat(loc.file.c_str(), &st) == 0;
+    cache.stamp = FileStamp::of(st);
+    cache.file = std::move(file);
+    return RegStatus::Ok;
+}
+
+Registry::Registry(Prefix prefix) : impl_(std::make_unique<Impl>(std::move(prefix))) {}
+Registry::~Registry() = default;
+
+bool Registry::keyExists(RegRoot root, std::string_view key) {
+    auto loc = impl_->locate(root, key);
+    const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
+    return file && file->keyExists(loc->key);
+}
+
+std::optional<RegValue> Registry::readValue(RegRoot root, std::string_view key,
+                                            std::string_view name) {
+    auto loc = impl_->locate(root, key);
+    const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
+    if (!file) return std::nullopt;
+    return file->value(loc->key, name);
+}
+
+std::optional<std::string> Registry::readString(RegRoot root, std::string_view key,
+                                                std::string_view name) {
+    auto v = readValue(root, key, name);
+    if (!v || (v->type != kRegSz && v->type != kRegExpandSz && v->type != kRegMultiSz)) {
+        return std::nullopt;
+    }
+    return v->asText();
+}
+
+std::vector<std::string> Registry::valueNames(RegRoot root, std::string_view key) {
+    auto loc = impl_->locate(root, key);
+    const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
+    return file ? file->valueNames(loc->key) : std::vector<std::string>{};
+}
+
+std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key) {
+    auto loc = impl_->locate(root, key);
+    const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
+    return file ? file->subkeys(loc->key) : std::vector<std::string>{};
+}
+
+RegStatus Registry::setValue(RegRoot root, std::string_view key, const RegValue& value,
+                             bool createKey) {
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
+        return f.setValue(loc->key, value, createKey, now) ? Edit::Changed : Edit::Missing;
+    });
+}
+
+RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t) {
+        return f.deleteValue(loc->key, name) ? Edit::Changed : Edit::Missing;
+    });
+}
+
+RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
+        return f.deleteKey(loc->key, now) ? Edit::Changed : Edit::Missing;
+    });
+}
+
+RegStatus Registry::createKey(RegRoot root, std::string_view key) {
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
+        if (f.keyExists(loc->key)) return Edit::Unchanged;
+        f.createKey(loc->key, now);
+        return Edit::Changed;
+    });
+}
+
+bool Registry::wineServerRunning() const {
+    return platform::wineServerRunning(impl_->prefix.root());
+}
+
+}  // namespace velmora::platform
