@@ -1,13 +1,9 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <optional>
-#include <vector>
+#include <ctime>
 
+#include "platform/dirsearchat.h"
 #include "platform/files.h"
-#include "platform/mountinfo.h"
 
 namespace velmora::platform {
 
@@ -30,75 +26,18 @@ uint32_t packDosTime(std::time_t time) {
     return packDos(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
+// A search by full path is a search relative to the working folder: one set of listing
+// rules serves both.
 struct DirSearch::Impl {
-    DIR* dir = nullptr;
-    dev_t device = 0;
-    // Read on the first subfolder that lies on another device, which is rare in a walk.
-    std::optional<std::vector<MountEntry>> mounts;
-
-    bool isPseudoMount(dev_t entryDevice) {
-        if (entryDevice == device) return false;
-        if (!mounts) mounts = readMountTable();
-        for (const auto& mount : *mounts) {
-            if (mount.device == entryDevice && isPseudoFileSystem(mount.fsType)) return true;
-        }
-        return false;
-    }
-
-    // Stats one entry as the listing needs it; false when it is not listed.
-    bool statEntry(const dirent& entry, struct stat& st) {
-        int fd = ::dirfd(dir);
-        switch (entry.d_type) {
-            case DT_FIFO:
-            case DT_SOCK:
-            case DT_CHR:
-            case DT_BLK:
-                return false;
-            case DT_LNK:  // a link counts only when it names a regular file
-                return ::fstatat(fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-            default:
-                break;
-        }
-        if (::fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        if (S_ISLNK(st.st_mode))
-            return ::fstatat(fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-        if (S_ISDIR(st.st_mode)) return !isPseudoMount(st.st_dev);
-        return S_ISREG(st.st_mode);
-    }
+    explicit Impl(const std::filesystem::path& hostFolder)
+        : search(AT_FDCWD, hostFolder.string(), true) {}
+    DirSearchAt search;
 };
 
-DirSearch::DirSearch(const std::filesystem::path& hostFolder) : impl_(new Impl) {
-    int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(impl_->dir = ::fdopendir(fd))) {
-        ::close(fd);
-        return;
-    }
-    impl_->device = st.st_dev;
-}
+DirSearch::DirSearch(const std::filesystem::path& hostFolder) : impl_(new Impl(hostFolder)) {}
 
-DirSearch::~DirSearch() {
-    if (impl_->dir) ::closedir(impl_->dir);
-    delete impl_;
-}
+DirSearch::~DirSearch() { delete impl_; }
 
-bool DirSearch::next(DirEntry& entry) {
-    if (!impl_->dir) return false;
-    while (const dirent* found = ::readdir(impl_->dir)) {
-        std::string_view name(found->d_name);
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (!impl_->statEntry(*found, st)) continue;
-        entry.name.assign(name);
-        bool folder = S_ISDIR(st.st_mode);
-        entry.attr = folder ? kAttrDirectory : kAttrArchive;
-        if (!(st.st_mode & S_IWUSR)) entry.attr |= kAttrReadOnly;
-        entry.size = folder ? 0 : static_cast<uint64_t>(st.st_size);
-        entry.dosTime = packDosTime(st.st_mtime);
-        return true;
-    }
-    return false;
-}
+bool DirSearch::next(DirEntry& entry) { return impl_->search.next(entry); }
 
 }  // namespace velmora::platform

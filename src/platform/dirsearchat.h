@@ -1,7 +1,7 @@
 #pragma once
 // A directory search opened relative to an open folder. Deep trees reach past PATH_MAX, where
-// a search by full path cannot open them; opening each level from its parent can. Lists by
-// the same rules as DirSearch.
+// a search by full path cannot open them; opening each level from its parent can. DirSearch
+// is this search relative to the working folder.
 
 #include <dirent.h>
 #include <sys/stat.h>
