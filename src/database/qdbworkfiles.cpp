@@ -1,0 +1,106 @@
+#include "database/qdbworkfiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace velmora {
+
+namespace {
+
+int createExclusive(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+std::string hex4(unsigned value) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+}  // namespace
+
+bool QdbWorkFiles::create(const std::filesystem::path& folder) {
+    remove();
+    std::random_device random;
+    unsigned start = random() & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        std::string name = "QDB" + hex4(start + i) + ".TMP";
+        int data = createExclusive(folder / name);
+        if (data < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        int index = createExclusive(folder / ("QIX" + name.substr(3)));
+        if (index < 0) {
+            int error = errno;
+            ::close(data);
+            ::unlink((folder / name).c_str());
+            if (error == EEXIST) continue;
+            return false;
+        }
+        dataFd_ = data;
+        indexFd_ = index;
+        dataPath_ = folder / name;
+        indexPath_ = folder / ("QIX" + name.substr(3));
+        return true;
+    }
+    return false;
+}
+
+void QdbWorkFiles::closeIndex() {
+    if (indexFd_ >= 0) ::close(indexFd_);
+    indexFd_ = -1;
+}
+
+void QdbWorkFiles::remove() {
+    if (dataFd_ >= 0) ::close(dataFd_);
+    closeIndex();
+    dataFd_ = -1;
+    if (!dataPath_.empty()) ::unlink(dataPath_.c_str());
+    if (!indexPath_.empty()) ::unlink(indexPath_.c_str());
+    dataPath_.clear();
+    indexPath_.clear();
+}
+
+bool QdbWorkFiles::readData(uint64_t offset, void* out, size_t length) const {
+    auto* p = static_cast<char*>(out);
+    while (length > 0) {
+        ssize_t n = ::pread(dataFd_, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool qdbWriteAll(int fd, const void* data, size_t length) {
+    const auto* p = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t n = ::write(fd, p, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t qdbReadFull(int fd, void* out, size_t length) {
+    auto* p = static_cast<char*>(out);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::read(fd, p + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace velmora

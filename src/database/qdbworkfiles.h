@@ -1,0 +1,47 @@
+#pragma once
+// The two working files of an open database: the plain data section ("QDBxxxx.TMP") and the
+// plain index section ("QIX" + the data file's name from its fourth character on), both made
+// exclusively in the temporary folder and removed again when the database closes.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+class QdbWorkFiles {
+  public:
+    QdbWorkFiles() = default;
+    ~QdbWorkFiles() { remove(); }
+    QdbWorkFiles(const QdbWorkFiles&) = delete;
+    QdbWorkFiles& operator=(const QdbWorkFiles&) = delete;
+
+    // Creates both files in `folder`; a name that exists is never reused. False when no
+    // free name could be created.
+    bool create(const std::filesystem::path& folder);
+    // Closes and deletes both files (when present).
+    void remove();
+
+    int dataFd() const { return dataFd_; }
+    int indexFd() const { return indexFd_; }
+    void closeIndex();
+    const std::filesystem::path& dataPath() const { return dataPath_; }
+    const std::filesystem::path& indexPath() const { return indexPath_; }
+
+    // Reads exactly `length` bytes at `offset` of the data file; false on a short read.
+    bool readData(uint64_t offset, void* out, size_t length) const;
+
+  private:
+    int dataFd_ = -1;
+    int indexFd_ = -1;
+    std::filesystem::path dataPath_;
+    std::filesystem::path indexPath_;
+};
+
+// Writes all of `length` bytes to `fd`, retrying after interruptions.
+bool qdbWriteAll(int fd, const void* data, size_t length);
+// Reads up to `length` bytes, retrying after interruptions and short reads; the count read.
+size_t qdbReadFull(int fd, void* out, size_t length);
+
+}  // namespace velmora

@@ -1,0 +1,205 @@
+// velmora-db against an independent writer and reader of the file format (qdbgen.py).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "qdbtestutil.h"
+
+namespace velmora {
+namespace {
+
+const std::string kTool = std::string(VELMORA_BINARY_DIR) + "/velmora-db";
+const std::string kGen = std::string(VELMORA_SOURCE_DIR) + "/tests/database/qdbgen.py";
+const std::string kShippedSource = std::string(VELMORA_SOURCE_DIR) + "/data/velmora.vdbsrc";
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class QdbTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+        ASSERT_TRUE(std::filesystem::exists(kTool)) << "build velmora-db first";
+        ::setenv("LC_ALL", "C", 1);  // dates in the C locale, as qdbgen.py writes them
+    }
+    ToolRun run(const std::string& command) {
+        std::string out = dir.file("stdout"), err = dir.file("stderr");
+        int status = std::system((command + " > " + out + " 2> " + err).c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readBytes(out),
+                test::readBytes(err)};
+    }
+    // Both JSON files hold the same value (compared by qdbgen.py, which prints differences).
+    void expectSameJson(const std::string& a, const std::string& b) {
+        ToolRun compare = run("python3 " + kGen + " compare " + a + " " + b);
+        EXPECT_EQ(compare.status, 0) << compare.out;
+    }
+    std::string save(const std::string& name, const std::string& text) {
+        test::writeBytes(dir.file(name), text);
+        return dir.file(name);
+    }
+
+    test::TempFolder dir;
+};
+
+TEST_F(QdbTool, IndependentDatabasesDumpExactlyAndDecompileRoundTrips) {
+    struct Case {
+        std::string options, password;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"--compress", ""},
+        {"--password pw", "pw"},
+        {"--password pw --compress --interleave", "pw"},
+        {"--case-sensitive --interleave --compress", ""},
+        {"--password morvatesk --big", ""},  // several cipher blocks; the default password
+        {"--password pw --big --compress --interleave", "pw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string db = dir.file("gen.qdb");
+        ToolRun made = run("python3 " + kGen + " make " + db + " " + c.options);
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::string password = c.options.find("morvatesk") == std::string::npos
+                                   ? " --password '" + c.password + "'"
+                                   : "";
+        ToolRun dump = run(kTool + " dump " + db + password);
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        expectSameJson(save("expected.json", made.out), save("dump.json", dump.out));
+
+        ToolRun source = run(kTool + " decompile " + db + password);
+        ASSERT_EQ(source.status, 0) << source.err;
+        std::string again = dir.file("again.qdb");
+        ToolRun compiled = run(kTool + " compile " + save("src.txt", source.out) + " " + again +
+                               " --compress" + password);
+        ASSERT_EQ(compiled.status, 0) << compiled.err;
+        ToolRun redump = run(kTool + " dump " + again + password);
+        ASSERT_EQ(redump.status, 0) << redump.err;
+        EXPECT_EQ(redump.out, dump.out);
+    }
+}
+
+TEST_F(QdbTool, CompiledDatabasesReadByTheIndependentReader) {
+    const std::string source = R"(# every type
+[database]
+case-sensitive = yes
+[fields]
+n = integer
+r = real
+b = boolean
+dt = date-time
+s = string
+s2 = string2
+d = date
+t = time
+odd = 130
+[item Key]
+n = -5
+r = 2.5
+b = TRUE
+dt = 1850-06-01 06:30:00
+s = caf\xE9 \\x41 HKLM\Software
+s = second line
+s2 =
+d = 2024-02-29
+t = 23:59:59
+odd:hex = 01 02
+[item key]
+n:hex = 01 02
+s = \x20padded\x20
+[hidden Note]
+text = free
+)";
+    std::string src = save("every.txt", source);
+    for (const std::string options : {"--password ''", "--compress", "--password x --compress"}) {
+        SCOPED_TRACE(options);
+        for (const std::string& input : {src, kShippedSource}) {
+            std::string db = dir.file("c.qdb");
+            ASSERT_EQ(run(kTool + " compile " + input + " " + db + " " + options).status, 0);
+            std::string password = options.find("x") != std::string::npos    ? "x"
+                                   : options.find("''") != std::string::npos ? ""
+                                                                             : "morvatesk";
+            ToolRun read =
+                run("python3 " + kGen + " read " + db + " --password '" + password + "'");
+            ASSERT_EQ(read.status, 0) << read.err;
+            ToolRun dump = run(kTool + " dump " + db + " --password '" + password + "'");
+            ASSERT_EQ(dump.status, 0) << dump.err;
+            expectSameJson(save("read.json", read.out), save("dump.json", dump.out));
+        }
+    }
+    ASSERT_EQ(run(kTool + " compile " + src + " " + dir.file("c.qdb") + " --password ''").status,
+              0);
+    ToolRun dump = run(kTool + " dump " + dir.file("c.qdb") + " --password ''");
+    EXPECT_NE(dump.out.find(R"("s": "caf\u00e9 \\x41 HKLM\\Software\r\nsecond line")"),
+              std::string::npos)
+        << dump.out;
+}
+
+TEST_F(QdbTool, ShippedDatabaseHoldsTheTestFile) {
+    std::string db = dir.file("velmora.vdb");
+    ASSERT_EQ(run(kTool + " compile " + kShippedSource + " " + db + " --compress").status, 0);
+    ToolRun dump = run(kTool + " dump " + db);  // the program's password
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(run(kTool + " dump " + db + " --password ''").err,
+              "The password you have provided is invalid\n");
+
+    const std::string testFile =
+        R"(X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*)";
+    ASSERT_EQ(testFile.size(), 68u);
+    std::string a = save("a.com", testFile), b = save("b.com", testFile + "\r\n"),
+                c = save("c.com", testFile + "\n"), empty = save("empty", "");
+    ToolRun prints = run(kTool + " fingerprint " + a + " " + b + " " + c + " " + empty + " " +
+                         dir.path().string());
+    ASSERT_EQ(prints.status, 0);
+    size_t line = 0;
+    for (const std::string& path : {a, b, c}) {
+        std::string fingerprint = prints.out.substr(line, 32);
+        EXPECT_EQ(prints.out.substr(line + 32, path.size() + 3), "  " + path + "\n");
+        EXPECT_NE(dump.out.find(fingerprint), std::string::npos) << fingerprint;
+        line += 32 + 2 + path.size() + 1;
+    }
+    EXPECT_EQ(prints.out.substr(line), "-  " + empty + "\n-  " + dir.path().string() + "\n");
+    EXPECT_NE(dump.out.find(R"("cleaners": "1,testfile.com\r\n2,testfile.com,HKLM\\Software\\)"
+                            R"(Microsoft\\Windows\\CurrentVersion\\Run\r\n2,testfile.com,HKCU\\)"),
+              std::string::npos);
+}
+
+TEST_F(QdbTool, FailuresGiveTheComponentsMessage) {
+    std::string db = dir.file("p.qdb");
+    ASSERT_EQ(run("python3 " + kGen + " make " + db + " --password pw").status, 0);
+    ToolRun wrong = run(kTool + " dump " + db + " --password nope");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "The password you have provided is invalid\n");
+
+    std::string junk = save("junk.qdb", "QDX\0 not a database");
+    EXPECT_EQ(run(kTool + " dump " + junk).err, "The file " + junk + " is not a valid QDB file\n");
+    std::string missing = dir.file("missing.qdb");
+    EXPECT_EQ(run(kTool + " decompile " + missing).err,
+              "Could not find the file " + missing + "\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    std::string shortItem =
+        save("short.txt", "[fields]\na = string\nb = string\n[item x]\n!bytes = 00 00 00 00\n");
+    std::string sdb = dir.file("short.qdb");
+    ASSERT_EQ(run(kTool + " compile " + shortItem + " " + sdb).status, 0);
+    ToolRun dump = run(kTool + " dump " + sdb);
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.err, "Stream read error\n");
+
+    ToolRun bad =
+        run(kTool + " compile " + save("bad.txt", "[fields]\nn = integer\n[item a]\nn = x\n") +
+            " " + dir.file("bad.qdb"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "line 4: \"x\" is no integer\n");
+    EXPECT_EQ(run(kTool + " load " + sdb).status, 1);
+}
+
+}  // namespace
+}  // namespace velmora

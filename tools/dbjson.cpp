@@ -1,0 +1,91 @@
+#include "dbjson.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace velmora::dbtool {
+
+namespace {
+
+std::string itemJson(TQDBItem& db) {
+    std::string out = "{\"key\": " + jsonString(db.CurrentKey()) + ", \"values\": {";
+    bool first = true;
+    for (int i = 0; i < db.FieldCount(); ++i) {
+        // A name borne by several fields reads as its first field, as lookups by name do.
+        if (db.FieldIndex(db.FieldName(i)) != i) continue;
+        std::string value;
+        try {
+            value = jsonString(db.FieldAsText(i));
+        } catch (const std::exception& error) {
+            value = "{\"error\": " + jsonString(error.what()) + "}";
+        }
+        out += (first ? "" : ", ") + jsonString(db.FieldName(i)) + ": " + value;
+        first = false;
+    }
+    return out + "}}";
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (u < 0x20 || u >= 0x7F) {
+                    char escape[7];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                    out += escape;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string dumpDatabase(TQDBItem& db) {
+    std::string out = "{\"case_sensitive\": ";
+    out += db.CaseSensitive() ? "true" : "false";
+    out += ", \"fields\": [";
+    for (int i = 0; i < db.FieldCount(); ++i) {
+        out += (i ? ", " : "") + std::string("{\"name\": ") + jsonString(db.FieldName(i)) +
+               ", \"type\": " + std::to_string(db.FieldType(i)) + "}";
+    }
+    out += "], \"hidden\": [";
+    bool first = true;
+    for (const auto& [key, length] : db.HiddenEntries()) {
+        out += (first ? "" : ", ") + std::string("{\"key\": ") + jsonString(key) +
+               ", \"length\": " + std::to_string(length) + "}";
+        first = false;
+    }
+    out += "], \"items\": [";
+    if (db.Count() > 0) {
+        db.FirstItem();
+        while (true) {
+            out += itemJson(db);
+            if (db.Eof()) break;
+            out += ", ";
+            db.NextItem();
+        }
+    }
+    return out + "]}\n";
+}
+
+}  // namespace velmora::dbtool

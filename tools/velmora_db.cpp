@@ -1,0 +1,222 @@
+// velmora-db: makes, inspects and checks trojan databases.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/dbpassword.h"
+#include "database/qdberrors.h"
+#include "database/qdbitem.h"
+#include "database/qdbwriter.h"
+#include "dbjson.h"
+#include "dbsource.h"
+#include "scan/fingerprint.h"
+
+namespace {
+
+using namespace velmora;
+
+constexpr const char* kHelp = R"(Usage: velmora-db COMMAND ...
+
+  compile SOURCE OUT [--password P] [--compress]
+      Builds the database OUT from the text SOURCE. Without --password the database is
+      protected with the program's password; --password '' writes it unprotected.
+      --compress stores the items compressed.
+  decompile DB [--password P]
+      Prints the source of DB; compiling it gives a database with the same dump.
+  dump DB [--password P]
+      Prints DB as one JSON object:
+      {"case_sensitive": bool, "fields": [{"name": text, "type": code}, ...],
+       "hidden": [{"key": text, "length": n}, ...],
+       "items": [{"key": text, "values": {field name: text, ...}}, ...]}
+      Fields in field order, hidden entries in ascending key order, items in key order.
+      Each value is the field as text; a value that cannot be shown is {"error": message}.
+      A byte of 0x80 or more stands as the character of the same number.
+  load DB [--password P] [--sysdir S] [--windir W]
+      Loads DB as the program does (not yet available).
+  fingerprint FILE...
+      One line per file: its Fingerprint, two blanks and the path; "-" for a file that
+      has none (empty, unreadable or not a regular file).
+
+Without --password, decompile, dump and load open with the program's password.
+On any failure the message goes to standard error and the exit status is 1.
+
+Database source (see docs/database-source.md):
+  Lines of NAME = VALUE under [section] headers; blank lines and lines beginning with
+  "#" or ";" are skipped. Blanks around NAME and VALUE are dropped. "\xHH" is any byte
+  and "\\" a backslash; any other backslash stands for itself (HKLM\Software).
+
+  [database]                case-sensitive = yes | no   (item keys compare with case)
+  [fields]                  NAME = TYPE, one line per field in field order; TYPE is
+                            integer, real, boolean, date-time, string, string2, date,
+                            time or a type code 1-255
+  [item KEY]                one block per item, navigated in key order:
+      NAME = VALUE            a value in its type's text: integer 42, real 1.5,
+                              boolean TRUE/FALSE, date-time 2024-01-31 13:05:00 (or a
+                              date alone), date 2024-01-31, time 13:05:00, strings as
+                              they are; repeated lines of a field are joined with CR LF
+      NAME:hex = 01 02 ...    the value's exact bytes
+      !bytes = 01 02 ...      the item's exact bytes instead of its fields
+      A field without a line is empty.
+  [hidden KEY]              a hidden entry as it is stored: text = TEXT (the text and a
+                            NUL) or hex = BYTES; lines continue the entry
+
+  A Velmora database has the fields created, modified, version, name, description,
+  fingerprints, cleaners and exceptions; its first item (the smallest key) is the header
+  with version, created and modified, and every further item is one trojan with one
+  Fingerprint per fingerprints line and one "KIND,TARGET[,PARAM]" per cleaners line.
+)";
+
+[[noreturn]] void die(const std::string& message) {
+    std::cerr << message << "\n";
+    std::exit(1);
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    std::optional<std::string> password;
+    bool compress = false;
+};
+
+Options parseOptions(int argc, char** argv, int first) {
+    Options options;
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--password" || arg == "--sysdir" || arg == "--windir") {
+            if (i + 1 >= argc) die(arg + " needs a value");
+            if (arg == "--password")
+                options.password = argv[++i];
+            else
+                ++i;
+        } else if (arg.rfind("--password=", 0) == 0) {
+            options.password = arg.substr(11);
+        } else if (arg == "--compress") {
+            options.compress = true;
+        } else if (arg.size() > 1 && arg.rfind("--", 0) == 0) {
+            die("unknown option " + arg);
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    return options;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) die("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes through a new file in the same folder that replaces OUT only when complete.
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) die("cannot write " + path);
+    bool ok = ::fchmod(fd, 0644) == 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        ok = n > 0;
+        at += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        die("cannot write " + path);
+    }
+}
+
+void openDatabase(TQDBItem& db, const Options& options) {
+    if (options.positional.size() != 1) die("one database name expected (see --help)");
+    std::string name = options.positional[0];
+    // Inspecting never creates a missing file, as opening it would.
+    std::filesystem::path opened(name);
+    if (opened.extension().empty()) opened += ".QDB";
+    if (!std::filesystem::exists(opened)) die(qdbFileError(-2, opened.string()).what());
+    db.setReadOnly(true);
+    db.setPassword(options.password.value_or(kDefaultDatabasePassword));
+    db.setFileName(name);
+    db.ReadFieldDefinitions();
+}
+
+int compileCommand(const Options& options) {
+    if (options.positional.size() != 2) die("compile SOURCE OUT expected (see --help)");
+    QdbContent content = dbtool::compileSource(readFile(options.positional[0]));
+    std::string password = options.password.value_or(kDefaultDatabasePassword);
+    writeFile(options.positional[1], qdbWriteDatabase(content, password, options.compress));
+    return 0;
+}
+
+int decompileCommand(const Options& options) {
+    TQDBItem db;
+    openDatabase(db, options);
+    std::cout << dbtool::decompileDatabase(db);
+    return 0;
+}
+
+int dumpCommand(const Options& options) {
+    TQDBItem db;
+    openDatabase(db, options);
+    std::cout << dbtool::dumpDatabase(db);
+    return 0;
+}
+
+int fingerprintCommand(const Options& options) {
+    if (options.positional.empty()) die("fingerprint FILE... expected (see --help)");
+    for (const std::string& path : options.positional) {
+        std::optional<std::string> fingerprint;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fingerprint = fingerprintOfFd(fd);
+            ::close(fd);
+        }
+        std::cout << fingerprint.value_or("-") << "  " << path << "\n";
+    }
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) die(std::string("no command given\n") + kHelp);
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "velmora-db " << VELMORA_VERSION << "\n";
+        return 0;
+    }
+    Options options = parseOptions(argc, argv, 2);
+    if (command == "compile") return compileCommand(options);
+    if (command == "decompile") return decompileCommand(options);
+    if (command == "dump") return dumpCommand(options);
+    if (command == "fingerprint") return fingerprintCommand(options);
+    if (command == "load") die("not yet");  // COORDINATOR: LoadDatabase hook goes here
+    die("unknown command " + command + " (see --help)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        die(error.what());
+    }
+}
