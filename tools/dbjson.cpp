@@ -88,4 +88,43 @@ std::string dumpDatabase(TQDBItem& db) {
     return out + "]}\n";
 }
 
+namespace {
+
+std::string jsonStrings(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + jsonString(texts[i]);
+    return out + "]";
+}
+
+std::string trojanJson(const ttrojanrec& trojan) {
+    std::string out =
+        "{\"name\": " + jsonString(trojan.name) + ", \"created\": " + jsonString(trojan.created) +
+        ", \"modified\": " + jsonString(trojan.modified) +
+        ", \"description\": " + jsonString(trojan.description) +
+        ", \"fingerprints\": " + jsonStrings(trojan.fingerprints) + ", \"cleaners\": [";
+    for (size_t i = 0; i < trojan.cleaners.size(); ++i) {
+        const tcleanrec& c = trojan.cleaners[i];
+        out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(c.id) +
+               ", \"target\": " + jsonString(c.target) + ", \"param\": " + jsonString(c.param) +
+               "}";
+    }
+    return out + "]}";
+}
+
+}  // namespace
+
+std::string trojanTableJson(const ttrojans& table, const std::string& info,
+                            const std::vector<std::string>& exceptions) {
+    std::string out =
+        "{\"info\": " + jsonString(info) + ", \"version\": " + jsonString(table.version) +
+        ", \"created\": " + jsonString(table.created) +
+        ", \"modified\": " + jsonString(table.modified) +
+        ", \"count\": " + std::to_string(table.count()) +
+        ", \"fingerprintcount\": " + std::to_string(table.fingerprintcount) + ", \"trojans\": [";
+    for (size_t i = 0; i < table.trojan.size(); ++i) {
+        out += (i ? ", " : "") + trojanJson(table.trojan[i]);
+    }
+    return out + "], \"exceptions\": " + jsonStrings(exceptions) + "}\n";
+}
+
 }  // namespace velmora::dbtool

@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/qdbitem.h"
+#include "database/trojantable.h"
 
 namespace velmora::dbtool {
 
@@ -14,5 +16,10 @@ std::string jsonString(std::string_view bytes);
 // {"case_sensitive": bool, "fields": [...], "hidden": [...], "items": [...]} of the open
 // database `db` with its field definitions read. A failing move or item read throws.
 std::string dumpDatabase(TQDBItem& db);
+
+// {"info", "version", "created", "modified", "count", "fingerprintcount", "trojans": [...],
+// "exceptions": [...]}: what the loader put into the trojan table.
+std::string trojanTableJson(const ttrojans& table, const std::string& info,
+                            const std::vector<std::string>& exceptions);
 
 }  // namespace velmora::dbtool

@@ -20,6 +20,8 @@
 #include "database/qdberrors.h"
 #include "database/qdbitem.h"
 #include "database/qdbwriter.h"
+#include "database/trojanloader.h"
+#include "platform/atomicfile.h"
 #include "dbjson.h"
 #include "dbsource.h"
 #include "scan/fingerprint.h"
@@ -87,6 +89,8 @@ Database source (see docs/database-source.md):
 struct Options {
     std::vector<std::string> positional;
     std::optional<std::string> password;
+    std::string sysdir = "C:\\WINDOWS\\SYSTEM\\";
+    std::string windir = "C:\\WINDOWS\\";
     bool compress = false;
 };
 
@@ -96,10 +100,10 @@ Options parseOptions(int argc, char** argv, int first) {
         std::string arg = argv[i];
         if (arg == "--password" || arg == "--sysdir" || arg == "--windir") {
             if (i + 1 >= argc) die(arg + " needs a value");
-            if (arg == "--password")
-                options.password = argv[++i];
-            else
-                ++i;
+            const std::string value = argv[++i];
+            if (arg == "--password") options.password = value;
+            if (arg == "--sysdir") options.sysdir = value;
+            if (arg == "--windir") options.windir = value;
         } else if (arg.rfind("--password=", 0) == 0) {
             options.password = arg.substr(11);
         } else if (arg == "--compress") {
@@ -123,21 +127,7 @@ std::string readFile(const std::string& path) {
 
 // Writes through a new file in the same folder that replaces OUT only when complete.
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) die("cannot write " + path);
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (size_t at = 0; ok && at < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        ok = n > 0;
-        at += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        die("cannot write " + path);
-    }
+    if (!platform::writeFileAtomically(path, bytes)) die("cannot write " + path);
 }
 
 void openDatabase(TQDBItem& db, const Options& options) {
@@ -175,6 +165,16 @@ int dumpCommand(const Options& options) {
     return 0;
 }
 
+int loadCommand(const Options& options) {
+    TQDBItem db;
+    openDatabase(db, options);
+    ttrojans table;
+    std::vector<std::string> exceptions;
+    loadTrojanTable(db, options.sysdir, options.windir, table, exceptions);
+    std::cout << dbtool::trojanTableJson(table, databaseInfoLine(table), exceptions);
+    return 0;
+}
+
 int fingerprintCommand(const Options& options) {
     if (options.positional.empty()) die("fingerprint FILE... expected (see --help)");
     for (const std::string& path : options.positional) {
@@ -206,7 +206,7 @@ int run(int argc, char** argv) {
     if (command == "decompile") return decompileCommand(options);
     if (command == "dump") return dumpCommand(options);
     if (command == "fingerprint") return fingerprintCommand(options);
-    if (command == "load") die("not yet");  // COORDINATOR: LoadDatabase hook goes here
+    if (command == "load") return loadCommand(options);
     die("unknown command " + command + " (see --help)");
 }
 

@@ -42,8 +42,7 @@ bool Program::LoadDatabase() {
     } catch (...) {
         return false;
     }
-    databaseinfo = "Database v" + trojans.version + ", dated " + trojans.modified + ", " +
-                   std::to_string(trojans.fingerprintcount) + " trojan definitions.";
+    databaseinfo = databaseInfoLine(trojans);
     ui_.databaseInfoChanged(databaseinfo);
     buildLookup();
     setstatus(false, "Ready.");

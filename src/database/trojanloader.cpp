@@ -97,6 +97,11 @@ std::string ExpandDirMacros(const std::string& text, const std::string& sysdir,
     return text;
 }
 
+std::string databaseInfoLine(const ttrojans& table) {
+    return "Database v" + table.version + ", dated " + table.modified + ", " +
+           std::to_string(table.fingerprintcount) + " trojan definitions.";
+}
+
 void loadTrojanTable(TQDBItem& db, const std::string& sysdir, const std::string& windir,
                      ttrojans& table, std::vector<std::string>& exceptionlist,
                      const TrojanLoadHooks& hooks) {

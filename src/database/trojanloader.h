@@ -16,6 +16,10 @@ class TQDBItem;
 std::string ExpandDirMacros(const std::string& text, const std::string& sysdir,
                             const std::string& windir);
 
+// The main window's database line: "Database v%s, dated %s, %d trojan definitions." with
+// the version, the date of the last change and the number of fingerprints.
+std::string databaseInfoLine(const ttrojans& table);
+
 struct TrojanLoadHooks {
     std::function<void(const std::string&)> log;  // a line for the session log
     std::function<void()> itemLoaded;             // after each trojan

@@ -373,6 +373,86 @@ def expected(fields, hidden, items, case_sensitive):
     return result
 
 
+# ---------------------------------------------------------------- trojan tables
+
+TROJAN_FIELDS = [(b"QF.1", 5, b"created"), (b"QF.2", 6, b"modified"), (b"QF.3", 7, b"version"),
+                 (b"QF.4", 6, b"name"), (b"QF.5", 6, b"description"),
+                 (b"QF.6", 6, b"fingerprints"), (b"QF.7", 7, b"cleaners"),
+                 (b"QF.8", 6, b"exceptions")]
+
+
+def pieces(text, sep):
+    return [p for p in text.split(sep) if p]
+
+
+def str_to_int(text):
+    """Leading blanks, a sign, decimal or $/0x hexadecimal; anything else is 0."""
+    t = text.lstrip(" ")
+    sign = -1 if t[:1] == "-" else 1
+    t = t[1:] if t[:1] in "+-" else t
+    base = 10
+    if t[:1] == "$":
+        base, t = 16, t[1:]
+    elif t[:2].lower() == "0x":
+        base, t = 16, t[2:]
+    digits = "0123456789abcdef"[:base]
+    if not t or any(c.lower() not in digits for c in t):
+        return 0
+    value = sign * int(t, base)
+    return value if -2**31 <= value < 2**32 else 0
+
+
+def expand(text, sysdir, windir):
+    for macro, folder in (("%sysdir%", sysdir), ("%windir%", windir)):
+        at = text.find(macro)
+        if at >= 0:
+            return folder + text[:at] + text[at + len(macro):]
+    return text
+
+
+def make_trojans(out, password, compress, sysdir, windir):
+    """A trojan database and the table the loader must make of it."""
+    def item(values):
+        return b"".join(record(v.encode("latin-1") + b"\0" if isinstance(v, str) and v else
+                               (v if isinstance(v, bytes) else b"")) for v in values)
+    header = ("", "2024-02-03", "4.0", "", "", "", "", "")
+    trojans = [
+        ("T1", [date_value(2003, 4, 5), "2004-01-01", "", "Back.Door \xe9", "-",
+                "\r\n0123456789abcdef0123456789abcdef\r\n\r\nffffffffffffffffffffffffffffffff\r\n",
+                "1,%sysdir%foo.exe\r\n2,,value\r\n3,abc%windir%def\r\n257,x,%SYSDIR%y,z\r\n"
+                " $1F,t\r\nq,t\r\n6 ,a,b\r\n", "setup.exe\r\n\r\nx.dll"]),
+        ("T2", [date_value(2001, 1, 1, 12, 30, 0), "", "", "Worm", "",
+                "00000000000000000000000000000000", "", "setup.exe\r\n"]),
+    ]
+    hidden = [(k, field_def(c, n)) for k, c, n in TROJAN_FIELDS]
+    items = [(b"0000", item([date_value(2020, 5, 6)] + list(header[1:])))]
+    for key, values in trojans:
+        items.append((key.encode(), item(values)))
+    with open(out, "wb") as f:
+        f.write(write(hidden, items, password, compress, False, False))
+
+    table = {"version": "4.0", "created": c_date(struct.unpack("<d", date_value(2020, 5, 6))[0]),
+             "modified": "2024-02-03", "trojans": [], "exceptions": []}
+    prints = 0
+    for _, v in trojans:
+        created = c_date(struct.unpack("<d", v[0])[0])
+        cleaners = []
+        for line in pieces(v[6], "\r\n"):
+            p = pieces(line, ",")
+            cleaners.append({"id": str_to_int(p[0]) & 0xFF, "target": expand(p[1], sysdir, windir),
+                             "param": expand(p[2], sysdir, windir) if len(p) > 2 else ""})
+        fps = pieces(v[5], "\r\n")
+        prints += len(fps)
+        table["trojans"].append({"name": v[3], "created": created, "modified": v[1],
+                                 "description": v[4], "fingerprints": fps, "cleaners": cleaners})
+        table["exceptions"] += pieces(v[7], "\r\n")
+    table["count"] = len(trojans)
+    table["fingerprintcount"] = prints
+    table["info"] = "Database v%s, dated %s, %d trojan definitions." % (
+        table["version"], table["modified"], prints)
+    return table
+
+
 # ---------------------------------------------------------------- reading
 
 def read(path, password):
@@ -441,6 +521,10 @@ def main(argv):
         result = make(args[1], password, flag("--compress"), flag("--big"),
                       flag("--interleave"), flag("--case-sensitive"))
         print(json.dumps(result))
+    elif args[0] == "trojans":
+        sysdir = args[args.index("--sysdir") + 1] if flag("--sysdir") else "C:\\WINDOWS\\SYSTEM\\"
+        windir = args[args.index("--windir") + 1] if flag("--windir") else "C:\\WINDOWS\\"
+        print(json.dumps(make_trojans(args[1], password, flag("--compress"), sysdir, windir)))
     elif args[0] == "read":
         print(json.dumps(read(args[1], password)))
     elif args[0] == "compare":

@@ -86,6 +86,18 @@ TEST_F(QdbTool, IndependentDatabasesDumpExactlyAndDecompileRoundTrips) {
     }
 }
 
+TEST_F(QdbTool, LoadGivesTheTrojanTableTheIndependentLoaderExpects) {
+    for (const std::string options : {"", " --compress"}) {
+        const std::string db = dir.file("trojans.vdb");
+        ToolRun made = run("python3 " + kGen + " trojans " + db +
+                           " --password morvatesk --windir 'W:\\'" + options);
+        ASSERT_EQ(made.status, 0) << made.err;
+        ToolRun loaded = run(kTool + " load " + db + " --windir 'W:\\'");
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+        expectSameJson(save("expected.json", made.out), save("loaded.json", loaded.out));
+    }
+}
+
 TEST_F(QdbTool, CompiledDatabasesReadByTheIndependentReader) {
     const std::string source = R"(# every type
 [database]
