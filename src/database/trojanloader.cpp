@@ -24,8 +24,9 @@ class Loader {
   public:
     Loader(const std::string& sysdir, const std::string& windir, const TrojanLoadHooks& hooks)
         : sysdir_(sysdir), windir_(windir), hooks_(hooks) {
-        lines_.BreakString = "\r\n";
-        parts_.BreakString = ",";
+        // Moved in rather than copied from the literals: GCC 12 warns falsely on the copy.
+        lines_.BreakString = std::string("\r\n");
+        parts_.BreakString = std::string(",");
     }
 
     void trojan(TQDBItem& db, ttrojanrec& trojan, std::vector<std::string>& exceptionlist) {
