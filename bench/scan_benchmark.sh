@@ -15,7 +15,8 @@ files=${2:-100000}
     exit 1
 }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# VELMORA_BENCH_KEEP=1 keeps the tree and the prefix for a closer look.
+[ -n "${VELMORA_BENCH_KEEP:-}" ] && echo "work folder: $work" || trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$files" <<'PY'
 import hashlib, os, random, sys
@@ -40,10 +41,12 @@ while made < count:
     for _ in range(min(50, count - made)):
         size = rng.choice(sizes)
         data = (b'MZ' if rng.random() < 0.3 else b'') + rng.randbytes(max(0, size - 2))
+        ext = rng.choice(exts)
         if made % 5000 == 0:
             data = b'MZ trojan number %d' % len(planted)
             planted.append(fingerprint(data))
-        with open(os.path.join(folder, 'file%d%s' % (made, rng.choice(exts))), 'wb') as f:
+            ext = '.exe'
+        with open(os.path.join(folder, 'file%d%s' % (made, ext)), 'wb') as f:
             f.write(data)
         made += 1
 
