@@ -21,6 +21,7 @@
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "scan/fingerprintindex.h"
 #include "settings/options.h"
 
 namespace velmora {
@@ -45,7 +46,7 @@ std::string shortenpath(std::string path, size_t limit);
 std::string zeropad(long number, size_t width);
 
 class Program {
-public:
+  public:
     Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock, UiPort& ui);
     ~Program();
     Program(const Program&) = delete;
@@ -153,8 +154,8 @@ public:
     void cleantrojan(const std::string& name);
     bool removefile(const std::string& path);
     // The start-up files and removal at restart (clean/startupfiles.cpp).
-    bool stripinivalue(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& text);
+    bool stripinivalue(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& text);
     bool stripstartuplines(const std::string& name);
     void deleteatreboot(const std::string& path);
 
@@ -173,7 +174,7 @@ public:
     platform::Clock& clock() { return clock_; }
     UiPort& ui() { return ui_; }
 
-private:
+  private:
     void examineDrives();
     // The lookup index of the trojan table and the exception set, made after loading.
     void buildLookup();
@@ -197,9 +198,8 @@ private:
     platform::Clock& clock_;
     UiPort& ui_;
     SessionLog log_;
-    std::unordered_map<std::string, std::vector<int>> lookup_;
+    FingerprintIndex lookup_;
     std::unordered_set<std::string> exceptions_;
-    std::unordered_set<std::string> firstFingerprints_;  // slot 0 of every trojan
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
     uint32_t lastTick_ = 0;
 };

@@ -81,7 +81,7 @@ void TFileIterator::Walk(std::string folder) {
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     auto host = platform::hostPath(prefix_, folder);
     if (!host) return;
-    FolderStack stack(*host, folder.size());
+    FolderStack stack(*host, folder.size(), options_.contains(fiDetails));
     std::string& path = folder;
     const bool recurse = options_.contains(fiRecurseFolders);
     platform::DirEntry entry;

@@ -6,10 +6,10 @@
 
 namespace velmora {
 
-FolderStack::FolderStack(const std::filesystem::path& root, size_t pathLength)
-    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+FolderStack::FolderStack(const std::filesystem::path& root, size_t pathLength, bool details)
+    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), details_(details) {
     if (!root_.valid()) return;
-    auto search = std::make_unique<platform::DirSearchAt>(root_.get(), ".", true);
+    auto search = std::make_unique<platform::DirSearchAt>(root_.get(), ".", true, details_);
     if (search->opened()) levels_.push_back(Level{std::move(search), std::string(), pathLength});
 }
 
@@ -21,7 +21,7 @@ bool FolderStack::push(const std::string& name, size_t pathLength) {
         if (!reopened.valid()) return false;
         parent = reopened.get();
     }
-    auto search = std::make_unique<platform::DirSearchAt>(parent, name, false);
+    auto search = std::make_unique<platform::DirSearchAt>(parent, name, false, details_);
     if (!search->opened()) return false;
     levels_.push_back(Level{std::move(search), name, pathLength});
     if (levels_.size() > kOpenLevels) levels_[levels_.size() - 1 - kOpenLevels].search->detach();

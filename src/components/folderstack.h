@@ -16,8 +16,9 @@ namespace velmora {
 class FolderStack {
   public:
     // Opens the root folder (following a link: the caller named it). Empty when it cannot
-    // be listed. `pathLength` is the caller's bookkeeping for the level.
-    FolderStack(const std::filesystem::path& root, size_t pathLength);
+    // be listed. `pathLength` is the caller's bookkeeping for the level. `details` asks for
+    // the size, time and attributes of files (see DirSearchAt).
+    FolderStack(const std::filesystem::path& root, size_t pathLength, bool details = true);
 
     bool empty() const { return levels_.empty(); }
     // The next entry of the deepest folder.
@@ -42,6 +43,7 @@ class FolderStack {
     platform::UniqueFd reopenDeepest() const;
 
     platform::UniqueFd root_;
+    bool details_ = true;
     std::vector<Level> levels_;
 };
 

@@ -9,7 +9,8 @@
 
 namespace velmora::platform {
 
-DirSearchAt::DirSearchAt(int parentFd, const std::string& name, bool followLink) {
+DirSearchAt::DirSearchAt(int parentFd, const std::string& name, bool followLink, bool details)
+    : details_(details) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     int fd = ::openat(parentFd, name.c_str(), flags);
     if (fd < 0) return;
@@ -52,6 +53,13 @@ bool DirSearchAt::readEntry(DirEntry& entry) {
     while (const dirent* found = ::readdir(dir_)) {
         std::string_view name(found->d_name);
         if (name == "." || name == "..") continue;
+        if (!details_ && found->d_type == DT_REG) {
+            entry.name.assign(name);
+            entry.attr = kAttrArchive;
+            entry.size = 0;
+            entry.dosTime = 0;
+            return true;
+        }
         struct stat st {};
         if (!statEntry(found->d_name, found->d_type, st)) continue;
         entry.name.assign(name);

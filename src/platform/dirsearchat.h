@@ -21,8 +21,11 @@ class DirSearchAt {
   public:
     // The folder `name` in the open folder `parentFd` (AT_FDCWD with an absolute path for a
     // walk's root). A symbolic link is opened only when `followLink`: below the root a
-    // folder link is never entered, even if it was swapped in after the listing.
-    DirSearchAt(int parentFd, const std::string& name, bool followLink);
+    // folder link is never entered, even if it was swapped in after the listing. Without
+    // `details` a regular file the listing already names as one gets no size, time or
+    // attributes beyond kAttrArchive: a scan needs only names, and skipping the stat per
+    // file halves the cost of a walk.
+    DirSearchAt(int parentFd, const std::string& name, bool followLink, bool details = true);
     ~DirSearchAt();
     DirSearchAt(const DirSearchAt&) = delete;
     DirSearchAt& operator=(const DirSearchAt&) = delete;
@@ -46,6 +49,7 @@ class DirSearchAt {
 
     DIR* dir_ = nullptr;
     bool opened_ = false;
+    bool details_ = true;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::deque<DirEntry> pending_;

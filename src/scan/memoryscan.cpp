@@ -8,7 +8,7 @@
 namespace velmora {
 
 bool Program::isprocesstrojan(const std::string& path) {
-    return makefingerprint(path) && firstFingerprints_.count(fingerprinttext) != 0;
+    return makefingerprint(path) && lookup_.isFirstOfSomeTrojan(fingerprinttext);
 }
 
 void Program::examineProcess(int processId, const std::string& path) {

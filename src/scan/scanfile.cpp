@@ -25,25 +25,15 @@ bool Program::makefingerprint(const std::string& path) {
 
 void Program::scanfile(const std::string& path) {
     if (!makefingerprint(path)) return;
-    // The index lists, for each Fingerprint, the trojan of every matching slot in the order
-    // of the walk over all trojans and their slots: the same reports in the same order.
-    const auto hits = lookup_.find(fingerprinttext);
-    if (hits == lookup_.end()) return;
-    for (const int trojanIndex : hits->second) addcleanrecord(trojanIndex, path);
+    // The index gives the trojan of every matching slot in the order of the walk over all
+    // trojans and their slots: the same reports in the same order.
+    lookup_.forEachMatch(fingerprinttext,
+                         [&](int trojanIndex) { addcleanrecord(trojanIndex, path); });
 }
 
 void Program::buildLookup() {
-    lookup_.clear();
+    lookup_.build(trojans);
     exceptions_.clear();
-    firstFingerprints_.clear();
-    for (int i = 0; i < trojans.count(); ++i) {
-        if (!trojans.trojan[i].fingerprints.empty()) {
-            firstFingerprints_.insert(trojans.trojan[i].fingerprints[0]);
-        }
-        for (const std::string& fingerprint : trojans.trojan[i].fingerprints) {
-            lookup_[fingerprint].push_back(i);
-        }
-    }
     exceptions_.insert(exceptionlist.begin(), exceptionlist.end());
 }
 
