@@ -6,8 +6,9 @@ namespace velmora {
 
 namespace {
 
-bool lessDigest(uint64_t aHigh, uint64_t aLow, uint64_t bHigh, uint64_t bLow) {
-    return aHigh != bHigh ? aHigh < bHigh : aLow < bLow;
+template <typename Slot>
+bool digestBefore(const Slot& a, const Slot& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
 
 }  // namespace
@@ -47,18 +48,14 @@ void FingerprintIndex::build(const ttrojans& trojans) {
         }
     }
     // Stable: equal fingerprints keep the walk's order.
-    std::stable_sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) {
-        return lessDigest(a.high, a.low, b.high, b.low);
-    });
+    std::stable_sort(slots_.begin(), slots_.end(), digestBefore<Slot>);
     slots_.shrink_to_fit();
 }
 
 std::span<const FingerprintIndex::Slot> FingerprintIndex::matches(std::string_view text) const {
     Slot key;
     if (!parse(text, key)) return {};
-    const auto range = std::equal_range(
-        slots_.begin(), slots_.end(), key,
-        [](const Slot& a, const Slot& b) { return lessDigest(a.high, a.low, b.high, b.low); });
+    const auto range = std::equal_range(slots_.begin(), slots_.end(), key, digestBefore<Slot>);
     return {range.first, range.second};
 }
 

@@ -210,7 +210,7 @@ class ProgramExtractor : public ArchiveExtractor {
         }
     }
 
-    // Takes the regular files the last run left in ".out" that match the specification and
+    // Takes the regular files the last run left in ".out" that match the member patterns and
     // were not taken from an earlier run; empties ".out".
     void harvest(const WorkFolders& work, std::set<std::string>& seen,
                  std::vector<std::string>& taken) const {

@@ -335,7 +335,7 @@ TEST_F(ArchiveScanTest, TrojanUnderATextNameIsFoundOnlyWithScanstealth) {
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
     EXPECT_EQ(program.filecount, 2);
-    // The specification is widened for that one call only.
+    // The member patterns are widened for that one call only.
     EXPECT_EQ(program.archivepatterns.size(), 16u);
 }
 
