@@ -21,9 +21,9 @@
 #include "database/qdbitem.h"
 #include "database/qdbwriter.h"
 #include "database/trojanloader.h"
-#include "platform/atomicfile.h"
 #include "dbjson.h"
 #include "dbsource.h"
+#include "platform/atomicfile.h"
 #include "scan/fingerprint.h"
 
 namespace {

@@ -15,10 +15,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::filesystem::path> prefix;
-    std::string drives;             // --drives LETTERS, upper case
-    std::vector<std::string> args;  // switches as "/x" and paths as Windows paths, in order
+    std::string drives;                  // --drives LETTERS, upper case
+    std::vector<std::string> args;       // switches as "/x" and paths as Windows paths, in order
     std::vector<std::string> hostPaths;  // the paths as given, before translation
-    std::string error;              // set when the command line cannot be used
+    std::string error;                   // set when the command line cannot be used
 
     bool quiet() const;
 };

@@ -11,7 +11,7 @@
 namespace velmora {
 
 class HeadlessUi : public UiPort {
-public:
+  public:
     explicit HeadlessUi(std::ostream* out = nullptr) : out_(out) {}
 
     void processMessages() override { ++messagesProcessed; }
@@ -59,7 +59,7 @@ public:
     long long shutdownPosition = 0;
     int exitCode = 0;
 
-private:
+  private:
     std::ostream* out_;
 };
 

@@ -16,8 +16,9 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       registry_(registry),
       clock_(clock),
       ui_(ui),
-      log_(setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
-           [this](const std::string& line) { ui_.logLine(line); }) {
+      log_(
+          setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
+          [this](const std::string& line) { ui_.logLine(line); }) {
     DriveList = std::make_unique<TDriveList>(setup_.prefix);
     SystemInfo = std::make_unique<TSystemInfo>(registry_);
     rp = std::make_unique<TRunningProcs>(setup_.prefix);
@@ -28,8 +29,9 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
 
     FileIterator = std::make_unique<TFileIterator>(setup_.prefix);
     FileIterator->SetOptions({fiPath, fiRecurseFolders});
-    FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&,
-                                          bool& canAdd) { FileIteratorAddFileQuery(name, canAdd); };
+    FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {
+        FileIteratorAddFileQuery(name, canAdd);
+    };
     FileIterator->OnAddFile = [this](const std::string& name, const TFileInfo&) {
         FileIteratorAddFile(name);
     };
@@ -48,7 +50,9 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
 
 Program::~Program() = default;
 
-void Program::WriteLog(const std::string& text) { log_.WriteLog(text); }
+void Program::WriteLog(const std::string& text) {
+    log_.WriteLog(text);
+}
 
 void Program::setstatus(bool isBusy, const std::string& text) {
     busy = isBusy;

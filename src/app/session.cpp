@@ -40,7 +40,8 @@ std::optional<std::string> preparePrefix(const fs::path& root,
     const fs::path database = *programFolder / "velmora.vdb";
     if (dataFolder && !fs::exists(database, ec)) {
         fs::copy_file(*dataFolder / "velmora.vdb", database, fs::copy_options::skip_existing, ec);
-        if (ec) return "cannot copy the database into " + programFolder->string() + ": " + ec.message();
+        if (ec)
+            return "cannot copy the database into " + programFolder->string() + ": " + ec.message();
     }
     return std::nullopt;
 }

@@ -22,11 +22,11 @@ std::string folderWithBackslash(const std::string& folder) {
 }
 
 constexpr const char* kArchivePatterns[] = {
-    "*.reg", "*.exe", "*.com", "*.sys", "*.dl?", "*.ocx", "*.bin",  "*.scr",
+    "*.reg", "*.exe", "*.com", "*.sys", "*.dl?", "*.ocx", "*.bin", "*.scr",
     "*.drv", "*.bat", "*.cpl", "*.ini", "*.vbs", "*.shs", "*.htm", "*.html",
 };
 constexpr const char* kScanExtensions[] = {
-    ".com", ".exe", ".dll", ".sys", ".vxd", ".ocx", ".reg", ".ini", ".bin",
+    ".com", ".exe", ".dll", ".sys", ".vxd", ".ocx", ".reg", ".ini",  ".bin",
     ".drv", ".scr", ".cpl", ".bat", ".vbs", ".shs", ".htm", ".html",
 };
 

@@ -7,7 +7,7 @@
 namespace velmora {
 
 class UiPort {
-public:
+  public:
     virtual ~UiPort() = default;
 
     // Lets the windows repaint and their buttons act (Stop, Clean) in the middle of work.

@@ -28,13 +28,18 @@ std::string fileNameOf(const std::string& path) {
 // entry fills.
 bool fillFoundInstruction(const tcleanrec& generic, const std::string& p, tcleanrec& item) {
     switch (generic.id) {
-        case 1: item.target = p; return true;
+        case 1:
+            item.target = p;
+            return true;
         case 2:
             item.target = fileNameOf(p);
             item.param = parseregroot(generic.param, item.rootname, item.root);
             return true;
-        case 3: item.target = parseregroot(generic.target, item.rootname, item.root); return true;
-        default: return false;
+        case 3:
+            item.target = parseregroot(generic.target, item.rootname, item.root);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -104,8 +109,8 @@ void Program::addcleanrecord(int trojanIndex, const std::string& path) {
     tcleanlistrec& entry = cleanlist.entry[e];
     for (const tcleanrec& generic : trojan.cleaners) {
         if (entry.cleaners.size() >= kMaxCleaners) {
-            WriteLog("The cleaner record of " + trojan.name + " is full: instructions for " +
-                     path + " are left out.");
+            WriteLog("The cleaner record of " + trojan.name + " is full: instructions for " + path +
+                     " are left out.");
             return;
         }
         tcleanrec item;

@@ -113,7 +113,8 @@ std::string Program::detailsText() const {
 
 std::string Program::tinfodbbtnClick() const {
     const Tscandlg& dlg = *scandlg;
-    if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size())) return {};
+    if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size()))
+        return {};
     return dlg.trojansfoundlist[dlg.selected];
 }
 

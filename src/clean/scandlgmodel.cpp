@@ -1,15 +1,16 @@
 #include "clean/scandlgmodel.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 namespace velmora {
 
 void Tscandlg::addfound(const std::string& name) {
     // A sorted list box inserts after the lines that compare lower or equal.
-    const auto place = std::upper_bound(
-        trojansfoundlist.begin(), trojansfoundlist.end(), name,
-        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    const auto place = std::upper_bound(trojansfoundlist.begin(), trojansfoundlist.end(), name,
+                                        [](const std::string& a, const std::string& b) {
+                                            return strcasecmp(a.c_str(), b.c_str()) < 0;
+                                        });
     const int index = static_cast<int>(place - trojansfoundlist.begin());
     trojansfoundlist.insert(place, name);
     if (selected >= index) ++selected;

@@ -10,8 +10,8 @@
 #include "platform/inifile.h"
 #include "platform/linksafe.h"
 #include "platform/paths.h"
-#include "platform/textlines.h"
 #include "platform/restartremoval.h"
+#include "platform/textlines.h"
 
 namespace velmora {
 

@@ -31,8 +31,8 @@ void SessionLog::WriteLog(const std::string& text) {
     const auto host = platform::hostPath(prefix_, settings.filename);
     if (!host) return;
     // O_APPEND keeps whole lines in order even when another program appends too.
-    const int fd =
-        ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int fd = ::open(host->c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return;
     const std::string data = line + "\r\n";
     size_t done = 0;

@@ -10,7 +10,7 @@
 namespace velmora {
 
 class SessionLog {
-public:
+  public:
     // `settings` is asked afresh at every line, so a confirmed change of the options takes
     // effect with the next one. `echo`, when set, receives every line as written.
     SessionLog(const platform::Prefix& prefix, std::function<const logoptionsrec&()> settings,
@@ -20,7 +20,7 @@ public:
     // closes the file for every line; never fails towards the caller.
     void WriteLog(const std::string& text);
 
-private:
+  private:
     const platform::Prefix& prefix_;
     std::function<const logoptionsrec&()> settings_;
     std::function<void(const std::string&)> echo_;

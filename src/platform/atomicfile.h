@@ -18,14 +18,14 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
 // An exclusive advisory lock on "<file>.lock" beside `file`, held while the object lives.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::filesystem::path& file);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool locked() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -36,8 +36,12 @@ struct DirSearch::Impl {
 
 DirSearch::DirSearch(const std::filesystem::path& hostFolder) : impl_(new Impl(hostFolder)) {}
 
-DirSearch::~DirSearch() { delete impl_; }
+DirSearch::~DirSearch() {
+    delete impl_;
+}
 
-bool DirSearch::next(DirEntry& entry) { return impl_->search.next(entry); }
+bool DirSearch::next(DirEntry& entry) {
+    return impl_->search.next(entry);
+}
 
 }  // namespace velmora::platform

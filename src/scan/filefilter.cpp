@@ -75,9 +75,14 @@ void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd
         if (options.scanzips) scanarchive(fileName);
         if (options.scanstealth) {
             switch (SystemInfo->OSPlatformID()) {
-                case 1: canAdd = ismzfile(fileName); return;
-                case 2: canAdd = isBinaryExecutable(fileName); return;
-                default: break;
+                case 1:
+                    canAdd = ismzfile(fileName);
+                    return;
+                case 2:
+                    canAdd = isBinaryExecutable(fileName);
+                    return;
+                default:
+                    break;
             }
         }
         canAdd = false;
@@ -86,6 +91,8 @@ void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd
     }
 }
 
-void Program::FileIteratorAddFile(const std::string& fileName) { scanfile(fileName); }
+void Program::FileIteratorAddFile(const std::string& fileName) {
+    scanfile(fileName);
+}
 
 }  // namespace velmora

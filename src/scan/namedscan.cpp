@@ -12,7 +12,9 @@ namespace velmora {
 
 namespace {
 
-bool isSwitchArgument(const std::string& arg) { return arg.find('/') != std::string::npos; }
+bool isSwitchArgument(const std::string& arg) {
+    return arg.find('/') != std::string::npos;
+}
 
 std::string asciiLower(std::string text) {
     for (char& c : text) {

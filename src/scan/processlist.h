@@ -18,13 +18,13 @@ struct TProcessInfo {
 };
 
 class TProcesses {
-public:
+  public:
     explicit TProcesses(platform::Prefix prefix) : prefix_(std::move(prefix)) {}
     void Enumerate();
     int ProcessCount() const { return static_cast<int>(list_.size()); }
     const TProcessInfo& Process(int index) const { return list_.at(static_cast<size_t>(index)); }
 
-private:
+  private:
     platform::Prefix prefix_;
     std::vector<TProcessInfo> list_;
 };
@@ -35,7 +35,7 @@ struct TProcessEntry {
 };
 
 class TRunningProcs {
-public:
+  public:
     static constexpr int kMaxEntries = 1024;
 
     explicit TRunningProcs(platform::Prefix prefix) : prefix_(std::move(prefix)) {}
@@ -46,13 +46,15 @@ public:
     bool CloseProcess(int processId);
 
     int ProcCount() const { return static_cast<int>(entries_.size()); }
-    const TProcessEntry& ProcEntry(int index) const { return entries_.at(static_cast<size_t>(index)); }
+    const TProcessEntry& ProcEntry(int index) const {
+        return entries_.at(static_cast<size_t>(index));
+    }
     int LastError() const { return lastError_; }
 
     std::function<void()> OnCreatedProcess;
     std::function<void()> OnTerminatedProcess;
 
-private:
+  private:
     platform::Prefix prefix_;
     std::vector<TProcessEntry> entries_;
     int lastError_ = 0;

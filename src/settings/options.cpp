@@ -7,15 +7,15 @@
 
 namespace velmora {
 
-using platform::RegRoot;
 using platform::Registry;
+using platform::RegRoot;
 using platform::RegStatus;
 using platform::RegValue;
 
 namespace {
 
 class OptionsKey {
-public:
+  public:
     OptionsKey(Registry& registry, const char* key) : registry_(registry), key_(key) {}
 
     // A value stored with another type than text counts as missing.
@@ -38,15 +38,21 @@ public:
         return registry_.setValue(RegRoot::CurrentUser, key_, RegValue::text(name, value)) ==
                RegStatus::Ok;
     }
-    bool write(const std::string& name, bool value) { return write(name, std::string(value ? "1" : "0")); }
-    bool write(const std::string& name, int32_t value) { return write(name, std::to_string(value)); }
+    bool write(const std::string& name, bool value) {
+        return write(name, std::string(value ? "1" : "0"));
+    }
+    bool write(const std::string& name, int32_t value) {
+        return write(name, std::to_string(value));
+    }
 
-private:
+  private:
     Registry& registry_;
     const char* key_;
 };
 
-std::string defaultLogFile(const std::string& localpath) { return localpath + "logfile.txt"; }
+std::string defaultLogFile(const std::string& localpath) {
+    return localpath + "logfile.txt";
+}
 
 }  // namespace
 
@@ -129,8 +135,7 @@ bool SaveOptions(Registry& registry, const std::string& localpath, const options
            key.write("filename", log.filename) && key.write("restrict", log.restrict) &&
            key.write("K", log.restrictk) && key.write("UseProxy", proxy.useproxy) &&
            key.write("UseDefault", proxy.usedefault) &&
-           key.write("proxyaddress", proxy.proxyaddress) &&
-           key.write("proxyport", proxy.proxyport);
+           key.write("proxyaddress", proxy.proxyaddress) && key.write("proxyport", proxy.proxyport);
 }
 
 }  // namespace velmora

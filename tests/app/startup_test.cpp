@@ -11,18 +11,20 @@ using ::testing::ElementsAre;
 class StartupTest : public ProgramFixture {};
 
 TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
-    installDatabase({{"Alpha", {fingerprintOf("alpha")}}, {"Beta", {fingerprintOf("b1"), fingerprintOf("b2")}}});
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}},
+                     {"Beta", {fingerprintOf("b1"), fingerprintOf("b2")}}});
     env.mapDrive('d');
     Program& p = start();
 
     const std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 11u);
-    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 8),
-                ElementsAre("*** Begin Session ***", "Loading options",
-                            "System Is Windows NT (6.1 (7601.Service Pack 1))",
-                            "Local Path: C:\\Program Files\\Velmora\\",
-                            "System Directory: C:\\windows\\system32\\",
-                            "Windows Directory: C:\\windows\\", "Load Database", "Examining drives"));
+    EXPECT_THAT(
+        std::vector<std::string>(lines.begin(), lines.begin() + 8),
+        ElementsAre("*** Begin Session ***", "Loading options",
+                    "System Is Windows NT (6.1 (7601.Service Pack 1))",
+                    "Local Path: C:\\Program Files\\Velmora\\",
+                    "System Directory: C:\\windows\\system32\\", "Windows Directory: C:\\windows\\",
+                    "Load Database", "Examining drives"));
     EXPECT_EQ(lines[8].substr(0, 4), "C:\\ ");
     ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
     EXPECT_EQ(p.mainwindow.drivescanlist[1].text.substr(0, 4), "D:\\ ");

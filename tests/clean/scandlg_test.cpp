@@ -23,8 +23,7 @@ class ScanDialogTest : public ProgramFixture {
 TEST_F(ScanDialogTest, FoundListSortsIgnoringCaseAndDetailsFollowDiscovery) {
     Program& p = withFinds();
     EXPECT_EQ(p.scandlg->trojansfoundlist, (std::vector<std::string>{"alpha", "Beta"}));
-    EXPECT_EQ(p.detailsText(),
-              "Beta\r\n * C:\\one.exe\r\n * C:\\three.exe\r\n\r\nalpha\r\n\r\n");
+    EXPECT_EQ(p.detailsText(), "Beta\r\n * C:\\one.exe\r\n * C:\\three.exe\r\n\r\nalpha\r\n\r\n");
     p.cleanlist.entry[0].cleaned = true;
     EXPECT_EQ(p.detailsText(), "Beta\r\n * Cleaned\r\n\r\nalpha\r\n\r\n");
 }

@@ -39,7 +39,8 @@ TEST_F(QuietRunTest, VersionAndHelp) {
 
 TEST_F(QuietRunTest, FirstRunCreatesThePrefixWithTheDatabase) {
     const auto root = env.base() / "fresh";
-    const ProgramRun run = runProgram("velmora", {"--prefix", root.string(), "-x", "--drives", "Q"});
+    const ProgramRun run =
+        runProgram("velmora", {"--prefix", root.string(), "-x", "--drives", "Q"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(root / "drive_c/Program Files/Velmora/velmora.vdb"));
     EXPECT_TRUE(std::filesystem::exists(root / "system.reg"));
@@ -56,7 +57,7 @@ TEST_F(QuietRunTest, FindsTheTestFileInNamedFilesAndFolders) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.output, HasSubstr("*** Begin Session ***"));
     EXPECT_THAT(run.output, HasSubstr("Load Database"));
-    EXPECT_THAT(run.output, HasSubstr("which was found in Z:" ));
+    EXPECT_THAT(run.output, HasSubstr("which was found in Z:"));
     EXPECT_THAT(run.output, HasSubstr("deep\\er\\test.com"));
     EXPECT_THAT(run.output, HasSubstr("crlf.bin"));
     EXPECT_THAT(run.output, Not(HasSubstr("plain.txt")));
@@ -105,8 +106,9 @@ TEST_F(QuietRunTest, CleansWhatItFindsWithTheShippedDatabase) {
         EXPECT_TRUE(platform::RegistryFile::parse(readHostFile(file))) << file;
     }
     size_t at = 0;
-    for (const std::string line : {"] Cleaning Anti-Virus-Test-File", "] CLEAN: Cleaning ID = 1, Local File",
-                                   "] CLEAN: Cleaning ID = 2, Local Registry", "] *** End Session ***"}) {
+    for (const std::string line :
+         {"] Cleaning Anti-Virus-Test-File", "] CLEAN: Cleaning ID = 1, Local File",
+          "] CLEAN: Cleaning ID = 2, Local Registry", "] *** End Session ***"}) {
         at = clean.output.find(line, at);
         EXPECT_NE(at, std::string::npos) << line << "\n" << clean.output;
     }

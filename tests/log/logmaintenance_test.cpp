@@ -20,8 +20,8 @@ class CloseTest : public ProgramFixture {
 
 TEST_F(CloseTest, TrimsToTheLimitThenWritesTheLastLine) {
     Program& p = started();
-    env.writeFile(log, std::string(1000, 'a') + "\n" + std::string(20, 'b') + "\n" +
-                           std::string(30, 'c'));
+    env.writeFile(
+        log, std::string(1000, 'a') + "\n" + std::string(20, 'b') + "\n" + std::string(30, 'c'));
     p.FormCloseQuery();
     EXPECT_EQ(env.readFile(log), std::string(20, 'b') + "\r\n" + std::string(30, 'c') + "\r\n");
     EXPECT_EQ(ui.shutdownMax, 1050 - 1024);

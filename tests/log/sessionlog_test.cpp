@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 
 #include "log/logmaintenance.h"
-#include "platform/textlines.h"
 #include "log/sessionlog.h"
+#include "platform/textlines.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {

@@ -21,9 +21,7 @@ TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
     const std::string fp = fingerprintOf(body);
     std::string upper = fp;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    installDatabase({{"One", {fingerprintOf("x"), fp, fp}},
-                     {"Upper", {upper}},
-                     {"Two", {fp}}});
+    installDatabase({{"One", {fingerprintOf("x"), fp, fp}}, {"Upper", {upper}}, {"Two", {fp}}});
     env.writeFile("C:\\f.exe", body);
     env.writeFile("C:\\empty.exe", "");
     Program& p = start();
@@ -54,14 +52,14 @@ TEST_F(LookupTest, FilterDecisions) {
         const char* path;
         bool accepted;
     } cases[] = {
-        {"D:\\GAMES\\RUN.EXE", false},        // .exe lies inside an ignore entry
-        {"D:\\data\\notes.TXT", false},       // .txt found inside "*.txt"
+        {"D:\\GAMES\\RUN.EXE", false},   // .exe lies inside an ignore entry
+        {"D:\\data\\notes.TXT", false},  // .txt found inside "*.txt"
         {"D:\\data\\lib.DLL", true},
-        {"D:\\data\\Excluded.exe", false},    // the lower-cased name is an exception
+        {"D:\\data\\Excluded.exe", false},  // the lower-cased name is an exception
         {"D:\\data\\page.html", true},
         {"D:\\data\\noext", false},
-        {"D:\\data.d\\noext", false},         // a dot in a folder is no extension
-        {"C:\\WINDOWS\\other.com", false},    // the folder lies inside an ignore entry
+        {"D:\\data.d\\noext", false},       // a dot in a folder is no extension
+        {"C:\\WINDOWS\\other.com", false},  // the folder lies inside an ignore entry
     };
     for (const Case& c : cases) {
         bool canAdd = true;

@@ -42,16 +42,17 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     env.writeFile(deep + "\\sys32.dll", kTrojan);
     env.writeFile("D:\\tree\\readme.txt", kTrojan);  // not a scanned extension
     env.writeFile("D:\\tree\\clean.exe", "MZ harmless");
-    env.writeFile("D:\\single.dat", kOther);          // named files skip the filter
+    env.writeFile("D:\\single.dat", kOther);  // named files skip the filter
 
     Program& p = start({"/x", "D:\\tree", "D:\\single.dat"});
-    EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in " +
-                                        deep + "\\sys32.dll",
-                                    "Constructing Cleaner Record for Worm.Beta which was found in "
-                                    "D:\\single.dat"));
+    EXPECT_THAT(hits(),
+                ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in " +
+                                deep + "\\sys32.dll",
+                            "Constructing Cleaner Record for Worm.Beta which was found in "
+                            "D:\\single.dat"));
     EXPECT_EQ(p.scandlg->trojansfoundlist,
               (std::vector<std::string>{"Backdoor.Alpha", "Worm.Beta"}));
-    EXPECT_TRUE(p.closeRequested);  // quiet: the program ends by itself
+    EXPECT_TRUE(p.closeRequested);     // quiet: the program ends by itself
     EXPECT_TRUE(ui.messages.empty());  // found something: no "No trojans were detected."
     EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scandlg->cancelcaption, "&Close");

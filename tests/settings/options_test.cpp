@@ -43,8 +43,8 @@ TEST_F(OptionsTest, NumbersAndBooleansFallBackToTheirDefaults) {
     struct Case {
         const char* stored;
         int32_t expected;
-    } cases[] = {{"250", 250}, {" -3", -3}, {"$1F", 31}, {"0x10", 16}, {"true", 100},
-                 {"12abc", 100}, {"", 100}, {"0x", 100}};
+    } cases[] = {{"250", 250},  {" -3", -3},    {"$1F", 31}, {"0x10", 16},
+                 {"true", 100}, {"12abc", 100}, {"", 100},   {"0x", 100}};
     for (const Case& c : cases) {
         store("K", c.stored);
         optionsrec o;

@@ -1,8 +1,8 @@
 #include "support/programfixture.h"
 
 #include "log/logmaintenance.h"
-#include "platform/textlines.h"
 #include "platform/prefix.h"
+#include "platform/textlines.h"
 
 namespace velmora::test {
 

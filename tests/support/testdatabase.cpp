@@ -19,8 +19,8 @@ std::string stringValue(const std::string& text) {
     return text.empty() ? std::string() : text + std::string(1, '\0');
 }
 
-const char* const kFields[] = {"name",     "description", "created",  "modified",
-                               "version",  "fingerprints", "cleaners", "exceptions"};
+const char* const kFields[] = {"name",    "description",  "created",  "modified",
+                               "version", "fingerprints", "cleaners", "exceptions"};
 
 std::string item(const std::vector<std::string>& values) {
     std::string bytes;
@@ -34,14 +34,18 @@ std::string trojanDatabase(const std::vector<TestTrojan>& trojans, const std::st
                            const std::string& password, bool compress) {
     QdbContent content;
     for (size_t i = 0; i < std::size(kFields); ++i) {
-        content.hidden.emplace_back("QF." + std::to_string(10 + i), qdbFieldDefinition(kQdbString, kFields[i]));
+        content.hidden.emplace_back("QF." + std::to_string(10 + i),
+                                    qdbFieldDefinition(kQdbString, kFields[i]));
     }
-    content.items.emplace_back("0000", item({"", "", "2001-01-01", "2002-02-02", version, "", "", ""}));
+    content.items.emplace_back("0000",
+                               item({"", "", "2001-01-01", "2002-02-02", version, "", "", ""}));
     for (size_t i = 0; i < trojans.size(); ++i) {
         const TestTrojan& t = trojans[i];
         content.items.emplace_back(
-            "T" + std::to_string(10000 + i), item({t.name, t.description, t.created, t.modified, "", platform::joinLines(t.fingerprints),
-                       platform::joinLines(t.cleaners), platform::joinLines(t.exceptions)}));
+            "T" + std::to_string(10000 + i),
+            item({t.name, t.description, t.created, t.modified, "",
+                  platform::joinLines(t.fingerprints), platform::joinLines(t.cleaners),
+                  platform::joinLines(t.exceptions)}));
     }
     return qdbWriteDatabase(content, password, compress);
 }
