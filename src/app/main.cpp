@@ -1,5 +1,7 @@
 // Program entry: reads the command line, finds or creates the prefix, and runs a session.
 
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +10,9 @@
 #include "app/session.h"
 
 int main(int argc, char** argv) {
+    // A quiet run echoes its log on standard output; a reader that goes away (| head) must
+    // not end a clean half-way. The log file and the cleaning go on regardless.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     velmora::CommandLine commandLine = velmora::parseCommandLine(args);
     if (!commandLine.error.empty()) {

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
@@ -88,22 +89,25 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     HeadlessUi ui(&std::cout);
     ui.answer = false;
     // A drive scan takes its switches straight into the options: on the scanner's own
-    // command line they would make it a scan of named items.
-    const bool driveScan = !commandLine.drives.empty();
+    // command line they would make it a scan of named items. "/u" only starts the updater,
+    // so with it the switches go to the scanner's command line and no drive is scanned.
+    const auto hasSwitch = [&](const char* name) {
+        return std::find(commandLine.args.begin(), commandLine.args.end(), name) !=
+               commandLine.args.end();
+    };
+    const bool driveScan = !commandLine.drives.empty() && !hasSwitch("/u");
     std::vector<std::string> args = driveScan ? std::vector<std::string>{} : commandLine.args;
     ProgramSetup setup{prefix, platform::kProgramDirectory, databasePasswordSetting(), args};
     Program program(std::move(setup), registry, clock, ui);
-    if (driveScan) {
-        for (const std::string& arg : commandLine.args) {
-            if (arg == "/x" || arg == "/u") program.options.quiet = true;
-            if (arg == "/b") program.options.backup = true;
-            if (arg == "/c") program.options.autoclean = true;
-        }
-    }
+    // Start-up never reads quiet from the registry; backup and autoclean it loads, so the
+    // run's own choice is applied after start-up, for this run only.
+    if (driveScan && hasSwitch("/x")) program.options.quiet = true;
 
     program.initTimer();
     if (program.ended) return program.exitcode;
     if (!program.closeRequested && driveScan) {
+        if (hasSwitch("/b")) program.options.backup = true;
+        if (hasSwitch("/c")) program.options.autoclean = true;
         scanDrives(program, commandLine.drives);
         if (program.options.quiet) program.Close();
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "platform/registry.h"
+#include "settings/options.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
@@ -150,6 +151,62 @@ TEST_F(QuietRunTest, DriveScanEndsATrojanProcessAndReportsTheDrive) {
         EXPECT_NE(found, std::string::npos) << line << "\n" << run.output;
         if (found != std::string::npos) at = found;
     }
+}
+
+TEST_F(QuietRunTest, DriveScanSwitchesHoldForTheRunAndUpdateScansNothing) {
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "sub" / "test.com", kTestFile);
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "autoclean", "0");
+
+    const ProgramRun update = velmora({"-u", "--drives", "d"});
+    EXPECT_EQ(update.exitCode, 0) << update.output;
+    EXPECT_THAT(update.output, Not(HasSubstr("Beginning Scan")));
+    EXPECT_TRUE(std::filesystem::exists(d / "sub" / "test.com"));
+
+    // Start-up loads backup and autoclean from the registry; the switches still win.
+    const ProgramRun clean = velmora({"-x", "-b", "-c", "--drives", "d"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_FALSE(std::filesystem::exists(d / "sub" / "test.com"));
+    EXPECT_EQ(readHostFile(d / "sub" / "test.com.vr3"), kTestFile);
+}
+
+TEST_F(QuietRunTest, AReaderThatGoesAwayDoesNotStopTheClean) {
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "one" / "testfile.com", kTestFile);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);  // nobody reads what the run prints
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    // The run starts with SIGPIPE at its default, whatever the test runner chose.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &pipeSignal);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> args = {std::string(VELMORA_BINARY_DIR) + "/velmora",
+                                     "--prefix",
+                                     env.root().string(),
+                                     "-x",
+                                     "-c",
+                                     (d / "one").string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(d / "one" / "testfile.com"));
+    EXPECT_THAT(readHostFile(env.host("C:\\Program Files\\Velmora\\logfile.txt")),
+                HasSubstr("*** End Session ***"));
 }
 
 }  // namespace
