@@ -2,6 +2,7 @@
 // The UI port of runs without windows: quiet command-line runs and the tests. What a message
 // box would say, and each session-log line, goes to the given stream when one is given.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@ class HeadlessUi : public UiPort {
   public:
     explicit HeadlessUi(std::ostream* out = nullptr) : out_(out) {}
 
-    void processMessages() override { ++messagesProcessed; }
+    void processMessages() override {
+        ++messagesProcessed;
+        if (onProcessMessages) onProcessMessages();
+    }
     void information(const std::string& text) override;
     bool question(const std::string& text) override;
     void beep() override { ++beeps; }
@@ -42,6 +46,8 @@ class HeadlessUi : public UiPort {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answer = true;  // the answer every question gets
+    // Runs each time messages are let through: time passing in a test.
+    std::function<void()> onProcessMessages;
     int beeps = 0;
     long messagesProcessed = 0;
     bool busy = false;

@@ -186,7 +186,9 @@ class Program {
     void newScanDialog(bool show);
     void startElapsed();
     void countNamed(const std::string& item);
-    void scanNamed(const std::string& item);
+    // `yield`: let pending messages through before the item (the command line does, a drop
+    // does not).
+    void scanNamed(const std::string& item, bool yield);
     void endNamedScan(bool fillGauge, bool askAlways);
     std::string namedStatistics() const;
     bool saveProblemReport();
@@ -200,6 +202,7 @@ class Program {
     SessionLog log_;
     FingerprintIndex lookup_;
     std::unordered_set<std::string> exceptions_;
+    std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
     uint32_t lastTick_ = 0;
 };

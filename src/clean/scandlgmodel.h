@@ -13,7 +13,13 @@ struct Gauge {
     long position = 0;
     bool visible = true;
 
-    void advance(long by) { position += by; }
+    // Like the gauge it models, the position never passes its maximum: a folder counted by
+    // its files also advances once for itself.
+    void advance(long by) {
+        position += by;
+        if (position > max) position = max;
+        if (position < min) position = min;
+    }
 };
 
 struct Tscandlg {

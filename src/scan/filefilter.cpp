@@ -52,7 +52,7 @@ bool Program::ismzfile(const std::string& path) {
 void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
     ++scancount;
     if (scandlg) scandlg->progress.advance(1);
-    if (scancount % 10 == 0) ui_.processMessages();
+    if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
     try {
         const std::string lower = asciiLower(fileName);
         const size_t slash = lower.rfind('\\');

@@ -39,7 +39,7 @@ void Program::countNamed(const std::string& item) {
     }
 }
 
-void Program::scanNamed(const std::string& item) {
+void Program::scanNamed(const std::string& item, bool yield) {
     Tscandlg& dlg = *scandlg;
     dlg.progress.advance(1);
     ++scancount;
@@ -49,7 +49,7 @@ void Program::scanNamed(const std::string& item) {
     std::snprintf(text, sizeof text, "%2ld minutes and %2ld seconds", elapsedsecs / 60,
                   elapsedsecs % 60);
     dlg.elapsedtime = text;
-    processMessages();
+    if (yield) processMessages();
     if (isfolder(item)) {
         FileIterator->SetRootFolder(item);
         FileIterator->Execute();
@@ -107,11 +107,12 @@ bool Program::scancommandline() {
     }
 
     cancelled = false;
-    newScanDialog(!options.quiet);
+    // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
         mainwindow.visible = true;
         ui_.showMainWindow();
     }
+    newScanDialog(!options.quiet);
     setstatus(true, "Scanning...");
     filecount = 0;
     for (const std::string& arg : args) countNamed(arg);
@@ -121,7 +122,7 @@ bool Program::scancommandline() {
     startElapsed();
     scancount = 0;
     for (const std::string& arg : args) {
-        if (!isSwitchArgument(arg)) scanNamed(arg);
+        if (!isSwitchArgument(arg)) scanNamed(arg, true);
     }
     endNamedScan(true, false);
 
@@ -146,7 +147,7 @@ void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     filecount = 0;
     for (const std::string& name : files) countNamed(name);
     scandlg->progress.max = filecount;
-    for (const std::string& name : files) scanNamed(name);
+    for (const std::string& name : files) scanNamed(name, false);
     endNamedScan(false, true);
 }
 

@@ -73,6 +73,9 @@ void Program::filecounterAddFile() {
 }
 
 void Program::newScanDialog(bool show) {
+    // The dialog of an earlier scan stays alive: a command still running on it (Clean All
+    // lets messages through, and a drop can start a scan then) keeps working on its own.
+    if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
     scandlg = std::make_unique<Tscandlg>();
     scandlg->visible = show;
     hostFolderCache_ = {};

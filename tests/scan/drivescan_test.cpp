@@ -74,6 +74,19 @@ TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
     EXPECT_TRUE(scanLines().empty());
 }
 
+TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
+    env.mapDrive('E');
+    for (int i = 0; i < 40; ++i) env.writeFile("E:\\f" + std::to_string(i) + ".exe", "MZ");
+    installDatabase({});
+    Program& p = start();
+    ui.onProcessMessages = [this] { clock.advance(1000); };
+    tick(p, 'E');
+    p.Collectfiledata1Click();
+    // One tick as the scanning pass starts, then one per ten files in the filter.
+    EXPECT_THAT(p.statustext, ::testing::StartsWith("40 files scanned in 0m:5s @ "));
+    EXPECT_EQ(p.scandlg->progress.position, p.scandlg->progress.max);
+}
+
 TEST_F(DriveScanTest, ElapsedTimeAndTimeLeftFollowTheClock) {
     installDatabase({});
     Program& p = start();

@@ -61,6 +61,27 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     (void)d;
 }
 
+TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName) {
+    env.writeFile("C:\\drop\\in\\sys32.dll", kTrojan);
+    env.writeFile("C:\\drop\\other.dat", kOther);
+    Program& p = start();
+    const long before = ui.messagesProcessed;
+    p.mdDropFilesFilesDroped({"C:\\drop\\in", "C:\\drop\\other.dat"});
+    EXPECT_THAT(hits(),
+                ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in "
+                            "C:\\drop\\in\\sys32.dll",
+                            "Constructing Cleaner Record for Worm.Beta which was found in "
+                            "C:\\drop\\other.dat"));
+    EXPECT_EQ(ui.messagesProcessed, before);  // two files: the filter never reaches ten
+    EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
+    EXPECT_TRUE(p.scandlg->cleanallbtnEnabled);
+    // The folder counts as its one file but advances the gauge for itself too; the gauge
+    // stops at its maximum.
+    EXPECT_EQ(p.scandlg->progress.max, 2);
+    EXPECT_EQ(p.scandlg->progress.position, 2);
+    EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
+}
+
 TEST_F(NamedScanTest, StealthFindsHiddenExecutablesOnBothFamilies) {
     env.writeFile("C:\\hide\\notes.txt", kTrojan);
     for (const char* version : {"win7", "win98"}) {
