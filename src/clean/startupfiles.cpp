@@ -40,8 +40,9 @@ bool stripFile(const platform::Prefix& prefix, const std::string& file, const st
     if (!host) return false;
     const auto text = platform::readWholeFile(*host);
     if (!text) return false;
-    const std::string stripped = withoutLinesNaming(*text, name);
-    return stripped == *text || platform::writeFileAtomically(*host, stripped);
+    // Written back even when no line goes: a file that cannot be written must stop the
+    // routine before the next file is touched.
+    return platform::writeFileAtomically(*host, withoutLinesNaming(*text, name));
 }
 
 }  // namespace

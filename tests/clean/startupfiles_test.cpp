@@ -100,7 +100,9 @@ TEST_F(StartupFiles, StripStartupLinesWithoutTheFilesSucceedsAndCreatesNothing) 
 
 TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
     prepare();
-    env.writeFile("C:\\config.sys", "DEVICE=TROJAN.EXE\r\n");
+    // config.sys does not name the trojan: it is written back all the same, and failing to
+    // must stop before autoexec.bat.
+    env.writeFile("C:\\config.sys", "DEVICE=HIMEM.SYS\r\n");
     env.writeFile("C:\\autoexec.bat", "TROJAN.EXE\r\n");
     env.writeFile("C:\\windows\\trojan.exe", "MZ");
     Unchangeable locked(env.host("C:\\config.sys"));
@@ -111,7 +113,7 @@ TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
     program->cleantrojan("Trojan");
 
     EXPECT_EQ(env.readFile("C:\\autoexec.bat"), "TROJAN.EXE\r\n");
-    EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=TROJAN.EXE\r\n");
+    EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=HIMEM.SYS\r\n");
     EXPECT_EQ(program->scandlg->ProblemReport,
               (Lines{"Trojan", "C:\\windows\\TROJAN.EXE",
                      "PROBLEM: Could not remove line from system files.",
