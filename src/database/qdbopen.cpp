@@ -15,6 +15,7 @@
 #include "database/qdb.h"
 #include "database/qdberrors.h"
 #include "database/qdbformat.h"
+#include "platform/files.h"
 
 namespace velmora {
 
@@ -37,7 +38,7 @@ class FdCloser {
 bool createEmptyDatabase(const std::string& name) {
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = qdbWriteAll(fd, kQdbEmptyDatabase.data(), kQdbEmptyDatabase.size());
+    bool ok = platform::writeAll(fd, kQdbEmptyDatabase.data(), kQdbEmptyDatabase.size());
     ok = (::close(fd) == 0) && ok;
     if (!ok) ::unlink(name.c_str());
     return ok;
@@ -123,14 +124,14 @@ void TQDB::open() {
 void TQDB::openContainer(int fd) {
     const EQDBFileError badFile(qdbFormat(kMsgNotValid, fileName_));
     uint8_t head[4];
-    if (qdbReadFull(fd, head, 4) != 4 || std::memcmp(head, kQdbSignature.data(), 4) != 0) {
+    if (platform::readFull(fd, head, 4) != 4 || std::memcmp(head, kQdbSignature.data(), 4) != 0) {
         throw badFile;
     }
-    if (qdbReadFull(fd, head, 4) != 4) throw badFile;
+    if (platform::readFull(fd, head, 4) != 4) throw badFile;
     bool protectedFile = std::memcmp(head, kQdbPasswordMarker.data(), 4) == 0;
     if (protectedFile) {
         QdbKey stored{};
-        if (qdbReadFull(fd, stored.data(), stored.size()) != stored.size()) throw badFile;
+        if (platform::readFull(fd, stored.data(), stored.size()) != stored.size()) throw badFile;
         if (password_.empty() && OnDemandPassword) {
             std::string given;
             OnDemandPassword(given);
@@ -138,7 +139,7 @@ void TQDB::openContainer(int fd) {
         }
         if (qdbPasswordCheck(password_) != stored) throw EQDBInvalidPW(kMsgInvalidPW);
         cipherKey_ = qdbCipherKey(password_);
-        if (qdbReadFull(fd, head, 4) != 4) throw badFile;
+        if (platform::readFull(fd, head, 4) != 4) throw badFile;
     }
     int32_t dataLength = qdbReadInt32(head);
     if (dataLength < 0) throw badFile;
@@ -148,10 +149,10 @@ void TQDB::openContainer(int fd) {
     }
     copySection(fd, workFiles_.dataFd(), dataLength, protectedFile);
     dataLength_ = dataLength;
-    if (qdbReadFull(fd, head, 4) != 4 || std::memcmp(head, kQdbIndexMarker.data(), 4) != 0) {
+    if (platform::readFull(fd, head, 4) != 4 || std::memcmp(head, kQdbIndexMarker.data(), 4) != 0) {
         throw badFile;
     }
-    if (qdbReadFull(fd, head, 4) != 4 || qdbReadInt32(head) < 0) throw badFile;
+    if (platform::readFull(fd, head, 4) != 4 || qdbReadInt32(head) < 0) throw badFile;
     int32_t indexLength = qdbReadInt32(head);
     copySection(fd, workFiles_.indexFd(), indexLength, protectedFile);
     loadIndex(static_cast<uint64_t>(indexLength));
@@ -162,11 +163,11 @@ void TQDB::copySection(int in, int out, int64_t length, bool protectedFile) {
     std::vector<uint8_t> buffer(std::min<size_t>(block, static_cast<size_t>(length)));
     for (int64_t left = length; left > 0;) {
         size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block)));
-        if (qdbReadFull(in, buffer.data(), n) != n) {
+        if (platform::readFull(in, buffer.data(), n) != n) {
             throw EQDBFileError(qdbFormat(kMsgNotValid, fileName_));
         }
         if (protectedFile) qdbCipherBlock(buffer.data(), n, cipherKey_);
-        if (!qdbWriteAll(out, buffer.data(), n)) throw qdbFileError(-1, fileName_);
+        if (!platform::writeAll(out, buffer.data(), n)) throw qdbFileError(-1, fileName_);
         left -= static_cast<int64_t>(n);
     }
 }

@@ -79,28 +79,4 @@ bool QdbWorkFiles::readData(uint64_t offset, void* out, size_t length) const {
     return true;
 }
 
-bool qdbWriteAll(int fd, const void* data, size_t length) {
-    const auto* p = static_cast<const char*>(data);
-    while (length > 0) {
-        ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-size_t qdbReadFull(int fd, void* out, size_t length) {
-    auto* p = static_cast<char*>(out);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::read(fd, p + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
 }  // namespace velmora

@@ -39,9 +39,4 @@ class QdbWorkFiles {
     std::filesystem::path indexPath_;
 };
 
-// Writes all of `length` bytes to `fd`, retrying after interruptions.
-bool qdbWriteAll(int fd, const void* data, size_t length);
-// Reads up to `length` bytes, retrying after interruptions and short reads; the count read.
-size_t qdbReadFull(int fd, void* out, size_t length);
-
 }  // namespace velmora

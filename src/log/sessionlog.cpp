@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/localetime.h"
 #include "platform/paths.h"
 
@@ -35,12 +36,7 @@ void SessionLog::WriteLog(const std::string& text) {
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return;
     const std::string data = line + "\r\n";
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    platform::writeAll(fd, data.data(), data.size());
     ::close(fd);
 }
 

@@ -11,21 +11,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/files.h"
+
 namespace velmora::platform {
 
 namespace {
 
 constexpr int kTempNameTries = 100;
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
 
 std::string randomSuffix() {
     unsigned char bytes[6] = {};
@@ -70,7 +62,7 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view dat
     int fd = createTemp(file, temp);
     if (fd < 0) return false;
     struct stat old {};
-    bool ok = writeAll(fd, data);
+    bool ok = writeAll(fd, data.data(), data.size());
     // A new file gets 0666 less the umask from open; a replaced one keeps its bits.
     if (ok && ::stat(file.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     ok = ok && ::fsync(fd) == 0;

@@ -38,6 +38,30 @@ UniqueFd openHostForRead(const std::filesystem::path& host) {
     return fd;
 }
 
+size_t readFull(int fd, void* out, size_t length) {
+    auto* p = static_cast<char*>(out);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::read(fd, p + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool writeAll(int fd, const void* data, size_t length) {
+    const auto* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 UniqueFd openForRead(const Prefix& prefix, std::string_view winPath) {
     auto host = hostPath(prefix, winPath);
     if (!host) return UniqueFd();

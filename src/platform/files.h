@@ -79,6 +79,11 @@ class DirSearch {
 UniqueFd openForRead(const Prefix& prefix, std::string_view winPath);
 UniqueFd openHostForRead(const std::filesystem::path& host);
 
+// read and write until `length` bytes are through, going on after a signal. readFull gives
+// the bytes read (fewer at the end of the file or on an error); writeAll whether all went.
+size_t readFull(int fd, void* out, size_t length);
+bool writeAll(int fd, const void* data, size_t length);
+
 // True for a regular file (also through a link); false for a folder, a missing name and
 // anything that is not a file here (FIFO, socket, device).
 bool fileExists(const Prefix& prefix, std::string_view winPath);

@@ -33,6 +33,9 @@ inline constexpr size_t kSfxSearchBytes = 512 * 1024;
 // (a bigger member ends that run; what was written so far is still looked up).
 inline constexpr int kProgramSeconds = 60;
 inline constexpr uint64_t kProgramFileLimit = 64ull * 1024 * 1024;
+// What one run of an extraction program may write in all before it is stopped: a small
+// archive of many large members would otherwise fill the disk.
+inline constexpr uint64_t kProgramOutputLimit = 256ull * 1024 * 1024;
 // Removal of an extraction folder: attempts, and the wait between two of them.
 inline constexpr int kTempFolderRemovals = 5;
 inline constexpr unsigned kTempFolderRetryMs = 100;

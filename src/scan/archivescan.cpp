@@ -1,5 +1,7 @@
 // Archive members: unpacked into a temporary folder, fingerprinted, reported under the archive.
 
+#include <cerrno>
+
 #include "app/program.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -63,7 +65,11 @@ void removeWithRetries(Program& program, const std::string& folder) {
 void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::string& path) {
     const std::string folder = program.maketempfolder();
     const auto hostFolder = platform::hostPath(program.prefix(), folder);
-    if (folder.empty() || !hostFolder) return;
+    if (folder.empty() || !hostFolder) {
+        program.WriteLog("Cannot look inside archive " + path +
+                         ": no temporary folder could be created.");
+        return;
+    }
     extractor.extractFolder = *hostFolder;
     long n = 0;
     int index = -1;
@@ -86,7 +92,12 @@ std::string Program::maketempfolder() {
     std::string name = temp + "vr$" + std::to_string(1001 + nextTempNumber(tempnameseed));
     for (int draw = 0; draw < kTempNameDraws; ++draw) {
         // A name that exists, in any case and of any kind, is never used or followed.
-        if (!isfolder(name) && platform::createFolderExclusive(prefix(), name)) return name;
+        if (!isfolder(name)) {
+            errno = 0;
+            if (platform::createFolderExclusive(prefix(), name)) return name;
+            // A full or read-only temporary folder takes no name at all.
+            if (errno != EEXIST) return {};
+        }
         name = temp + "vr" + std::to_string(1001 + nextTempNumber(tempnameseed));
     }
     return {};

@@ -16,6 +16,7 @@
 
 #include <array>
 
+#include "platform/files.h"
 #include "scan/archivekit.h"
 
 namespace velmora {
@@ -56,13 +57,7 @@ bool copyHead(archive* reader, int fd) {
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    size_t written = 0;
-    while (written < got) {
-        const ssize_t n = ::write(fd, buffer.data() + written, got - written);
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return platform::writeAll(fd, buffer.data(), got);
 }
 
 class LibarchiveExtractor : public ArchiveExtractor {

@@ -6,12 +6,14 @@
 // extension (they add ".arj" or ".ace" to a name without one). So the extraction folder gets
 // two private subfolders for one run: ".in" holds a link "in.arj"/"in.ace" to the archive,
 // ".out" is the program's working directory. The program extracts without paths ("e");
-// afterwards only the regular files directly in ".out" are taken, flattened, into the
-// extraction folder (never replacing anything); links, folders and anything else it made
-// are removed with the two subfolders, never followed.
+// afterwards only the first 10240 bytes of each regular file directly in ".out" are taken,
+// flattened, into the extraction folder (never replacing anything); links, folders and
+// anything else it made are removed with the two subfolders, never followed. A run that
+// writes more than kProgramOutputLimit in all, or outlasts kProgramSeconds, is stopped.
 //
 // ARJ: a first run without a password, then one run per password (-g) until a run succeeds;
-// a member is taken from the first run that produced it. unace has no password switch: an
+// a member is taken from the first run that produced it. A run that had to be stopped ends
+// the tries: the next password would unpack the same bulk again. unace has no password switch: an
 // encrypted ACE member is not looked up.
 
 #include <dirent.h>
@@ -23,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,9 +119,10 @@ class ProgramExtractor : public ArchiveExtractor {
         std::vector<std::string> taken;
         std::set<std::string> seen;
         for (const std::optional<std::string>& password : attempts()) {
+            stopped_ = false;
             const std::optional<int> status = run(*program, password, work.out);
             harvest(work, seen, taken);
-            if (cancelled_ || status == 0) break;
+            if (cancelled_ || stopped_ || status == 0) break;
         }
         platform::removeHostTree(work.in);
         platform::removeHostTree(work.out);
@@ -183,10 +187,24 @@ class ProgramExtractor : public ArchiveExtractor {
         pid_t pid = 0;
         if (posix_spawn(&pid, argv[0], &settings.actions, &settings.attr, argv.data(), envp) != 0)
             return std::nullopt;
-        return wait(pid);
+        return wait(pid, cwd);
     }
 
-    std::optional<int> wait(pid_t pid) {
+    // Bytes the files directly in `folder` take on disk (the programs extract without paths).
+    static uint64_t bytesWritten(const fs::path& folder) {
+        const platform::UniqueFd fd(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid()) return 0;
+        uint64_t total = 0;
+        for (const std::string& name : listNames(fd.get())) {
+            struct stat st {};
+            if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                total += static_cast<uint64_t>(st.st_blocks) * 512;
+        }
+        return total;
+    }
+
+    std::optional<int> wait(pid_t pid, const fs::path& cwd) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(kProgramSeconds);
         auto nextIdle = std::chrono::steady_clock::now() + kIdleInterval;
@@ -197,11 +215,14 @@ class ProgramExtractor : public ArchiveExtractor {
                 return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
             if (done < 0 && errno != EINTR) return std::nullopt;
             const auto now = std::chrono::steady_clock::now();
+            bool tooMuch = false;
             if (now >= nextIdle) {
                 progress(0, 0);
                 nextIdle = now + kIdleInterval;
+                tooMuch = bytesWritten(cwd) > kProgramOutputLimit;
             }
-            if (cancelled_ || now >= deadline) {
+            if (tooMuch || now >= deadline) stopped_ = true;
+            if (cancelled_ || stopped_) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 return std::nullopt;
@@ -249,13 +270,18 @@ class ProgramExtractor : public ArchiveExtractor {
         return names;
     }
 
-    // Moves a file into the extraction folder under `name` or a free variant of it.
+    // Copies the head of a file, all a fingerprint reads, into the extraction folder under
+    // `name` or a free variant of it.
     static std::optional<std::string> moveMember(int fromFd, const std::string& from, int toFd,
                                                  const std::string& name) {
+        const platform::UniqueFd source(
+            ::openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!source.valid()) return std::nullopt;
         MemberFile slot = createMemberFile(toFd, name);
         if (!slot.fd.valid()) return std::nullopt;
-        // The slot was created exclusively; the rename replaces that empty file only.
-        if (::renameat(fromFd, from.c_str(), toFd, slot.name.c_str()) == 0) return slot.name;
+        std::array<char, kMemberHeadBytes> head;
+        const size_t have = platform::readFull(source.get(), head.data(), head.size());
+        if (platform::writeAll(slot.fd.get(), head.data(), have)) return slot.name;
         ::unlinkat(toFd, slot.name.c_str(), 0);
         return std::nullopt;
     }
@@ -270,6 +296,7 @@ class ProgramExtractor : public ArchiveExtractor {
     }
 
     bool ace_;
+    bool stopped_ = false;  // the last run hit the time or output limit
 };
 
 }  // namespace

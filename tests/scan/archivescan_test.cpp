@@ -499,6 +499,21 @@ TEST_F(ArchiveScanTest, AceThatUnaceCannotReadIsSkipped) {
 
 // --- the extraction folder ---
 
+TEST_F(ArchiveScanTest, NoTemporaryFolderSkipsTheArchiveWithALogLine) {
+    // The temporary folder is a file here: no extraction folder can be made in it.
+    const fs::path temp = env.host(platform::tempFolder(env.prefix()));
+    fs::remove_all(temp);
+    test::writeHostFile(temp, "not a folder");
+    const fs::path file = env.makeFolder("zip") / "a.zip";
+    writeWithLibarchive(file, {{"a.exe", kTrojanOne}});
+    scan(test::readHostFile(file), "C:\\data\\a.zip");
+    EXPECT_TRUE(reports().empty());
+    EXPECT_NE(log.str().find("Cannot look inside archive C:\\data\\a.zip: no temporary folder "
+                             "could be created."),
+              std::string::npos)
+        << log.str();
+}
+
 TEST_F(ArchiveScanTest, ExtractionFolderNamesFollowTheGeneratorAndSkipTakenNames) {
     const std::string first = program.maketempfolder();
     EXPECT_EQ(first, "C:\\windows\\temp\\vr$1001");
@@ -599,6 +614,24 @@ TEST_F(ArchiveKitTest, ZipBombCostsOnlyTheHeadOfItsMember) {
     EXPECT_EQ(begun, (std::vector<std::string>{"bomb.exe", "after.exe"}));
     EXPECT_EQ(fs::file_size(out / "bomb.exe"), kMemberHeadBytes);
     EXPECT_EQ(test::readHostFile(out / "after.exe"), kTrojanOne);
+}
+
+TEST_F(ArchiveKitTest, ArjMembersAreCutToTheirHead) {
+    if (!findTool("arj")) GTEST_SKIP() << "arj is not installed";
+    const fs::path folder = env.makeFolder("arj");
+    test::writeHostFile(
+        folder / "a.arj",
+        packWithTool(env,
+                     {{"big.exe", "MZ" + std::string(1 << 20, '\0')}, {"small.exe", kTrojanOne}},
+                     {"arj", "a", "-i", "a.arj"}, "a.arj"));
+    const fs::path out = env.makeFolder("out");
+    auto extractor = makeExtractor(ArchiveKind::Arj);
+    extractor->archiveFile = folder / "a.arj";
+    extractor->extractFolder = out;
+    extractor->specification = {"*.exe"};
+    EXPECT_EQ(extractor->Extract(), 2);
+    EXPECT_EQ(fs::file_size(out / "big.exe"), kMemberHeadBytes);
+    EXPECT_EQ(test::readHostFile(out / "small.exe"), kTrojanOne);
 }
 
 TEST_F(ArchiveKitTest, SameNamesGetUniqueNamesAndLinksAreNeverFollowed) {
