@@ -18,6 +18,7 @@
 
 #include "database/dbpassword.h"
 #include "database/qdberrors.h"
+#include "database/qdbformat.h"
 #include "database/qdbitem.h"
 #include "database/qdbwriter.h"
 #include "database/trojanloader.h"
@@ -47,7 +48,7 @@ constexpr const char* kHelp = R"(Usage: velmora-db COMMAND ...
       Each value is the field as text; a value that cannot be shown is {"error": message}.
       A byte of 0x80 or more stands as the character of the same number.
   load DB [--password P] [--sysdir S] [--windir W]
-      Loads DB as the program does (not yet available).
+      What the program's database loading puts in its trojan table, as one JSON object.
   fingerprint FILE...
       One line per file: its Fingerprint, two blanks and the path; "-" for a file that
       has none (empty, unreadable or not a regular file).
@@ -134,8 +135,7 @@ void openDatabase(TQDBItem& db, const Options& options) {
     if (options.positional.size() != 1) die("one database name expected (see --help)");
     std::string name = options.positional[0];
     // Inspecting never creates a missing file, as opening it would.
-    std::filesystem::path opened(name);
-    if (opened.extension().empty()) opened += ".QDB";
+    const std::filesystem::path opened(qdbWithDefaultExtension(name));
     if (!std::filesystem::exists(opened)) die(qdbFileError(-2, opened.string()).what());
     db.setReadOnly(true);
     db.setPassword(options.password.value_or(kDefaultDatabasePassword));

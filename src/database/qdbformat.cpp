@@ -67,16 +67,25 @@ void qdbCipherSection(uint8_t* data, size_t length, const QdbKey& key) {
 int qdbCompareKeys(std::string_view a, std::string_view b, bool caseSensitive) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (!caseSensitive) {
-            x = foldCase(x);
-            y = foldCase(y);
-        }
+        const auto x = foldCase(static_cast<unsigned char>(a[i]));
+        const auto y = foldCase(static_cast<unsigned char>(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    if (caseSensitive) {
+        // The same letters: the first one that differs in case decides.
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return a[i] >= 'a' && a[i] <= 'z' ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+std::string qdbWithDefaultExtension(std::string name) {
+    const size_t slash = name.find_last_of('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += ".QDB";
+    return name;
 }
 
 bool qdbKeysEqualIgnoreCase(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -44,8 +45,14 @@ void qdbCipherSection(uint8_t* data, size_t length, const QdbKey& key);
 
 // Key order. Case-insensitive keys compare byte by byte with ASCII letters folded to lower
 // case: the locale's collation is not portable between hosts, and the order of a file must
-// not depend on the machine that reads it. Case-sensitive keys compare as plain bytes.
+// not depend on the machine that reads it. Case-sensitive keys sort the same way and a tie
+// is broken by the first letter that differs in case, lower case first ("a" < "A" < "b"),
+// as the system's case-sensitive comparison orders letters; equal only when identical.
 int qdbCompareKeys(std::string_view a, std::string_view b, bool caseSensitive);
+
+// The file name with ".QDB" added when its last component has no extension (no "." in it;
+// ".vdb" has one).
+std::string qdbWithDefaultExtension(std::string name);
 bool qdbKeysEqualIgnoreCase(std::string_view a, std::string_view b);
 
 int32_t qdbReadInt32(const uint8_t* p);

@@ -77,9 +77,7 @@ void TQDB::setFileName(const std::string& name) {
         if (newName == fileName_) return;
         if (open_) close();
         fileName_ = newName;
-        if (!fileName_.empty() && std::filesystem::path(fileName_).extension().empty()) {
-            fileName_ += ".QDB";
-        }
+        if (!fileName_.empty()) fileName_ = qdbWithDefaultExtension(fileName_);
         if (!fileName_.empty()) open();
         if (OnFileAssigned) OnFileAssigned();
     } catch (...) {

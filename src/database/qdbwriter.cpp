@@ -87,6 +87,13 @@ std::string qdbWriteDatabase(const QdbContent& content, const std::string& passw
     // A longer password could never be given to the reader, which keeps 255 characters.
     const std::string kept = password.substr(0, kQdbMaxPasswordLength);
     bool protect = !kept.empty();
+    // The length of an unprotected data section stands where a protected file has its
+    // password marker: one length would make every reader take the file for protected.
+    if (!protect && data.size() == static_cast<size_t>(qdbReadInt32(kQdbPasswordMarker.data()))) {
+        throw std::invalid_argument("an unprotected database cannot hold exactly " +
+                                    std::to_string(data.size()) +
+                                    " bytes of data: give it a password or change one item");
+    }
     QdbKey key = qdbCipherKey(kept);
     std::string out(kQdbSignature.begin(), kQdbSignature.end());
     if (protect) {

@@ -211,14 +211,33 @@ TEST_F(QdbEngine, HiddenEntries) {
 TEST_F(QdbEngine, CaseSensitiveKeys) {
     QdbContent content;
     content.hidden = {{"QDBCaseSensitive", "\x01"}};
-    content.items = {{"a", "1"}, {"B", "2"}, {"b", "3"}, {"A", "4"}};
+    content.items = {{"a", "1"}, {"B", "2"}, {"b", "3"}, {"A", "4"}, {"Zeus", "5"}, {"apple", "6"}};
     TQDB db(work.path());
     db.setFileName(make(content));
     EXPECT_TRUE(db.CaseSensitive());
-    EXPECT_EQ(db.KeyAt(0), "A");
-    EXPECT_EQ(db.KeyAt(3), "b");
-    EXPECT_TRUE(db.FindKey("a"));
-    EXPECT_EQ(db.ItemIndex(), 2);
+    // Alphabetical, lower case first on a tie: a A apple b B Zeus.
+    EXPECT_EQ(db.KeyAt(0), "a");
+    EXPECT_EQ(db.KeyAt(5), "Zeus");
+    EXPECT_TRUE(db.FindKey("Zeus"));
+    EXPECT_EQ(db.ItemIndex(), 5);
+    EXPECT_TRUE(db.FindKey("A"));
+    EXPECT_EQ(db.ItemIndex(), 1);
+    EXPECT_FALSE(db.FindKey("ZEUS"));
+}
+
+TEST_F(QdbEngine, WriterRefusesADataLengthThatReadsAsThePasswordMarker) {
+    const auto dataLength = [](const std::string& file) {
+        return static_cast<size_t>(qdbReadInt32(reinterpret_cast<const uint8_t*>(file.data()) + 4));
+    };
+    QdbContent content;
+    content.items = {{"only", std::string(1000, 'x')}};
+    const size_t marker = static_cast<size_t>(qdbReadInt32(kQdbPasswordMarker.data()));
+    content.items[0].second.resize(1000 + marker -
+                                   dataLength(qdbWriteDatabase(content, "", false)));
+    EXPECT_THROW(qdbWriteDatabase(content, "", false), std::invalid_argument);
+    EXPECT_NO_THROW(qdbWriteDatabase(content, "protected", false));
+    content.items[0].second += 'x';
+    EXPECT_EQ(dataLength(qdbWriteDatabase(content, "", false)), marker + 1);
 }
 
 TEST_F(QdbEngine, Passwords) {

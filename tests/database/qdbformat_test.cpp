@@ -61,9 +61,21 @@ TEST(QdbCipher, CheckValueHashesTheKeyUpToItsFirstZeroByte) {
 TEST(QdbKeys, ComparisonFoldsAsciiCaseUnlessCaseSensitive) {
     EXPECT_EQ(qdbCompareKeys("abc", "ABC", false), 0);
     EXPECT_LT(qdbCompareKeys("ab", "ABC", false), 0);
-    EXPECT_LT(qdbCompareKeys("ABC", "abc", true), 0);
+    // With case: alphabetical first, then lower case before upper case; equal only when the
+    // same.
+    EXPECT_GT(qdbCompareKeys("ABC", "abc", true), 0);
+    EXPECT_LT(qdbCompareKeys("apple", "Zeus", true), 0);
+    EXPECT_LT(qdbCompareKeys("aB", "Ab", true), 0);
+    EXPECT_EQ(qdbCompareKeys("Ab", "Ab", true), 0);
     EXPECT_GT(qdbCompareKeys("Z", "_", false), 0);  // letters fold to lower case
     EXPECT_GT(qdbCompareKeys("\xe9", "z", false), 0);
+}
+
+TEST(QdbFiles, QdbIsAddedOnlyToANameWithoutExtension) {
+    EXPECT_EQ(qdbWithDefaultExtension("/data/new"), "/data/new.QDB");
+    EXPECT_EQ(qdbWithDefaultExtension("/a.b/new"), "/a.b/new.QDB");
+    EXPECT_EQ(qdbWithDefaultExtension("/data/.vdb"), "/data/.vdb");
+    EXPECT_EQ(qdbWithDefaultExtension("velmora.vdb"), "velmora.vdb");
 }
 
 }  // namespace

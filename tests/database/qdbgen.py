@@ -157,7 +157,10 @@ def fold(key):
 
 
 def sort_key(key, case_sensitive):
-    return key if case_sensitive else fold(key)
+    # With case, letters still sort alphabetically; case only breaks a tie, lower first.
+    if not case_sensitive:
+        return fold(key)
+    return (fold(key), tuple(65 <= c <= 90 for c in key))
 
 
 # ---------------------------------------------------------------- values
@@ -326,6 +329,7 @@ def sample_items(big, case_sensitive):
     ]
     if case_sensitive:
         rows.append((b"ALPHA", [struct.pack("<i", 1)] + [b""] * 9))
+        rows.append((b"Zulu", [struct.pack("<i", 2)] + [b""] * 9))
     if big:
         # Several cipher blocks in the data section, and long runs in compressed items.
         for n in range(3):
