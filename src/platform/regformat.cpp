@@ -200,25 +200,6 @@ std::optional<uint32_t> parseTypeNumber(std::string_view d, size_t& pos) {
     return uint32_t(v);
 }
 
-std::string unitsToBytes(std::u16string_view units) {
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(char(u & 0xFF));
-        bytes.push_back(char(u >> 8));
-    }
-    return bytes;
-}
-
-std::u16string bytesToUnits(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units.push_back(char16_t((bytes[i] & 0xFF) | ((bytes[i + 1] & 0xFF) << 8)));
-    }
-    return units;
-}
-
 // A quoted string value: its text with the terminating NUL unit, in UTF-16LE.
 std::optional<std::string> parseQuoted(std::string_view d, size_t pos) {
     if (pos >= d.size() || d[pos] != '"') return std::nullopt;
@@ -333,6 +314,25 @@ void escape(std::u16string_view s, char delim, std::string& out) {
             out += char(c);
         }
     }
+}
+
+std::string unitsToBytes(std::u16string_view units) {
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        bytes.push_back(char(u & 0xFF));
+        bytes.push_back(char(u >> 8));
+    }
+    return bytes;
+}
+
+std::u16string bytesToUnits(std::string_view bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units.push_back(char16_t((bytes[i] & 0xFF) | ((bytes[i + 1] & 0xFF) << 8)));
+    }
+    return units;
 }
 
 std::string wireToAnsi(uint32_t type, std::string_view bytes) {

@@ -33,6 +33,10 @@ struct WireValue {
     std::string bytes;
 };
 
+// UTF-16 code units and their little-endian bytes (an odd last byte is dropped).
+std::string unitsToBytes(std::u16string_view units);
+std::u16string bytesToUnits(std::string_view bytes);
+
 // Value data as an 8-bit caller sees it and as Wine stores it (text types in UTF-16LE).
 std::string wireToAnsi(uint32_t type, std::string_view bytes);
 std::string ansiToWire(uint32_t type, std::string_view data);

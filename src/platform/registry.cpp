@@ -234,6 +234,15 @@ RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_
     });
 }
 
+RegStatus Registry::appendMultiString(RegRoot root, std::string_view key, std::string_view name,
+                                      const std::vector<std::string>& elements) {
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
+        return f.appendMultiString(loc->key, name, elements, now) ? Edit::Changed : Edit::Missing;
+    });
+}
+
 RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;

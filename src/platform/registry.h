@@ -78,6 +78,11 @@ class RegistryFile {
     // setValue creates the key (and its parents) when createKey, else fails on a missing key.
     bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
     bool deleteValue(std::string_view key, std::string_view name);
+    // Adds `elements` at the end of the REG_MULTI_SZ value `name` (made when missing, with
+    // its key). The elements already there stay as stored, character for character, even
+    // those an 8-bit caller could not spell. False when the value has another type.
+    bool appendMultiString(std::string_view key, std::string_view name,
+                           const std::vector<std::string>& elements, int64_t now);
     // With every subkey. The parent stays a key, as on Windows: when nothing else kept it,
     // it gets a block of its own dated `now`.
     bool deleteKey(std::string_view key, int64_t now = 0);
@@ -113,6 +118,10 @@ class Registry {
     RegStatus setValue(RegRoot root, std::string_view key, const RegValue& value,
                        bool createKey = true);
     RegStatus deleteValue(RegRoot root, std::string_view key, std::string_view name);
+    // RegistryFile::appendMultiString, read and written under one lock: two processes that
+    // append at once both keep their elements.
+    RegStatus appendMultiString(RegRoot root, std::string_view key, std::string_view name,
+                                const std::vector<std::string>& elements);
     RegStatus deleteKey(RegRoot root, std::string_view key);
     RegStatus createKey(RegRoot root, std::string_view key);
 

@@ -207,6 +207,9 @@ struct RegistryFile::Impl {
 
     int findEntry(const Block& block, std::u16string_view name) const;
     void appendEntry(Block& block, std::string raw);
+    // The stored value `name` of `key` as Wine keeps it; nullopt when missing or unreadable.
+    std::optional<rf::WireValue> wireValue(std::string_view key, std::string_view name);
+    bool setWire(std::string_view key, rf::WireValue wire, bool createKey, int64_t now);
     std::u16string spelledAsExisting(std::u16string path) const;
     Block& insertBlock(std::u16string_view path, int64_t now);
 };
@@ -323,12 +326,17 @@ bool RegistryFile::keyExists(std::string_view key) const {
     return impl_->exists(rf::keyPath(key));
 }
 
-std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_view name) const {
-    const Block* block = impl_->find(rf::fold(rf::keyPath(key)));
+std::optional<rf::WireValue> RegistryFile::Impl::wireValue(std::string_view key,
+                                                           std::string_view name) {
+    const Block* block = find(rf::fold(rf::keyPath(key)));
     if (!block) return std::nullopt;
-    int at = impl_->findEntry(*block, rf::toUnits(name));
+    int at = findEntry(*block, rf::toUnits(name));
     if (at < 0) return std::nullopt;
-    auto wire = rf::parseValue(impl_->text(block->entries[at].raw));
+    return rf::parseValue(text(block->entries[at].raw));
+}
+
+std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_view name) const {
+    auto wire = impl_->wireValue(key, name);
     if (!wire) return std::nullopt;
     RegValue v;
     v.name = rf::toAnsi(wire->name);
@@ -367,28 +375,57 @@ std::vector<std::string> RegistryFile::subkeys(std::string_view key) const {
 
 bool RegistryFile::setValue(std::string_view key, const RegValue& value, bool createKey,
                             int64_t now) {
+    return impl_->setWire(
+        key, {rf::toUnits(value.name), value.type, rf::ansiToWire(value.type, value.data)},
+        createKey, now);
+}
+
+bool RegistryFile::Impl::setWire(std::string_view key, rf::WireValue wire, bool createKey,
+                                 int64_t now) {
     std::u16string path = rf::keyPath(key);
     if (path.empty()) return false;  // values hang from keys, never from the file's root
-    Block* block = impl_->find(rf::fold(path));
+    Block* block = find(rf::fold(path));
     if (!block) {
-        if (!createKey && !impl_->hasDescendant(rf::fold(path))) return false;
-        block = &impl_->insertBlock(path, now);
+        if (!createKey && !hasDescendant(rf::fold(path))) return false;
+        block = &insertBlock(path, now);
     }
-    rf::WireValue wire{rf::toUnits(value.name), value.type, rf::ansiToWire(value.type, value.data)};
-    int at = impl_->findEntry(*block, wire.name);
+    int at = findEntry(*block, wire.name);
     if (at < 0) {
-        impl_->appendEntry(*block, rf::formatValue(wire));
+        appendEntry(*block, rf::formatValue(wire));
         return true;
     }
     // An existing value keeps the case of its name, and its line keeps its line ending.
     Piece& raw = block->entries[at].raw;
-    std::string_view old = impl_->text(raw);
+    std::string_view old = text(raw);
     size_t pos = 0;
     wire.name = *rf::parseValueName(old, pos);
     std::string line = rf::formatValue(wire);
     if (old.ends_with("\r\n")) line.insert(line.size() - 1, "\r");
     raw.assign(std::move(line));
     return true;
+}
+
+bool RegistryFile::appendMultiString(std::string_view key, std::string_view name,
+                                     const std::vector<std::string>& elements, int64_t now) {
+    std::u16string units;
+    if (auto old = impl_->wireValue(key, name)) {
+        if (old->type != kRegMultiSz) return false;
+        units = rf::bytesToUnits(old->bytes);
+    } else if (const Block* block = impl_->find(rf::fold(rf::keyPath(key)));
+               block && impl_->findEntry(*block, rf::toUnits(name)) >= 0) {
+        return false;  // there, in a form this file cannot read: left as it is
+    }
+    // Every element ends with a NUL and the list with one more: drop the list's own NUL and
+    // keep the last element's as the separator before the new ones.
+    if (units.size() >= 2 && units.back() == 0) units.pop_back();
+    if (units.size() == 1 && units.back() == 0) units.clear();  // an empty list
+    for (const std::string& element : elements) {
+        units += rf::toUnits(element);
+        units.push_back(0);
+    }
+    units.push_back(0);
+    return impl_->setWire(key, {rf::toUnits(name), kRegMultiSz, rf::unitsToBytes(units)}, true,
+                          now);
 }
 
 bool RegistryFile::deleteValue(std::string_view key, std::string_view name) {

@@ -103,21 +103,9 @@ bool addWininitRename(const std::filesystem::path& wininit, std::string_view dev
 
 RegStatus addPendingDelete(Registry& registry, std::string_view winPath) {
     if (winPath.empty() || winPath.find('\0') != std::string_view::npos) return RegStatus::IoError;
-    // The list as strings joined by NULs: every element ends with a NUL, and the list with
-    // one more.
-    std::string list;
-    if (auto old = registry.readValue(RegRoot::LocalMachine, kSessionManager, kPendingValue)) {
-        if (old->type != kRegMultiSz) return RegStatus::IoError;
-        list = old->data;
-        const bool hadElements = list.size() >= 2;
-        if (!list.empty() && list.back() == '\0') list.pop_back();  // the list's own NUL
-        if (!list.empty() && list.back() == '\0') list.pop_back();  // the last element's NUL
-        if (hadElements) list.push_back('\0');
-    }
-    list += "\\??\\" + std::string(winPath);
-    list.push_back('\0');  // and the empty new name that means: delete
-    return registry.setValue(RegRoot::LocalMachine, kSessionManager,
-                             RegValue::text(kPendingValue, list, kRegMultiSz), true);
+    // The file, then the empty new name that means: delete.
+    return registry.appendMultiString(RegRoot::LocalMachine, kSessionManager, kPendingValue,
+                                      {"\\??\\" + std::string(winPath), ""});
 }
 
 }  // namespace velmora::platform

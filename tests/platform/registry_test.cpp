@@ -198,6 +198,26 @@ TEST(RegistryFile, ChangingAValueRewritesOnlyItsLines) {
     EXPECT_EQ(file.value(key, "filterdata")->data, "\x01\x02");
 }
 
+TEST(RegistryFile, AppendingToAMultiStringKeepsWhatItHeld) {
+    // A pending operation another program left, naming a file an 8-bit caller cannot spell.
+    RegistryFile file = parsed(
+        R"(WINE REGISTRY Version 2
+
+[Session] 1
+"Pending"=str(7):"\\??\\C:\\\x4e2d.tmp\0\0"
+"Number"=dword:00000001
+)");
+    ASSERT_TRUE(file.appendMultiString("Session", "Pending", {"\\??\\C:\\a.exe", ""}, kNow));
+    EXPECT_NE(
+        file.serialize().find(R"("Pending"=str(7):"\\??\\C:\\\x4e2d.tmp\0\0\\??\\C:\\a.exe\0\0")"),
+        std::string::npos)
+        << file.serialize();
+    EXPECT_FALSE(file.appendMultiString("Session", "Number", {"x"}, kNow));
+    EXPECT_EQ(file.value("Session", "Number")->data, "\x01\0\0\0"s);
+    ASSERT_TRUE(file.appendMultiString("New\\Key", "List", {"one"}, kNow));
+    EXPECT_EQ(file.value("New\\Key", "List")->data, "one\0\0"s);
+}
+
 TEST(RegistryFile, NewKeyGetsItsBlockWhereWineWouldPutIt) {
     std::string text = slurp(fixture("system.reg"));
     RegistryFile file = parsed(text);
@@ -516,6 +536,8 @@ TEST_F(RegistryOnDisk, TwoProcessesWritingAtOnceLoseNothing) {
                 auto name = "p" + std::to_string(p) + "_" + std::to_string(i);
                 failures += reg.setValue(RegRoot::CurrentUser, "Software\\Race",
                                          RegValue::dword(name, i)) != RegStatus::Ok;
+                failures += reg.appendMultiString(RegRoot::CurrentUser, "Software\\Race", "list",
+                                                  {name}) != RegStatus::Ok;
             }
             ::_exit(failures == 0 ? 0 : 1);
         }
@@ -526,7 +548,9 @@ TEST_F(RegistryOnDisk, TwoProcessesWritingAtOnceLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     Registry reg(prefix());
-    EXPECT_EQ(reg.valueNames(RegRoot::CurrentUser, "Software\\Race").size(), 2u * kValues);
+    EXPECT_EQ(reg.valueNames(RegRoot::CurrentUser, "Software\\Race").size(), 2u * kValues + 1);
+    const std::string list = reg.readValue(RegRoot::CurrentUser, "Software\\Race", "list")->data;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\0'), 2 * kValues + 1);
     EXPECT_EQ(reg.readValue(RegRoot::CurrentUser, "Software\\Race", "p1_49")->data, "\x31\0\0\0"s);
 }
 
