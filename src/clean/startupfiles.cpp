@@ -49,6 +49,7 @@ bool stripFile(const platform::Prefix& prefix, const std::string& file, const st
 
 bool Program::stripinivalue(const std::string& file, const std::string& section,
                             const std::string& key, const std::string& text) {
+    const platform::FileLock lock(prefix().textFilesLock());
     platform::clearFileAttributes(prefix(), file);
     const auto host = platform::hostPath(prefix(), file);
     if (!host) return false;
@@ -67,6 +68,7 @@ bool Program::stripinivalue(const std::string& file, const std::string& section,
 }
 
 bool Program::stripstartuplines(const std::string& name) {
+    const platform::FileLock lock(prefix().textFilesLock());
     // The fixed drive letter C: whatever the boot drive, as the system names these files.
     for (const std::string& file : {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
                                     windir + "winstart.bat"}) {
@@ -80,6 +82,7 @@ void Program::deleteatreboot(const std::string& path) {
     bool scheduled = false;
     switch (SystemInfo->OSPlatformID()) {
         case 1: {
+            const platform::FileLock lock(prefix().textFilesLock());
             // Placed under [rename], the only section that 95/98/ME and Wine act on.
             const auto wininit = platform::hostPath(prefix(), windir + "wininit.ini");
             scheduled = wininit && platform::addWininitRename(*wininit, kNulDevice, path);

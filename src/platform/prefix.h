@@ -15,6 +15,10 @@ class Prefix {
     std::filesystem::path dosdevices() const { return root_ / "dosdevices"; }
     std::filesystem::path systemReg() const { return root_ / "system.reg"; }  // HKLM
     std::filesystem::path userReg() const { return root_ / "user.reg"; }      // HKCU
+    // Locked (FileLock) around each read-change-write of the Windows text files (INI files,
+    // start-up files, wininit.ini), so that two Velmora processes lose neither's change. One
+    // lock in the prefix's own folder leaves no lock files among the Windows files.
+    std::filesystem::path textFilesLock() const { return root_ / "textfiles"; }
 
     // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else
     // $XDG_DATA_HOME/velmora/prefix (~/.local/share/velmora/prefix).

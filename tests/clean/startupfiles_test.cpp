@@ -1,6 +1,9 @@
 // Start-up files and removal at restart: INI values, batch and config lines, wininit.ini and
 // PendingFileRenameOperations.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "support/cleanfixture.h"
@@ -46,6 +49,36 @@ TEST_F(StartupFiles, StripIniValueKeepsAValueLongerThanTheProfileBuffer) {
     env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=evil.exe " + tail + "\n");
     EXPECT_TRUE(program->stripinivalue("C:\\windows\\win.ini", "windows", "run", "evil.exe"));
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun= " + tail + "\r\n");
+}
+
+TEST_F(StartupFiles, TwoProcessesStrippingAtOnceLoseNeithersChange) {
+    prepare();
+    constexpr int kNames = 30;
+    std::string run;
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < kNames; ++i)
+            run += "p" + std::to_string(p) + "n" + std::to_string(i) + ";";
+    }
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=" + run + "\n");
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = ::fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            bool ok = true;
+            for (int i = 0; i < kNames; ++i) {
+                const std::string name = "p" + std::to_string(p) + "n" + std::to_string(i) + ";";
+                ok &= program->stripinivalue("C:\\windows\\win.ini", "windows", "run", name);
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun=\r\n");
 }
 
 TEST_F(StartupFiles, KindOneCleanStripsPathAndNameFromWinIniAndSystemIni) {
