@@ -118,6 +118,41 @@ bool moveByLink(const std::filesystem::path& from, const std::filesystem::path& 
     return false;
 }
 
+// To another file system: a copy made under the free name, then the original removed. A link
+// is copied as a link; folders and special files do not move this way.
+bool moveByCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    bool copied = false;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(from, ec);
+        copied = !ec && ::symlink(target.c_str(), to.c_str()) == 0;
+    } else if (S_ISREG(st.st_mode)) {
+        UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!in.valid()) return false;
+        UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            st.st_mode & 07777));
+        if (!out.valid()) return false;
+        char buffer[65536];
+        copied = true;
+        off_t total = 0;
+        for (size_t got; copied && (got = readFull(in.get(), buffer, sizeof buffer)) > 0;) {
+            copied = writeAll(out.get(), buffer, got);
+            total += static_cast<off_t>(got);
+        }
+        // A read that failed half-way looks like the end: the sizes tell.
+        copied = copied && total == st.st_size && ::fsync(out.get()) == 0;
+        if (!copied) ::unlink(to.c_str());
+    }
+    if (!copied) return false;
+    if (::unlink(from.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
 bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to) {
@@ -130,6 +165,7 @@ bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to) 
     if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EINVAL || errno == ENOSYS) return moveByLink(*source, *target);
+    if (errno == EXDEV) return moveByCopy(*source, *target);
     return false;
 }
 

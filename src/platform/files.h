@@ -95,7 +95,8 @@ bool setAttributes(const Prefix& prefix, std::string_view winPath, uint32_t attr
 
 // DeleteFile: removes a file (a symbolic link itself, never its target); not a folder.
 bool deleteFile(const Prefix& prefix, std::string_view winPath);
-// MoveFile: fails when the target exists.
+// MoveFile: fails when the target exists. A file (or a link, as a link) moves to another
+// drive's file system by copy and removal, as MoveFile moves files across volumes.
 bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to);
 
 // GetBinaryType: true for an executable the system recognises ("MZ" or ELF).

@@ -215,6 +215,37 @@ TEST_F(PrefixTest, MoveFileNeverReplacesATarget) {
     EXPECT_FALSE(env.exists("C:\\other"));
 }
 
+TEST_F(PrefixTest, MoveFileToAnotherFileSystemCopiesThenRemoves) {
+    // /dev/shm is a memory file system, apart from the test's temporary folder.
+    std::string pattern = "/dev/shm/velmora-move-XXXXXX";
+    struct stat here {
+    }, there{};
+    if (!::mkdtemp(pattern.data())) GTEST_SKIP() << "no /dev/shm here";
+    const fs::path other(pattern);
+    if (::stat(env.base().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    env.mapDriveTo('s', other);
+    const std::string big(200000, 'x');
+    env.writeFile("C:\\big.exe", big);
+    fs::create_symlink("/etc/hostname", env.host("C:\\link.exe"));
+    env.writeFile("S:\\taken.exe", "keep");
+
+    EXPECT_TRUE(moveFile(prefix(), "C:\\big.exe", "S:\\big.exe"));
+    EXPECT_FALSE(env.exists("C:\\big.exe"));
+    EXPECT_EQ(readHostFile(other / "big.exe"), big);
+    EXPECT_TRUE(moveFile(prefix(), "C:\\link.exe", "S:\\link.exe"));
+    EXPECT_EQ(fs::read_symlink(other / "link.exe"), "/etc/hostname");  // the link, not its file
+    EXPECT_FALSE(fs::is_symlink(env.host("C:\\link.exe")));
+    env.writeFile("C:\\new.exe", "new");
+    EXPECT_FALSE(moveFile(prefix(), "C:\\new.exe", "S:\\TAKEN.EXE"));
+    EXPECT_EQ(env.readFile("C:\\new.exe"), "new");
+    EXPECT_EQ(readHostFile(other / "taken.exe"), "keep");
+    fs::remove_all(other);
+}
+
 TEST_F(PrefixTest, BinaryExecutablesBeginWithMzOrElf) {
     struct Case {
         const char* name;
