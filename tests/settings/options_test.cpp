@@ -117,6 +117,11 @@ TEST_F(OptionsTest, MissingIgnoreEntriesComeBackEmpty) {
     optionsrec o;
     LoadOptions(registry, kLocal, o);
     EXPECT_EQ(o.ignore, (std::vector<std::string>{"", "*.txt", ""}));
+
+    store("ignorecount", "2000000000");  // damaged: bounded, not read for ever
+    LoadOptions(registry, kLocal, o);
+    EXPECT_EQ(o.ignore.size(), 10000u);
+    EXPECT_EQ(o.ignore[1], "*.txt");
 }
 
 }  // namespace
