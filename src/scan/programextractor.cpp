@@ -13,8 +13,8 @@
 //
 // ARJ: a first run without a password, then one run per password (-g) until a run succeeds;
 // a member is taken from the first run that produced it. A run that had to be stopped ends
-// the tries: the next password would unpack the same bulk again. unace has no password switch: an
-// encrypted ACE member is not looked up.
+// the tries: the next password would unpack the same bulk again. unace has no password
+// switch: an encrypted ACE member is not looked up.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -246,8 +246,8 @@ class ProgramExtractor : public ArchiveExtractor {
                 }
                 const std::string name = flattenMemberName(entry);
                 if (name.empty() || !matchesSpecification(specification, name)) continue;
-                if (auto moved = moveMember(out.get(), entry, work.folder.get(), name))
-                    taken.push_back(*moved);
+                if (auto copied = copyMemberHead(out.get(), entry, work.folder.get(), name))
+                    taken.push_back(*copied);
             }
         }
         platform::removeHostTree(work.out);
@@ -272,8 +272,8 @@ class ProgramExtractor : public ArchiveExtractor {
 
     // Copies the head of a file, all a fingerprint reads, into the extraction folder under
     // `name` or a free variant of it.
-    static std::optional<std::string> moveMember(int fromFd, const std::string& from, int toFd,
-                                                 const std::string& name) {
+    static std::optional<std::string> copyMemberHead(int fromFd, const std::string& from, int toFd,
+                                                     const std::string& name) {
         const platform::UniqueFd source(
             ::openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!source.valid()) return std::nullopt;
