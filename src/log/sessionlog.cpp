@@ -31,13 +31,22 @@ void SessionLog::WriteLog(const std::string& text) {
 
     const auto host = platform::hostPath(prefix_, settings.filename);
     if (!host) return;
-    // O_APPEND keeps whole lines in order even when another program appends too.
-    const int fd = ::open(host->c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd < 0) return;
+    // O_APPEND keeps whole lines in order even when another program appends too. Trimming
+    // replaces the log under an exclusive lock on it: a line waits for that, and goes to the
+    // new file when the one it opened was replaced meanwhile (each retry follows a finished
+    // trim, so only a run of trims makes many; past the bound the line goes out anyway).
     const std::string data = line + "\r\n";
-    platform::writeAll(fd, data.data(), data.size());
-    ::close(fd);
+    for (int attempt = 1;; ++attempt) {
+        const platform::UniqueFd fd(
+            ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                   0644));
+        if (!fd.valid()) return;
+        if (attempt < 100 && platform::lockDescriptor(fd.get(), false) &&
+            !platform::stillNamedBy(fd.get(), *host))
+            continue;
+        platform::writeAll(fd.get(), data.data(), data.size());
+        return;
+    }
 }
 
 }  // namespace velmora

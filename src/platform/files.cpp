@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,20 @@ bool writeAll(int fd, const void* data, size_t length) {
         length -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool lockDescriptor(int fd, bool exclusive) {
+    while (::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool stillNamedBy(int fd, const std::filesystem::path& host) {
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(host.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 UniqueFd openForRead(const Prefix& prefix, std::string_view winPath) {

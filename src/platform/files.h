@@ -83,6 +83,11 @@ UniqueFd openHostForRead(const std::filesystem::path& host);
 // the bytes read (fewer at the end of the file or on an error); writeAll whether all went.
 size_t readFull(int fd, void* out, size_t length);
 bool writeAll(int fd, const void* data, size_t length);
+// An advisory lock (flock) on an open file, shared or exclusive, waiting for it; released
+// when the descriptor closes. False when the file system offers none.
+bool lockDescriptor(int fd, bool exclusive);
+// Whether `fd` is still the file the path names (not replaced or removed since opening).
+bool stillNamedBy(int fd, const std::filesystem::path& host);
 
 // True for a regular file (also through a link); false for a folder, a missing name and
 // anything that is not a file here (FIFO, socket, device).

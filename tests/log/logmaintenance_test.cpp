@@ -1,6 +1,8 @@
 // Closing the session: the log is trimmed behind the shutdown window, then ends its session.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/programfixture.h"
 
@@ -40,6 +42,26 @@ TEST_F(CloseTest, BelowTheLimitOnlyTheLineEndsChange) {
     env.writeFile(log, std::string(1023, 'a') + "\n");
     p.FormCloseQuery();
     EXPECT_EQ(env.readFile(log), std::string(1023, 'a') + "\r\n");
+}
+
+TEST_F(CloseTest, LinesAnotherSessionAppendsWhileTrimmingAreKept) {
+    installDatabase({});
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "K", "1000");
+    Program& p = start({"/x"});
+    constexpr int kLines = 300;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < kLines; ++i) p.WriteLog("other session " + std::to_string(i));
+        ::_exit(0);
+    }
+    for (int i = 0; i < 40; ++i) p.FormCloseQuery();  // each one replaces the file
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string text = env.readFile(log);
+    int kept = 0;
+    for (size_t at = 0; (at = text.find("] other session ", at)) != std::string::npos; ++at) ++kept;
+    EXPECT_EQ(kept, kLines);
 }
 
 TEST_F(CloseTest, NoTrimmingWhenRestrictIsOff) {
