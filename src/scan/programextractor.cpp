@@ -246,8 +246,9 @@ class ProgramExtractor : public ArchiveExtractor {
                 }
                 const std::string name = flattenMemberName(entry);
                 if (name.empty() || !matchesSpecification(specification, name)) continue;
-                if (auto copied = copyMemberHead(out.get(), entry, work.folder.get(), name))
-                    taken.push_back(*copied);
+                // Announced by the name the program gave it, as a ZIP member is by its own.
+                if (copyMemberHead(out.get(), entry, work.folder.get(), name))
+                    taken.push_back(entry);
             }
         }
         platform::removeHostTree(work.out);
@@ -272,18 +273,18 @@ class ProgramExtractor : public ArchiveExtractor {
 
     // Copies the head of a file, all a fingerprint reads, into the extraction folder under
     // `name` or a free variant of it.
-    static std::optional<std::string> copyMemberHead(int fromFd, const std::string& from, int toFd,
-                                                     const std::string& name) {
+    static bool copyMemberHead(int fromFd, const std::string& from, int toFd,
+                               const std::string& name) {
         const platform::UniqueFd source(
             ::openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!source.valid()) return std::nullopt;
+        if (!source.valid()) return false;
         MemberFile slot = createMemberFile(toFd, name);
-        if (!slot.fd.valid()) return std::nullopt;
+        if (!slot.fd.valid()) return false;
         std::array<char, kMemberHeadBytes> head;
         const size_t have = platform::readFull(source.get(), head.data(), head.size());
-        if (platform::writeAll(slot.fd.get(), head.data(), have)) return slot.name;
+        if (platform::writeAll(slot.fd.get(), head.data(), have)) return true;
         ::unlinkat(toFd, slot.name.c_str(), 0);
-        return std::nullopt;
+        return false;
     }
 
     long announce(const std::vector<std::string>& taken) {
