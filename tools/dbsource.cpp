@@ -71,12 +71,19 @@ class Compiler {
     }
 
   private:
+    // The lines one item gives one field, with where they stand for the messages.
+    struct FieldLines {
+        std::string name;  // as first written
+        std::vector<std::string> text;
+        std::vector<size_t> textLines;
+        std::optional<std::string> hex;
+        size_t hexLine = 0;
+    };
     struct Item {
         std::string key;
         size_t line;
-        std::map<std::string, std::vector<std::string>> text;  // field name -> lines
-        std::map<std::string, size_t> lineOf;                  // field name -> first line
-        std::map<std::string, std::string> hex;
+        // By name with A-Z folded: field names ignore case, so "Name" and "name" are one.
+        std::map<std::string, FieldLines> fields;
         std::optional<std::string> bytes;
     };
     enum class Section { None, Database, Fields, Hidden, Item };
@@ -167,12 +174,27 @@ class Compiler {
             if (!item_->bytes) item_->bytes.emplace();
             *item_->bytes += hexBytes(value);
         } else if (name.size() > 4 && name.substr(name.size() - 4) == ":hex") {
-            item_->hex[unescape(name.substr(0, name.size() - 4))] += hexBytes(value);
+            FieldLines& field = fieldLines(unescape(name.substr(0, name.size() - 4)));
+            if (!field.hex) {
+                field.hex.emplace();
+                field.hexLine = lineNumber_;
+            }
+            *field.hex += hexBytes(value);
         } else {
-            std::string field = unescape(name);
-            item_->lineOf.emplace(field, lineNumber_);
-            item_->text[field].push_back(unescape(value));
+            FieldLines& field = fieldLines(unescape(name));
+            field.text.push_back(unescape(value));
+            field.textLines.push_back(lineNumber_);
         }
+    }
+
+    FieldLines& fieldLines(const std::string& name) {
+        std::string folded = name;
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        FieldLines& field = item_->fields[folded];
+        if (field.name.empty()) field.name = name;
+        return field;
     }
 
     void addHidden(const std::string& key, std::string bytes) {
@@ -185,35 +207,40 @@ class Compiler {
     }
 
     void finishItem() {
-        if (item_) items_.push_back(std::move(*item_));
+        if (item_) {
+            if (item_->key.size() > kQdbMaxKeyLength) fail("key over 255 characters", item_->line);
+            items_.push_back(std::move(*item_));
+        }
         item_.reset();
     }
 
     std::string itemBytes(const Item& item, const std::vector<Field>& fields) const {
         if (item.bytes) {
-            if (!item.text.empty() || !item.hex.empty()) fail("!bytes stands alone", item.line);
+            if (!item.fields.empty()) fail("!bytes stands alone", item.line);
             return *item.bytes;
         }
         std::vector<std::string> values(fields.size());
-        auto position = [&](const std::string& name) {
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (qdbKeysEqualIgnoreCase(fields[i].name, name)) return i;
+        for (const auto& [folded, field] : item.fields) {
+            const size_t first = field.hex ? field.hexLine : field.textLines.front();
+            size_t i = 0;
+            while (i < fields.size() && !qdbKeysEqualIgnoreCase(fields[i].name, field.name)) ++i;
+            if (i == fields.size()) fail("no field named " + field.name, first);
+            if (field.hex) {
+                if (!field.text.empty()) {
+                    fail("field " + field.name + " given twice", field.textLines.front());
+                }
+                values[i] = *field.hex;
+                continue;
             }
-            fail("no field named " + name, item.line);
-        };
-        for (const auto& [name, bytes] : item.hex) values[position(name)] = bytes;
-        for (const auto& [name, lines] : item.text) {
-            size_t i = position(name);
-            if (item.hex.count(name)) fail("field " + name + " given twice", item.line);
-            if (lines.size() > 1 && !isStringType(fields[i].type)) {
-                fail("field " + name + " takes one line", item.line);
+            if (field.text.size() > 1 && !isStringType(fields[i].type)) {
+                fail("field " + field.name + " takes one line", field.textLines[1]);
             }
             std::string joined;
-            for (size_t l = 0; l < lines.size(); ++l) joined += (l ? "\r\n" : "") + lines[l];
-            std::optional<std::string> bytes = valueFromText(fields[i].type, joined);
-            if (!bytes) {
-                fail("\"" + joined + "\" is no " + typeName(fields[i].type), item.lineOf.at(name));
+            for (size_t l = 0; l < field.text.size(); ++l) {
+                joined += (l ? "\r\n" : "") + field.text[l];
             }
+            std::optional<std::string> bytes = valueFromText(fields[i].type, joined);
+            if (!bytes) fail("\"" + joined + "\" is no " + typeName(fields[i].type), first);
             values[i] = *bytes;
         }
         std::string out;
@@ -229,6 +256,21 @@ class Compiler {
         QdbContent content;
         content.hidden = hidden_;
         std::vector<Field> fields = fieldsOf(hidden_);
+        const bool caseSensitive = std::any_of(hidden_.begin(), hidden_.end(), [](const auto& h) {
+            return h.first == kCaseKey && h.second == std::string(1, '\1');
+        });
+        std::vector<const Item*> order;
+        for (const Item& item : items_) order.push_back(&item);
+        std::stable_sort(order.begin(), order.end(), [&](const Item* a, const Item* b) {
+            return qdbCompareKeys(a->key, b->key, caseSensitive) < 0;
+        });
+        for (size_t i = 1; i < order.size(); ++i) {
+            if (qdbCompareKeys(order[i - 1]->key, order[i]->key, caseSensitive) == 0) {
+                fail("item key " + order[i]->key + " given twice (first on line " +
+                         std::to_string(order[i - 1]->line) + ")",
+                     order[i]->line);
+            }
+        }
         for (const Item& item : items_)
             content.items.emplace_back(item.key, itemBytes(item, fields));
         return content;
@@ -351,6 +393,8 @@ std::string decompileDatabase(TQDBItem& db) {
         std::optional<std::string> lines = named ? fieldLines(db, bytes) : std::nullopt;
         if (lines) {
             out += *lines;
+        } else if (bytes.empty()) {
+            out += "!bytes =\n";  // no bytes at all, not empty fields
         } else {
             appendHex(out, "!bytes", bytes);
         }

@@ -123,17 +123,25 @@ std::string realText(long double value) {
 }  // namespace
 
 std::string escapeText(std::string_view text, EscapeFor where) {
+    // Whether the byte at i is written as \xHH.
+    const auto escaped = [&](size_t i) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        const bool edgeBlank = (c == ' ' || c == '\t') && (i == 0 || i + 1 == text.size());
+        return c != '\\' && (u < 0x20 || u == 0x7F || edgeBlank || special(c, where, i == 0));
+    };
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        auto u = static_cast<unsigned char>(c);
-        bool edgeBlank = (c == ' ' || c == '\t') && (i == 0 || i + 1 == text.size());
-        bool escapeNext = i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == 'x');
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        // A backslash stands for itself unless what follows it would read as an escape.
+        const bool escapeNext =
+            i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == 'x' || escaped(i + 1));
         if (c == '\\' && escapeNext) {
             out += "\\\\";
         } else if (c == '\\') {
             out += c;
-        } else if (u < 0x20 || u == 0x7F || edgeBlank || special(c, where, i == 0)) {
+        } else if (escaped(i)) {
             char hex[5];
             std::snprintf(hex, sizeof hex, "\\x%02X", u);
             out += hex;

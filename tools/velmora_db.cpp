@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,12 +116,11 @@ Options parseOptions(int argc, char** argv, int first) {
     return options;
 }
 
+// A source is a regular file: a folder reads as nothing, and a FIFO could wait for ever.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) die("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::optional<std::string> text = platform::readWholeFile(path);
+    if (!text) die("cannot read " + path + " (a readable regular file is needed)");
+    return *text;
 }
 
 // Writes through a new file in the same folder that replaces OUT only when complete.
@@ -137,6 +134,7 @@ void openDatabase(TQDBItem& db, const Options& options) {
     // Inspecting never creates a missing file, as opening it would.
     const std::filesystem::path opened(qdbWithDefaultExtension(name));
     if (!std::filesystem::exists(opened)) die(qdbFileError(-2, opened.string()).what());
+    if (!std::filesystem::is_regular_file(opened)) die(opened.string() + " is not a file");
     db.setReadOnly(true);
     db.setPassword(options.password.value_or(kDefaultDatabasePassword));
     db.setFileName(name);
@@ -147,7 +145,9 @@ int compileCommand(const Options& options) {
     if (options.positional.size() != 2) die("compile SOURCE OUT expected (see --help)");
     QdbContent content = dbtool::compileSource(readFile(options.positional[0]));
     std::string password = options.password.value_or(kDefaultDatabasePassword);
-    writeFile(options.positional[1], qdbWriteDatabase(content, password, options.compress));
+    // The name the readers will open: ".QDB" is added to a name without extension.
+    writeFile(qdbWithDefaultExtension(options.positional[1]),
+              qdbWriteDatabase(content, password, options.compress));
     return 0;
 }
 
@@ -215,7 +215,11 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // Output that did not arrive (a full disk, a closed pipe) is a failure too.
+        std::cout.flush();
+        if (!std::cout) die("cannot write the output");
+        return status;
     } catch (const std::exception& error) {
         die(error.what());
     }

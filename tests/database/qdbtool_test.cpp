@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -211,6 +212,65 @@ TEST_F(QdbTool, FailuresGiveTheComponentsMessage) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "line 4: \"x\" is no integer\n");
     EXPECT_EQ(run(kTool + " load " + sdb).status, 1);
+
+    // Each source fault names the line that holds it.
+    const struct {
+        const char* source;
+        const char* message;
+    } faults[] = {
+        {"[fields]\nn = integer\n[item a]\n\nm = 1\n", "line 5: no field named m\n"},
+        {"[fields]\nn = integer\n[item a]\nn = 1\nN = 2\n", "line 5: field n takes one line\n"},
+        {"[fields]\nn = integer\n[item a]\n[item b]\n[item A]\n",
+         "line 5: item key A given twice (first on line 3)\n"},
+    };
+    for (const auto& fault : faults) {
+        ToolRun failed = run(kTool + " compile " + save("fault.txt", fault.source) + " " +
+                             dir.file("fault.qdb"));
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, fault.message);
+    }
+    // Neither a folder nor a FIFO is a source (the FIFO must not be waited on).
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& source : {dir.path().string(), fifo}) {
+        EXPECT_EQ(run(kTool + " compile " + source + " " + dir.file("x.qdb")).status, 1);
+    }
+    if (std::filesystem::exists("/dev/full")) {  // output that cannot be written fails
+        const int status =
+            std::system((kTool + " dump " + db + " --password pw >/dev/full 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+}
+
+TEST_F(QdbTool, DecompileKeepsBackslashesEscapesAndEmptyItems) {
+    const std::string source = R"([fields]
+s = string
+[item back\\\x5D]
+s = C:\\\x20
+S = a\\\x01
+)";
+    const std::string db = dir.file("b.qdb"), again = dir.file("b2.qdb");
+    ASSERT_EQ(run(kTool + " compile " + save("b.txt", source) + " " + db).status, 0);
+    ToolRun first = run(kTool + " dump " + db);
+    // Two spellings of one field are one field: its lines join.
+    EXPECT_NE(first.out.find(R"("s": "C:\\ \r\na\\\u0001")"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(R"("key": "back\\]")"), std::string::npos) << first.out;
+    ToolRun decompiled = run(kTool + " decompile " + db);
+    ASSERT_EQ(run(kTool + " compile " + save("b2.txt", decompiled.out) + " " + again).status, 0)
+        << decompiled.out;
+    EXPECT_EQ(run(kTool + " dump " + again).out, first.out) << decompiled.out;
+
+    // An item of no bytes at all stays one (its fields are not made empty records).
+    const std::string empty = dir.file("e.qdb"), emptyAgain = dir.file("e2.qdb");
+    ASSERT_EQ(run(kTool + " compile " +
+                  save("e.txt", "[fields]\ns = string\n[item e]\n!bytes =\n") + " " + empty)
+                  .status,
+              0);
+    ToolRun emptySource = run(kTool + " decompile " + empty);
+    EXPECT_NE(emptySource.out.find("[item e]\n!bytes =\n"), std::string::npos) << emptySource.out;
+    ASSERT_EQ(run(kTool + " compile " + save("e2.txt", emptySource.out) + " " + emptyAgain).status,
+              0);
+    EXPECT_EQ(test::readBytes(emptyAgain), test::readBytes(empty));
 }
 
 }  // namespace
