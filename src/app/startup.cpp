@@ -61,6 +61,14 @@ void Program::initTimer() {
     WriteLog("*** Begin Session ***");
     WriteLog("Loading options");
     LoadOptions(registry_, localpath, options);
+    // A damaged registry file reads as empty and is never written: say so once, here.
+    for (const auto& [root, file] : {std::pair{platform::RegRoot::LocalMachine, "system.reg"},
+                                     std::pair{platform::RegRoot::CurrentUser, "user.reg"}}) {
+        if (!registry_.readable(root)) {
+            WriteLog("The registry file " + (prefix().root() / file).string() +
+                     " cannot be read: it is left as it is and its entries cannot be cleaned.");
+        }
+    }
     const bool hasArguments = !args.empty();
     // Command-line runs, and unattended drive scans, never show the splash.
     if (hasArguments || options.quiet) options.splash = false;

@@ -107,6 +107,12 @@ void Cleaner::stripIniEntries(const std::string& text) {
 void Cleaner::localValue(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 2, Local Registry");
     platform::Registry& registry = p_.registry();
+    // A damaged registry file hides whether the key is there: say it was not cleaned.
+    if (!registry.readable(item.root)) {
+        problem(valueItem(item), "PROBLEM: Could not remove key data.",
+                "SOLUTION: Check for and remove listed registry data manually.");
+        return;
+    }
     if (!registry.keyExists(item.root, item.param)) return;
     const std::string file = lowerAZ(item.target);
     if (file.empty()) return;  // an empty name would match every value
@@ -124,7 +130,7 @@ void Cleaner::localValue(const tcleanrec& item) {
 void Cleaner::localKey(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
     platform::Registry& registry = p_.registry();
-    if (!registry.keyExists(item.root, item.target)) return;
+    if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
     if (namesRootKey(item.target) || registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
         problem(item.rootname + item.target, "PROBLEM: Could not remove key.",

@@ -182,6 +182,11 @@ RegStatus Registry::Impl::change(const Location& loc,
 Registry::Registry(Prefix prefix) : impl_(std::make_unique<Impl>(std::move(prefix))) {}
 Registry::~Registry() = default;
 
+bool Registry::readable(RegRoot root) {
+    auto loc = impl_->locate(root, "");
+    return !loc || impl_->current(*loc) != nullptr;  // a root no file holds has no damage
+}
+
 bool Registry::keyExists(RegRoot root, std::string_view key) {
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;

@@ -108,6 +108,9 @@ class Registry {
     explicit Registry(Prefix prefix);
     ~Registry();
 
+    // False when the root's file is there but cannot be read or is damaged: it then reads as
+    // empty and refuses every change, so a missing key says nothing about what it holds.
+    bool readable(RegRoot root);
     bool keyExists(RegRoot root, std::string_view key);
     std::optional<RegValue> readValue(RegRoot root, std::string_view key, std::string_view name);
     std::optional<std::string> readString(RegRoot root, std::string_view key,

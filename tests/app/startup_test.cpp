@@ -48,6 +48,18 @@ TEST_F(StartupTest, UnloadableDatabaseEndsRightAfterLoadDatabase) {
     }
 }
 
+TEST_F(StartupTest, ADamagedRegistryFileIsNamedInTheLog) {
+    installDatabase({});
+    const auto systemReg = env.root() / "system.reg";
+    writeHostFile(systemReg, readHostFile(systemReg) + "[Software\\Cut short\n");
+    start();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "The registry file " + systemReg.string() +
+                            " cannot be read: it is left as it is and its entries cannot be "
+                            "cleaned.");
+}
+
 TEST_F(StartupTest, SwitchesOnlyFindNothingAndEnd) {
     installDatabase({});
     Program& p = start({"/x"});

@@ -217,6 +217,30 @@ TEST_F(CleanActions, RegistryKeyThatIsMissingIsNoFailureAndARootKeyIsNeverRemove
                      "SOLUTION: Check for and remove listed registry key manually.", ""}));
 }
 
+TEST_F(CleanActions, ADamagedRegistryFileIsReportedNeverPassedOverOrRewritten) {
+    prepare();
+    env.setRegistryString(RegRoot::CurrentUser, kRunKey, "Evil", "C:\\windows\\evil.exe");
+    const auto userReg = env.root() / "user.reg";
+    writeHostFile(userReg, readHostFile(userReg) + std::string(64, '\0'));  // cut short by a crash
+    const std::string damaged = readHostFile(userReg);
+    addEntry("Evil",
+             {registryItem(2, RegRoot::CurrentUser, "EVIL.EXE", std::string("\\") + kRunKey),
+              registryItem(3, RegRoot::CurrentUser, "\\Software\\Evil"),
+              registryItem(3, RegRoot::LocalMachine, "\\Software\\Gone")});
+
+    program->cleantrojan("Evil");
+
+    EXPECT_EQ(readHostFile(userReg), damaged);
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Evil",
+                     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
+                     "EVIL.EXE",
+                     "PROBLEM: Could not remove key data.",
+                     "SOLUTION: Check for and remove listed registry data manually.", "", "Evil",
+                     "HKEY_CURRENT_USER\\Software\\Evil", "PROBLEM: Could not remove key.",
+                     "SOLUTION: Check for and remove listed registry key manually.", ""}));
+}
+
 TEST_F(CleanActions, DefaultValueIsSetOnlyOnAnExistingKey) {
     prepare();
     env.setRegistryString(RegRoot::ClassesRoot, "exefile\\shell\\open\\command", "", "bad.exe");
