@@ -68,7 +68,8 @@ PY
 
 prefix="$work/prefix"
 mkdir -p "$prefix"
-VELMORA_PREFIX="$prefix" "$build/velmora" -x --drives Q >/dev/null   # creates the prefix
+mkdir -p "$work/empty"
+VELMORA_PREFIX="$prefix" "$build/velmora" -x "$work/empty" >/dev/null   # creates the prefix
 "$build/velmora-db" compile "$work/bench.vdbsrc" "$prefix/drive_c/Program Files/Velmora/velmora.vdb" --compress
 ln -s "$work/tree" "$prefix/dosdevices/d:"
 sync

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/drives.h"
 #include "platform/paths.h"
 
 namespace velmora {
@@ -59,7 +60,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             } else {
                 for (char c : value) {
                     if (!std::isalpha(static_cast<unsigned char>(c))) {
-                        result.error = "--drives takes drive letters, for example --drives CZ";
+                        result.error = "--drives takes drive letters, for example --drives CD";
                         return result;
                     }
                     result.drives += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -82,6 +83,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
 }
 
 void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
+    // A scheduled scan of a drive the prefix does not have would otherwise find nothing and
+    // say nothing.
+    const std::vector<char> letters = platform::driveLetters(prefix);
+    for (const char letter : commandLine.drives) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        if (std::find(letters.begin(), letters.end(), lower) == letters.end()) {
+            commandLine.error = std::string("the prefix has no drive ") + letter + ":";
+            return;
+        }
+    }
     size_t next = 0;
     for (std::string& arg : commandLine.args) {
         if (!arg.empty()) continue;
@@ -111,7 +122,7 @@ std::string usageText() {
            "  -b, --backup      back found files up (FILE.vr3) instead of removing them\n"
            "  -c, --clean       clean every trojan found at once\n"
            "  -u, --update      only start the updater\n"
-           "  --drives LETTERS  tick these drives (for example CZ) and run the Scan command\n"
+           "  --drives LETTERS  tick these drives (for example CD) and run the Scan command\n"
            "  PATH...           files and folders to scan instead of showing the main window\n"
            "  --help, --version\n"
            "\n"

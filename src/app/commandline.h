@@ -28,6 +28,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv);
 
 // Turns the host paths into Windows paths of the prefix. A path that no drive reaches, or
 // whose name holds a backslash, sets `error`: no host path may ever be taken for a switch.
+// So does a --drives letter the prefix has no drive for.
 void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix);
 
 std::string usageText();

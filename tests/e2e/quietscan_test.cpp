@@ -41,7 +41,7 @@ TEST_F(QuietRunTest, VersionAndHelp) {
 TEST_F(QuietRunTest, FirstRunCreatesThePrefixWithTheDatabase) {
     const auto root = env.base() / "fresh";
     const ProgramRun run =
-        runProgram("velmora", {"--prefix", root.string(), "-x", "--drives", "Q"});
+        runProgram("velmora", {"--prefix", root.string(), "-x", env.makeFolder("empty").string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(root / "drive_c/Program Files/Velmora/velmora.vdb"));
     EXPECT_TRUE(std::filesystem::exists(root / "system.reg"));
@@ -80,6 +80,10 @@ TEST_F(QuietRunTest, APathThatIsNoWindowsPathIsRefusedNotTakenForASwitch) {
     const ProgramRun run = velmora({"-x", (folder / "a\\b.exe").string()});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(run.output, HasSubstr("cannot name"));
+
+    const ProgramRun noDrive = velmora({"-x", "--drives", "cq"});
+    EXPECT_NE(noDrive.exitCode, 0);
+    EXPECT_THAT(noDrive.output, HasSubstr("the prefix has no drive Q:"));
 }
 
 TEST_F(QuietRunTest, CleansWhatItFindsWithTheShippedDatabase) {
