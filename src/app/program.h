@@ -194,6 +194,7 @@ class Program {
     bool saveProblemReport();
     void reportProblems(const std::string& logText, const std::string& question, bool ask);
     void reportCleaningProblems(bool ask);
+    void reportLeftOut(const std::string& path, const std::string& problem);
 
     ProgramSetup setup_;
     platform::Registry& registry_;

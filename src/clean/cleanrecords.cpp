@@ -73,6 +73,14 @@ bool Program::isremotedrive(char letter) {
     return remote;
 }
 
+// What a full list leaves out also goes to the problem report: a clean run ends with those
+// files still in place, and the log alone would not tell.
+void Program::reportLeftOut(const std::string& path, const std::string& problem) {
+    if (scandlg) {
+        scandlg->addproblem({path, problem, "SOLUTION: Clean what was found, then scan again."});
+    }
+}
+
 void Program::addcleanrecord(int trojanIndex, const std::string& path) {
     ttrojanrec& trojan = trojans.trojan[trojanIndex];
     WriteLog("Constructing Cleaner Record for " + trojan.name + " which was found in " + path);
@@ -82,6 +90,8 @@ void Program::addcleanrecord(int trojanIndex, const std::string& path) {
         // name in the found list still has its entry.
         if (cleanlist.entry.size() >= kMaxCleanEntries) {
             WriteLog("The clean list is full: " + trojan.name + " is not listed for cleaning.");
+            reportLeftOut(path, "PROBLEM: The clean list is full: " + trojan.name +
+                                    " is not listed for cleaning.");
             return;
         }
         if (scandlg) scandlg->addfound(trojan.name);
@@ -111,6 +121,8 @@ void Program::addcleanrecord(int trojanIndex, const std::string& path) {
         if (entry.cleaners.size() >= kMaxCleaners) {
             WriteLog("The cleaner record of " + trojan.name + " is full: instructions for " + path +
                      " are left out.");
+            reportLeftOut(path, "PROBLEM: The cleaner record of " + trojan.name +
+                                    " is full: this file is not listed for cleaning.");
             return;
         }
         tcleanrec item;

@@ -63,8 +63,14 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view dat
     if (fd < 0) return false;
     struct stat old {};
     bool ok = writeAll(fd, data.data(), data.size());
-    // A new file gets 0666 less the umask from open; a replaced one keeps its bits.
-    if (ok && ::stat(file.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    // A new file gets 0666 less the umask from open; a replaced one keeps its bits, and its
+    // owner where we may give it (run as root on a user's prefix, the files stay the user's).
+    if (ok && ::stat(file.c_str(), &old) == 0) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
+        }
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;

@@ -84,6 +84,10 @@ TEST_F(CleanListTest, AFullListLogsTheTrojanItCannotTake) {
     EXPECT_EQ(p.cleanlist.count(), 501);
     EXPECT_TRUE(p.scandlg->trojansfoundlist.empty());
     EXPECT_EQ(logLines().back(), "The clean list is full: Beta is not listed for cleaning.");
+    EXPECT_EQ(p.scandlg->ProblemReport,
+              (std::vector<std::string>{
+                  "C:\\b.exe", "PROBLEM: The clean list is full: Beta is not listed for cleaning.",
+                  "SOLUTION: Clean what was found, then scan again.", ""}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,20 @@ TEST_F(IniFile, ReplacingKeepsTheLinesOwnEnding) {
     auto noEquals = write("u.ini", "[s]\r\nflag\r\n");
     ASSERT_TRUE(writeProfileString(noEquals, "s", "FLAG", "on"));
     EXPECT_EQ(read(noEquals), "[s]\r\nflag=on\r\n");
+}
+
+TEST_F(IniFile, ARewrittenFileKeepsItsOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    auto file = write("t.ini", "[s]\na=1\n");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(writeProfileString(file, "s", "a", "2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read(file), "[s]\na=2\n");
 }
 
 TEST_F(IniFile, RemovesAKeyWithoutAValue) {
