@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "database/dbpassword.h"
-#include "database/qdbitem.h"
-#include "database/qdbwriter.h"
+#include "qdb/dbpassword.h"
+#include "qdb/qdbitem.h"
+#include "qdb/qdbwriter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "database/dbpassword.h"
-#include "database/qdbitem.h"
+#include "qdb/dbpassword.h"
+#include "qdb/qdbitem.h"
 
 namespace {
 

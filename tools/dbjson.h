@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/qdbitem.h"
 #include "database/trojantable.h"
+#include "qdb/qdbitem.h"
 
 namespace velmora::dbtool {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "database/qdbformat.h"
 #include "dbvalues.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora::dbtool {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "database/qdbitem.h"
-#include "database/qdbwriter.h"
+#include "qdb/qdbitem.h"
+#include "qdb/qdbwriter.h"
 
 namespace velmora::dbtool {
 

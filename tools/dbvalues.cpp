@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/qdbformat.h"
-#include "database/qdbitem.h"
-#include "database/qdbreal.h"
 #include "platform/oledate.h"
+#include "qdb/qdbformat.h"
+#include "qdb/qdbitem.h"
+#include "qdb/qdbreal.h"
 
 namespace velmora::dbtool {
 

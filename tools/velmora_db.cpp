@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "database/dbpassword.h"
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
-#include "database/qdbitem.h"
-#include "database/qdbwriter.h"
 #include "database/trojanloader.h"
 #include "dbjson.h"
 #include "dbsource.h"
 #include "platform/atomicfile.h"
+#include "qdb/dbpassword.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
+#include "qdb/qdbitem.h"
+#include "qdb/qdbwriter.h"
 #include "scan/fingerprint.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/headlessui.h"
 #include "app/program.h"
-#include "database/dbpassword.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "qdb/dbpassword.h"
+#include "ui/headlessui.h"
 
 namespace velmora {
 

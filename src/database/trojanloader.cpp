@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "components/brkapart.h"
-#include "database/qdbitem.h"
+#include "qdb/qdbitem.h"
 #include "settings/strtoint.h"
 
 namespace velmora {

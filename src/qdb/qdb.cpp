@@ -1,12 +1,12 @@
 // Navigation, item reads through the cache, and hidden entries.
 
-#include "database/qdb.h"
+#include "qdb/qdb.h"
 
 #include <algorithm>
 
-#include "database/qdbcodec.h"
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
+#include "qdb/qdbcodec.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/qdbcache.h"
-#include "database/qdbindex.h"
-#include "database/qdbworkfiles.h"
+#include "qdb/qdbcache.h"
+#include "qdb/qdbindex.h"
+#include "qdb/qdbworkfiles.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "database/qdbcache.h"
+#include "qdb/qdbcache.h"
 
 #include <cmath>
 

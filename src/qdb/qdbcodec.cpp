@@ -1,9 +1,9 @@
-#include "database/qdbcodec.h"
+#include "qdb/qdbcodec.h"
 
 #include <array>
 #include <cstdint>
 
-#include "database/qdbformat.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora {
 

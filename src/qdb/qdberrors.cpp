@@ -1,4 +1,4 @@
-#include "database/qdberrors.h"
+#include "qdb/qdberrors.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "database/qdbindex.h"
+#include "qdb/qdbindex.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "database/qdbformat.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora {
 

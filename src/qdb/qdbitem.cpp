@@ -1,12 +1,12 @@
-#include "database/qdbitem.h"
+#include "qdb/qdbitem.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
-#include "database/qdbreal.h"
 #include "platform/localetime.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
+#include "qdb/qdbreal.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/qdb.h"
+#include "qdb/qdb.h"
 
 namespace velmora {
 

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "database/qdb.h"
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
 #include "platform/files.h"
+#include "qdb/qdb.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora {
 

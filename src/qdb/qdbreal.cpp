@@ -1,4 +1,4 @@
-#include "database/qdbreal.h"
+#include "qdb/qdbreal.h"
 
 #include <clocale>
 #include <cmath>

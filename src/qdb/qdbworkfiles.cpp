@@ -1,4 +1,4 @@
-#include "database/qdbworkfiles.h"
+#include "qdb/qdbworkfiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

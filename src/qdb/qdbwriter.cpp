@@ -1,12 +1,12 @@
-#include "database/qdbwriter.h"
+#include "qdb/qdbwriter.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
-#include "database/qdbcodec.h"
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
+#include "qdb/qdbcodec.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
 
 namespace velmora {
 

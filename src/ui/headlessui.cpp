@@ -1,4 +1,4 @@
-#include "app/headlessui.h"
+#include "ui/headlessui.h"
 
 namespace velmora {
 

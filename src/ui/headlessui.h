@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/uiport.h"
+#include "ui/uiport.h"
 
 namespace velmora {
 

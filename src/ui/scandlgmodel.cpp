@@ -1,4 +1,4 @@
-#include "clean/scandlgmodel.h"
+#include "ui/scandlgmodel.h"
 
 #include <strings.h>
 #include <algorithm>

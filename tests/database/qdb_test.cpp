@@ -1,13 +1,13 @@
 // The engine: opening and closing, working files, navigation, the cache, hidden entries and
 // the errors of damaged files.
 
-#include "database/qdb.h"
+#include "qdb/qdb.h"
 
 #include <gtest/gtest.h>
 
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
-#include "database/qdbitem.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
+#include "qdb/qdbitem.h"
 #include "qdbtestutil.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "database/qdbcodec.h"
+#include "qdb/qdbcodec.h"
 
 #include <gtest/gtest.h>
 

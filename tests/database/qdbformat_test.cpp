@@ -1,4 +1,4 @@
-#include "database/qdbformat.h"
+#include "qdb/qdbformat.h"
 
 #include <gtest/gtest.h>
 

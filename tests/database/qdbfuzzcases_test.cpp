@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "database/qdberrors.h"
-#include "database/qdbitem.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbitem.h"
 #include "qdbtestutil.h"
 
 namespace velmora {

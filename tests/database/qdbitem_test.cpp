@@ -1,14 +1,14 @@
 // Field definitions, the division of items into fields and the text of every type.
 
-#include "database/qdbitem.h"
+#include "qdb/qdbitem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "database/qdberrors.h"
-#include "database/qdbformat.h"
-#include "database/qdbreal.h"
+#include "qdb/qdberrors.h"
+#include "qdb/qdbformat.h"
+#include "qdb/qdbreal.h"
 #include "qdbtestutil.h"
 
 namespace velmora {

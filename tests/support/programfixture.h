@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/headlessui.h"
 #include "app/program.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
+#include "ui/headlessui.h"
 
 namespace velmora::test {
 

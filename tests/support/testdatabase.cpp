@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
-#include "database/qdbitem.h"
-#include "database/qdbwriter.h"
 #include "platform/textlines.h"
+#include "qdb/qdbitem.h"
+#include "qdb/qdbwriter.h"
 #include "scan/fingerprint.h"
 #include "support/testprefix.h"
 
