@@ -1,10 +1,10 @@
 // Loading the program's database into the trojan table at start-up.
 
 #include "app/program.h"
-#include "database/qdbitem.h"
 #include "database/trojanloader.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "qdb/qdbitem.h"
 
 namespace velmora {
 
@@ -44,7 +44,7 @@ bool Program::LoadDatabase() {
     }
     databaseinfo = databaseInfoLine(trojans);
     ui_.databaseInfoChanged(databaseinfo);
-    buildLookup();
+    scan_.buildLookup();
     setstatus(false, "Ready.");
     return true;
 }

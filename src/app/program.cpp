@@ -4,49 +4,41 @@
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
-#include "scan/processlist.h"
+#include "log/logmaintenance.h"
+#include "platform/paths.h"
 
 namespace velmora {
 
 Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock,
                  UiPort& ui)
-    : args(setup.args),
-      localpath(setup.localpath),
-      setup_(std::move(setup)),
+    : setup_(std::move(setup)),
       registry_(registry),
       clock_(clock),
       ui_(ui),
+      args(setup_.args),
+      localpath(setup_.localpath),
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
-          [this](const std::string& line) { ui_.logLine(line); }) {
-    DriveList = std::make_unique<TDriveList>(setup_.prefix);
-    SystemInfo = std::make_unique<TSystemInfo>(registry_);
-    rp = std::make_unique<TRunningProcs>(setup_.prefix);
-
-    filecounter = std::make_unique<TFileIterator>(setup_.prefix);
-    filecounter->SetOptions({fiRecurseFolders});
-    filecounter->OnAddFile = [this](const std::string&, const TFileInfo&) { filecounterAddFile(); };
-
-    FileIterator = std::make_unique<TFileIterator>(setup_.prefix);
-    FileIterator->SetOptions({fiPath, fiRecurseFolders});
-    FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {
-        FileIteratorAddFileQuery(name, canAdd);
-    };
-    FileIterator->OnAddFile = [this](const std::string& name, const TFileInfo&) {
-        FileIteratorAddFile(name);
-    };
-    FileIterator->OnNewDirectory = [this](const std::string& path) {
-        FileIteratorNewDirectory(path);
-    };
-    // A file whose host name holds a backslash cannot be named as a Windows path; it is
-    // reported as a file that could not be scanned rather than passed over.
-    FileIterator->OnUnnamable = [this](const std::string& folder, const std::string& hostName) {
-        if (scandlg) {
-            scandlg->addproblem({folder + "\\" + hostName, "PROBLEM: Could not scan this file.",
-                                 "SOLUTION: Inspect the file manually or ask for help."});
-        }
-    };
-}
+          [this](const std::string& line) { ui_.logLine(line); }),
+      DriveList(std::make_unique<TDriveList>(setup_.prefix)),
+      SystemInfo(std::make_unique<TSystemInfo>(registry_)),
+      cleaner_(setup_.prefix, registry_, *SystemInfo, *DriveList, {options, trojans, windir}, log_,
+               scanCommands_),
+      scan_(setup_.prefix, *SystemInfo, clock_,
+            {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
+      scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
+                     ui_, [this] { Close(); }}),
+      cleanlist(cleaner_.cleanlist),
+      fingerprinttext(scan_.fingerprinttext),
+      scandlg(scanCommands_.scandlg),
+      cancelled(scan_.cancelled),
+      scancount(scan_.scancount),
+      filecount(scan_.filecount),
+      elapsedsecs(scan_.elapsedsecs),
+      filerate(scan_.filerate),
+      ratesum(scan_.ratesum),
+      starttick(scan_.starttick),
+      elapsedEnabled(scan_.elapsedEnabled) {}
 
 Program::~Program() = default;
 
@@ -66,13 +58,32 @@ void Program::endProgram(int code) {
     ui_.endProgram(code);
 }
 
+void Program::FormCloseQuery() {
+    ui_.showShutdown(!options.quiet);
+    ui_.processMessages();
+    const logoptionsrec& log = options.logoptions;
+    const auto host = platform::hostPath(prefix(), log.filename);
+    std::error_code ec;
+    if (log.restrict && host && std::filesystem::exists(*host, ec)) {
+        // A log that cannot be read or replaced is left as it is; the program still closes,
+        // and the session's last line says why the log was not trimmed.
+        long long progressMax = 0;
+        std::vector<size_t> steps;
+        const bool trimmed = trimLogFile(*host, log, progressMax, steps);
+        ui_.shutdownProgressMax(progressMax);
+        for (const size_t length : steps) ui_.shutdownProgressStep(length);
+        if (!trimmed) WriteLog("Could not trim the log file " + log.filename);
+    }
+    ui_.closeShutdown();
+}
+
 void Program::FormClose() {
     WriteLog("*** End Session ***");
     extensionlist.clear();
     exceptionlist.clear();
     setstatus(true, "Shutting down...");
     cancelled = true;
-    FileIterator->Stop();
+    scan_.FileIterator->Stop();
     endProgram(0);
 }
 

@@ -1,36 +1,29 @@
 #pragma once
-// The program object: all state of a Velmora session and the operations on it. The windows
-// mirror it; quiet runs and the tests drive it through a headless UI port.
+// The program object: all state of a Velmora session. It owns the scan engine, the cleaner
+// and the scan dialog's commands, keeps the handler names the windows call, and forwards.
+// The windows mirror its models; quiet runs and the tests drive it through a headless UI
+// port.
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
-#include "app/mainwindowmodel.h"
-#include "app/uiport.h"
-#include "clean/cleanlist.h"
-#include "clean/scandlgmodel.h"
+#include "clean/cleaner.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
-#include "platform/files.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-#include "scan/fingerprintindex.h"
+#include "scan/scanengine.h"
 #include "settings/options.h"
+#include "ui/mainwindowmodel.h"
+#include "ui/scandlgcommands.h"
+#include "ui/scandlgmodel.h"
+#include "ui/uiport.h"
 
 namespace velmora {
 
-class TBrkApart;
 class TDriveList;
-class TFileIterator;
-class TQDBItem;
-class TRunningProcs;
 class TSystemInfo;
 
 // What a session is made of; the program entry fills it from the command line.
@@ -41,11 +34,14 @@ struct ProgramSetup {
     std::vector<std::string> args;  // the command line: Windows paths and "/x"-style switches
 };
 
-// Display helpers of the scans.
-std::string shortenpath(std::string path, size_t limit);
-std::string zeropad(long number, size_t width);
-
 class Program {
+  private:
+    // First, so that the parts below can be made with them.
+    ProgramSetup setup_;
+    platform::Registry& registry_;
+    platform::Clock& clock_;
+    UiPort& ui_;
+
   public:
     Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock, UiPort& ui);
     ~Program();
@@ -66,29 +62,7 @@ class Program {
     bool busy = false;
     bool splashshown = false;
     MainWindowModel mainwindow;
-    tcleanlist cleanlist;
-    std::vector<std::string> archivepatterns;  // the archive member specification
-    std::string fingerprinttext;               // the most recent Fingerprint
-
-    // The scan dialog of the current (or last) scan; a new one for every scan.
-    std::unique_ptr<Tscandlg> scandlg;
-
-    // Scan counters, the stop flag and the interval timer `elapsed`.
-    bool cancelled = false;
-    long scancount = 0;
-    long filecount = 0;
-    long elapsedsecs = 0;
-    long filerate = 0;
-    long ratesum = 0;
-    uint32_t starttick = 0;
-    bool elapsedEnabled = false;
-
-    // Components.
-    std::unique_ptr<TDriveList> DriveList;
-    std::unique_ptr<TSystemInfo> SystemInfo;
-    std::unique_ptr<TFileIterator> filecounter;
-    std::unique_ptr<TFileIterator> FileIterator;
-    std::unique_ptr<TRunningProcs> rp;
+    std::vector<std::string> archivepatterns;  // the member patterns
 
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
@@ -96,6 +70,39 @@ class Program {
     bool updateonly = false;
     bool ended = false;
     int exitcode = 0;
+
+  private:
+    SessionLog log_;
+
+  public:
+    // Components.
+    std::unique_ptr<TDriveList> DriveList;
+    std::unique_ptr<TSystemInfo> SystemInfo;
+
+  private:
+    Cleaner cleaner_;
+    ScanEngine scan_;
+    ScanDlgCommands scanCommands_;
+
+  public:
+    // The parts' state under the names the windows and handlers use.
+    tcleanlist& cleanlist;
+    std::string& fingerprinttext;  // the most recent Fingerprint
+    // The scan dialog of the current (or last) scan; a new one for every scan.
+    std::unique_ptr<Tscandlg>& scandlg;
+    // Scan counters, the stop flag and the interval timer `elapsed`.
+    bool& cancelled;
+    long& scancount;
+    long& filecount;
+    long& elapsedsecs;
+    long& filerate;
+    long& ratesum;
+    uint32_t& starttick;
+    bool& elapsedEnabled;
+
+    ScanEngine& engine() { return scan_; }
+    Cleaner& cleaner() { return cleaner_; }
+    ScanDlgCommands& scanCommands() { return scanCommands_; }
 
     // --- start and end ---
     // The start-up sequence; then either the main window is shown, or the command-line scan
@@ -110,7 +117,7 @@ class Program {
     void WriteLog(const std::string& text);
     void setstatus(bool isBusy, const std::string& text);
     // Lets the windows act, and delivers the interval timer's tick when one is due.
-    void processMessages();
+    void processMessages() { scan_.processMessages(); }
 
     // --- database ---
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
@@ -118,55 +125,39 @@ class Program {
     bool LoadDatabase();
     std::string ExpandDirMacros(const std::string& text) const;
 
-    // --- scanning ---
-    bool makefingerprint(const std::string& path);
-    void scanfile(const std::string& path);
-    bool isexception(const std::string& path) const;
-    bool isignored(const std::string& text) const;
-    bool isscanextension(const std::string& extension) const;
-    bool ismzfile(const std::string& path);
-    bool isfolder(const std::string& path);
-    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd);
-    void FileIteratorAddFile(const std::string& fileName);
-    void FileIteratorNewDirectory(const std::string& path);
-    void filecounterAddFile();
-    void elapsedTimer();
-
+    // --- scanning (the main window's Scan command, the command line and dropped names) ---
     void Collectfiledata1Click();
     void runscan(const std::string& scanletters);
     bool scancommandline();
     void mdDropFilesFilesDroped(const std::vector<std::string>& files);
-    void scanmemory();
-    bool isprocesstrojan(const std::string& path);
-    bool scanarchive(const std::string& path);
-    // Archive scanning: a new extraction folder in the temporary folder (empty text when
-    // none could be made), the lookup of the members unpacked into it, and its removal.
-    std::string maketempfolder();
-    bool scanextracted(const std::string& folder, int& index);
-    void removetempfolder(const std::string& folder);
-    // The generator of extraction folder names; starts at 0 in every run.
-    uint32_t tempnameseed = 0;
+    void scanfile(const std::string& path) { scan_.scanfile(path); }
+    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+        scan_.FileIteratorAddFileQuery(fileName, canAdd);
+    }
+    void elapsedTimer() { scan_.elapsedTimer(); }
+    bool scanarchive(const std::string& path) { return scan_.scanarchive(path); }
+    std::string maketempfolder() { return scan_.maketempfolder(); }
 
     // --- clean list and cleaning ---
-    void addcleanrecord(int trojanIndex, const std::string& path);
-    int findcleanentry(const std::string& name) const;
-    bool isremotedrive(char letter);
-    void cleantrojan(const std::string& name);
-    bool removefile(const std::string& path);
-    // The start-up files and removal at restart (clean/startupfiles.cpp).
+    void addcleanrecord(int trojanIndex, const std::string& path) {
+        cleaner_.addcleanrecord(trojanIndex, path);
+    }
+    void cleantrojan(const std::string& name) { cleaner_.cleantrojan(name); }
     bool stripinivalue(const std::string& file, const std::string& section, const std::string& key,
-                       const std::string& text);
-    bool stripstartuplines(const std::string& name);
-    void deleteatreboot(const std::string& path);
+                       const std::string& text) {
+        return cleaner_.stripinivalue(file, section, key, text);
+    }
+    bool stripstartuplines(const std::string& name) { return cleaner_.stripstartuplines(name); }
+    void deleteatreboot(const std::string& path) { cleaner_.deleteatreboot(path); }
 
     // --- the scan dialog's commands ---
-    void CancelBtnClick();
-    void trojansfoundlistClick();
-    void cleanbtnClick();
-    void cleanallbtnClick();
-    std::string detailsText() const;
+    void CancelBtnClick() { scanCommands_.CancelBtnClick(); }
+    void trojansfoundlistClick() { scanCommands_.trojansfoundlistClick(); }
+    void cleanbtnClick() { scanCommands_.cleanbtnClick(); }
+    void cleanallbtnClick() { scanCommands_.cleanallbtnClick(); }
+    std::string detailsText() const { return scanCommands_.detailsText(); }
     // The name handed to the trojan list browser's quick search (empty: none selected).
-    std::string tinfodbbtnClick() const;
+    std::string tinfodbbtnClick() const { return scanCommands_.tinfodbbtnClick(); }
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
     const std::string& databasePassword() const { return setup_.databasePassword; }
@@ -176,36 +167,11 @@ class Program {
 
   private:
     void examineDrives();
-    // The lookup index of the trojan table and the exception set, made after loading.
-    void buildLookup();
-    std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
-    platform::UniqueFd openScanned(const std::string& path);
-    bool isBinaryExecutable(const std::string& path);
-    void examineProcess(int processId, const std::string& path);
-
-    void newScanDialog(bool show);
-    void startElapsed();
-    void countNamed(const std::string& item);
-    // `yield`: let pending messages through before the item (the command line does, a drop
-    // does not).
-    void scanNamed(const std::string& item, bool yield);
+    void newScanDialog(bool show) { scanCommands_.newScanDialog(show); }
     void endNamedScan(bool fillGauge, bool askAlways);
-    std::string namedStatistics() const;
-    bool saveProblemReport();
-    void reportProblems(const std::string& logText, const std::string& question, bool ask);
-    void reportCleaningProblems(bool ask);
-    void reportLeftOut(const std::string& path, const std::string& problem);
-
-    ProgramSetup setup_;
-    platform::Registry& registry_;
-    platform::Clock& clock_;
-    UiPort& ui_;
-    SessionLog log_;
-    FingerprintIndex lookup_;
-    std::unordered_set<std::string> exceptions_;
-    std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
-    std::pair<std::string, std::filesystem::path> hostFolderCache_;
-    uint32_t lastTick_ = 0;
+    void reportProblems(const std::string& logText, const std::string& question, bool ask) {
+        scanCommands_.reportProblems(logText, question, ask);
+    }
 };
 
 }  // namespace velmora

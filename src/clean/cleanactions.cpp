@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "clean/cleaner.h"
 #include "platform/files.h"
 #include "platform/linksafe.h"
 
@@ -31,9 +31,9 @@ bool namesRootKey(const std::string& key) {
 }
 
 // Runs one entry's actions; every failure becomes a problem block of the scan dialog.
-class Cleaner {
+class EntryCleaner {
   public:
-    Cleaner(Program& program, const tcleanlistrec& entry) : p_(program), entry_(entry) {}
+    EntryCleaner(Cleaner& program, const tcleanlistrec& entry) : p_(program), entry_(entry) {}
 
     void local(const tcleanrec& item) {
         switch (item.id) {
@@ -61,7 +61,7 @@ class Cleaner {
 
   private:
     void problem(const std::string& item, const char* what, const char* solution) {
-        p_.scandlg->addproblem({entry_.name, item, what, solution});
+        p_.observer().problem({entry_.name, item, what, solution});
     }
     static std::string valueItem(const tcleanrec& item) {
         return item.rootname + item.param + "\\" + item.target;
@@ -74,11 +74,11 @@ class Cleaner {
     void localRename(const tcleanrec& item);
     void localDefault(const tcleanrec& item);
 
-    Program& p_;
+    Cleaner& p_;
     const tcleanlistrec& entry_;
 };
 
-void Cleaner::localFile(const tcleanrec& item) {
+void EntryCleaner::localFile(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
     if (!p_.removefile(item.target)) {
         p_.deleteatreboot(item.target);
@@ -93,7 +93,7 @@ void Cleaner::localFile(const tcleanrec& item) {
     }
 }
 
-void Cleaner::stripIniEntries(const std::string& text) {
+void EntryCleaner::stripIniEntries(const std::string& text) {
     const std::string winIni = p_.windir + "win.ini";
     const std::string systemIni = p_.windir + "system.ini";
     p_.stripinivalue(winIni, "windows", "run", text);
@@ -104,7 +104,7 @@ void Cleaner::stripIniEntries(const std::string& text) {
 
 // Only text values (REG_SZ, REG_EXPAND_SZ) can name a file to start; numbers, raw bytes and
 // lists are passed over rather than read as text.
-void Cleaner::localValue(const tcleanrec& item) {
+void EntryCleaner::localValue(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 2, Local Registry");
     platform::Registry& registry = p_.registry();
     // A damaged registry file hides whether the key is there: say it was not cleaned.
@@ -127,7 +127,7 @@ void Cleaner::localValue(const tcleanrec& item) {
     }
 }
 
-void Cleaner::localKey(const tcleanrec& item) {
+void EntryCleaner::localKey(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
@@ -138,7 +138,7 @@ void Cleaner::localKey(const tcleanrec& item) {
     }
 }
 
-void Cleaner::localRename(const tcleanrec& item) {
+void EntryCleaner::localRename(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 5, Local Rename");
     platform::clearFileAttributes(p_.prefix(), item.target);
     if (!platform::isFileEntry(p_.prefix(), item.target)) return;
@@ -148,7 +148,7 @@ void Cleaner::localRename(const tcleanrec& item) {
     }
 }
 
-void Cleaner::localDefault(const tcleanrec& item) {
+void EntryCleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
@@ -158,7 +158,7 @@ void Cleaner::localDefault(const tcleanrec& item) {
     }
 }
 
-void Cleaner::remote(const tcleanrec& item) {
+void EntryCleaner::remote(const tcleanrec& item) {
     constexpr const char* kRemoteRegistry = "PROBLEM: Cannot fix remote registries.";
     switch (item.id) {
         case 1:
@@ -194,34 +194,33 @@ void Cleaner::remote(const tcleanrec& item) {
 
 }  // namespace
 
-void Program::cleantrojan(const std::string& name) {
+void Cleaner::cleantrojan(const std::string& name) {
     const int e = findcleanentry(name);
     // Only the scan dialog cleans, and each of its lines has an entry.
-    if (e < 0 || !scandlg) return;
+    if (e < 0 || !observer_.canClean()) return;
     tcleanlistrec& entry = cleanlist.entry[e];
     WriteLog("Cleaning " + name);
     if (entry.cleaned) {
-        ui_.information("This trojan has already been cleaned.");
+        observer_.information("This trojan has already been cleaned.");
         return;
     }
     entry.cleaned = true;
     WriteLog("CLEAN: Cleaning " + name);
-    scandlg->scanfileinfo = name;
-    scandlg->progress.max = entry.count();
-    scandlg->progress.position = 0;
-    Cleaner cleaner(*this, entry);
+    observer_.currentItem(name);
+    observer_.progressRange(entry.count());
+    EntryCleaner cleaner(*this, entry);
     for (const tcleanrec& item : entry.cleaners) {
         if (entry.remote) {
             cleaner.remote(item);
         } else {
             cleaner.local(item);
         }
-        scandlg->progress.advance(1);
+        observer_.progressStep();
     }
-    scandlg->scanfileinfo = "Clean completed";
+    observer_.currentItem("Clean completed");
 }
 
-bool Program::removefile(const std::string& path) {
+bool Cleaner::removefile(const std::string& path) {
     // A file that is gone already (removed by an earlier instruction for the same file) has
     // nothing left to remove or back up.
     if (platform::nameFree(prefix(), path)) return true;

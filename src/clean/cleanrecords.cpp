@@ -1,6 +1,6 @@
 // Building the clean list: every hit becomes concrete instructions for the file found.
 
-#include "app/program.h"
+#include "clean/cleaner.h"
 #include "components/drivelist.h"
 
 namespace velmora {
@@ -57,14 +57,14 @@ std::string parseregroot(const std::string& path, std::string& rootname, platfor
     return {};
 }
 
-int Program::findcleanentry(const std::string& name) const {
+int Cleaner::findcleanentry(const std::string& name) const {
     for (int i = 0; i < cleanlist.count(); ++i) {
         if (cleanlist.entry[i].name == name) return i;
     }
     return -1;
 }
 
-bool Program::isremotedrive(char letter) {
+bool Cleaner::isremotedrive(char letter) {
     bool remote = false;
     for (int i = 0; i < DriveList->DriveCount(); ++i) {
         const std::string root = DriveList->DriveName(i);
@@ -75,13 +75,11 @@ bool Program::isremotedrive(char letter) {
 
 // What a full list leaves out also goes to the problem report: a clean run ends with those
 // files still in place, and the log alone would not tell.
-void Program::reportLeftOut(const std::string& path, const std::string& problem) {
-    if (scandlg) {
-        scandlg->addproblem({path, problem, "SOLUTION: Clean what was found, then scan again."});
-    }
+void Cleaner::reportLeftOut(const std::string& path, const std::string& problem) {
+    observer_.problem({path, problem, "SOLUTION: Clean what was found, then scan again."});
 }
 
-void Program::addcleanrecord(int trojanIndex, const std::string& path) {
+void Cleaner::addcleanrecord(int trojanIndex, const std::string& path) {
     ttrojanrec& trojan = trojans.trojan[trojanIndex];
     WriteLog("Constructing Cleaner Record for " + trojan.name + " which was found in " + path);
     const int e = findcleanentry(trojan.name);
@@ -94,7 +92,7 @@ void Program::addcleanrecord(int trojanIndex, const std::string& path) {
                                     " is not listed for cleaning.");
             return;
         }
-        if (scandlg) scandlg->addfound(trojan.name);
+        observer_.trojanListed(trojan.name);
         trojan.listed = true;
         tcleanlistrec& entry = cleanlist.entry.emplace_back();
         entry.name = trojan.name;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "clean/cleaner.h"
 #include "components/systeminfo.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
@@ -47,7 +47,7 @@ bool stripFile(const platform::Prefix& prefix, const std::string& file, const st
 
 }  // namespace
 
-bool Program::stripinivalue(const std::string& file, const std::string& section,
+bool Cleaner::stripinivalue(const std::string& file, const std::string& section,
                             const std::string& key, const std::string& text) {
     const platform::FileLock lock(prefix().textFilesLock());
     platform::clearFileAttributes(prefix(), file);
@@ -67,7 +67,7 @@ bool Program::stripinivalue(const std::string& file, const std::string& section,
     return platform::writeProfileString(*host, section, key, value);
 }
 
-bool Program::stripstartuplines(const std::string& name) {
+bool Cleaner::stripstartuplines(const std::string& name) {
     const platform::FileLock lock(prefix().textFilesLock());
     // The fixed drive letter C: whatever the boot drive, as the system names these files.
     for (const std::string& file : {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
@@ -78,7 +78,7 @@ bool Program::stripstartuplines(const std::string& name) {
     return true;
 }
 
-void Program::deleteatreboot(const std::string& path) {
+void Cleaner::deleteatreboot(const std::string& path) {
     bool scheduled = false;
     switch (SystemInfo->OSPlatformID()) {
         case 1: {

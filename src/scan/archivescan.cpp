@@ -2,18 +2,16 @@
 
 #include <cerrno>
 
-#include "app/program.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "scan/archivekit.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr size_t kShownMemberName = 27;
-// Draws of a folder name before giving up: far more than the 999 names there are.
-constexpr int kTempNameDraws = 10000;
 
 // The next number from 0 to 998 of the linear congruential generator that names extraction
 // folders: seed := seed * 134775813 + 1 (mod 2^32), number := seed * 999 div 2^32. Never seeded
@@ -23,22 +21,20 @@ uint32_t nextTempNumber(uint32_t& seed) {
     return static_cast<uint32_t>((static_cast<uint64_t>(seed) * 999u) >> 32);
 }
 
-void DecompBegin(Program& program, const std::string& archivePath, const std::string& FN) {
-    if (!program.scandlg) return;
+void DecompBegin(ScanEngine& program, const std::string& archivePath, const std::string& FN) {
     const std::string shown =
         FN.size() > kShownMemberName ? "..." + FN.substr(FN.size() - kShownMemberName) : FN;
-    program.scandlg->arcfile = platform::namePart(archivePath) + " -> " + shown;
+    program.observer().archiveMember(platform::namePart(archivePath) + " -> " + shown);
 }
 
-void hideArchiveProgress(Program& program) {
-    if (!program.scandlg) return;
-    program.scandlg->arcfile.clear();
-    program.scandlg->dprogress.visible = false;
+void hideArchiveProgress(ScanEngine& program) {
+    program.observer().archiveMember({});
+    program.observer().archiveShown(false);
 }
 
-void DecompProgress(Program& program, ArchiveExtractor& extractor, int ProgressByFile,
+void DecompProgress(ScanEngine& program, ArchiveExtractor& extractor, int ProgressByFile,
                     int ProgressByArchive) {
-    if (program.scandlg) program.scandlg->dprogress.position = ProgressByArchive;
+    program.observer().archiveProgress(ProgressByArchive);
     if (ProgressByFile == 100) ++program.scancount;
     program.processMessages();
     if (program.cancelled) {
@@ -49,7 +45,7 @@ void DecompProgress(Program& program, ArchiveExtractor& extractor, int ProgressB
 
 // Removes an extraction folder. A member held open elsewhere can keep it: a few more tries,
 // then a line in the session log, and the scan goes on.
-void removeWithRetries(Program& program, const std::string& folder) {
+void removeWithRetries(ScanEngine& program, const std::string& folder) {
     for (int attempt = 1; program.isfolder(folder); ++attempt) {
         program.removetempfolder(folder);
         if (!program.isfolder(folder)) break;
@@ -62,7 +58,7 @@ void removeWithRetries(Program& program, const std::string& folder) {
 }
 
 // Unpacks into a new extraction folder, looks the members up and reports the archive once.
-void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::string& path) {
+void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std::string& path) {
     const std::string folder = program.maketempfolder();
     const auto hostFolder = platform::hostPath(program.prefix(), folder);
     if (folder.empty() || !hostFolder) {
@@ -76,7 +72,8 @@ void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::s
     try {
         n = extractor.Extract();
         program.filecount += n;
-        if (program.scanextracted(folder, index) && index >= 0) program.addcleanrecord(index, path);
+        if (program.scanextracted(folder, index) && index >= 0)
+            program.observer().trojanFound(index, path);
     } catch (...) {
         // A damaged archive or a failed lookup: the folder still goes.
     }
@@ -86,7 +83,7 @@ void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::s
 
 }  // namespace
 
-std::string Program::maketempfolder() {
+std::string ScanEngine::maketempfolder() {
     std::string temp = platform::tempFolder(prefix());
     if (temp.empty() || temp.back() != '\\') temp += '\\';
     std::string name = temp + "vr$" + std::to_string(1001 + nextTempNumber(tempnameseed));
@@ -103,7 +100,7 @@ std::string Program::maketempfolder() {
     return {};
 }
 
-bool Program::scanextracted(const std::string& folder, int& index) {
+bool ScanEngine::scanextracted(const std::string& folder, int& index) {
     const auto host = platform::hostPath(prefix(), folder);
     if (!host) return false;
     bool found = false;
@@ -126,16 +123,16 @@ bool Program::scanextracted(const std::string& folder, int& index) {
     return found;
 }
 
-void Program::removetempfolder(const std::string& folder) {
+void ScanEngine::removetempfolder(const std::string& folder) {
     platform::removeTree(prefix(), folder);
 }
 
-bool Program::scanarchive(const std::string& path) {
+bool ScanEngine::scanarchive(const std::string& path) {
     try {
         // Most files a walk hands over are no archive: the folder's cached host path serves
         // the look at their head, and the full path lookup is left to archives.
         const ArchiveKind kind = detectArchive(openScanned(path).get());
-        if (scandlg) scandlg->dprogress.position = 0;
+        observer_.archiveProgress(0);
         const std::unique_ptr<ArchiveExtractor> extractor = makeExtractor(kind);
         if (!extractor) return false;
         const auto host = platform::hostPath(prefix(), path);
@@ -146,9 +143,9 @@ bool Program::scanarchive(const std::string& path) {
             return false;
         }
         // With hidden executables sought, every member is unpacked.
-        extractor->specification =
+        extractor->patterns =
             options.scanstealth ? std::vector<std::string>{"*.*"} : archivepatterns;
-        if (scandlg) scandlg->dprogress.visible = true;
+        observer_.archiveShown(true);
         extractor->archiveFile = *host;
         extractor->OnBegin = [this, &path](const std::string& FN) { DecompBegin(*this, path, FN); };
         extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "app/program.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
 #include "platform/files.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
@@ -20,13 +20,13 @@ std::string asciiLower(std::string text) {
 
 }  // namespace
 
-bool Program::isexception(const std::string& path) const {
+bool ScanEngine::isexception(const std::string& path) const {
     const size_t slash = path.rfind('\\');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return exceptions_.count(name) != 0;
 }
 
-bool Program::isignored(const std::string& text) const {
+bool ScanEngine::isignored(const std::string& text) const {
     if (text.empty()) return false;
     for (const std::string& entry : options.ignore) {
         if (entry.empty()) continue;
@@ -36,22 +36,22 @@ bool Program::isignored(const std::string& text) const {
     return false;
 }
 
-bool Program::isscanextension(const std::string& extension) const {
+bool ScanEngine::isscanextension(const std::string& extension) const {
     for (const std::string& entry : extensionlist) {
         if (entry == extension) return true;
     }
     return false;
 }
 
-bool Program::ismzfile(const std::string& path) {
+bool ScanEngine::ismzfile(const std::string& path) {
     const platform::UniqueFd fd = openScanned(path);
     char head[2];
     return fd.valid() && ::read(fd.get(), head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
-void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
     ++scancount;
-    if (scandlg) scandlg->progress.advance(1);
+    observer_.progressStep();
     if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
     try {
         const std::string lower = asciiLower(fileName);
@@ -91,7 +91,7 @@ void Program::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd
     }
 }
 
-void Program::FileIteratorAddFile(const std::string& fileName) {
+void ScanEngine::FileIteratorAddFile(const std::string& fileName) {
     scanfile(fileName);
 }
 

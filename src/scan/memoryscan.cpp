@@ -1,31 +1,31 @@
 // Running processes: each program file is fingerprinted; a trojan's process is asked to close.
 
-#include "app/program.h"
 #include "components/systeminfo.h"
 #include "platform/files.h"
 #include "scan/processlist.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
-bool Program::isprocesstrojan(const std::string& path) {
+bool ScanEngine::isprocesstrojan(const std::string& path) {
     return makefingerprint(path) && lookup_.isFirstOfSomeTrojan(fingerprinttext);
 }
 
-void Program::examineProcess(int processId, const std::string& path) {
+void ScanEngine::examineProcess(int processId, const std::string& path) {
     if (!path.empty() && platform::fileExists(prefix(), path) && isprocesstrojan(path)) {
         WriteLog("Removing " + path + " from active memory.");
         if (!rp->CloseProcess(processId)) {
             WriteLog("Could not remove process: " + std::to_string(rp->LastError()));
         }
     }
-    if (scandlg) scandlg->progress.advance(1);
+    observer_.progressStep();
 }
 
-void Program::scanmemory() {
+void ScanEngine::scanmemory() {
     if (SystemInfo->OSPlatformID() == 2) {
         TProcesses processes(prefix());
         processes.Enumerate();
-        if (scandlg) scandlg->progress = {0, processes.ProcessCount(), 0, true};
+        observer_.progressRange(processes.ProcessCount());
         for (int i = 0; i < processes.ProcessCount(); ++i) {
             const TProcessInfo& process = processes.Process(i);
             examineProcess(process.ProcessID, process.ModulePath);
@@ -33,7 +33,7 @@ void Program::scanmemory() {
         return;
     }
     rp->Snapshot();
-    if (scandlg) scandlg->progress = {0, rp->ProcCount(), 0, true};
+    observer_.progressRange(rp->ProcCount());
     // A copy: ending a process takes a new snapshot.
     std::vector<TProcessEntry> entries;
     for (int k = 0; k < rp->ProcCount(); ++k) entries.push_back(rp->ProcEntry(k));

@@ -1,11 +1,10 @@
-// The scan command: memory, then the counting and the scanning pass over the ticked drives.
+// The drive scan: memory, then the counting and the scanning pass over the drives; and the
+// interval timer of every scan.
 
 #include <cstdio>
 
-#include "app/program.h"
-#include "components/drivelist.h"
 #include "components/fileiterator.h"
-#include "components/systeminfo.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
@@ -26,29 +25,29 @@ std::string zeropad(long number, size_t width) {
     return text;
 }
 
-void Program::processMessages() {
-    ui_.processMessages();
+void ScanEngine::processMessages() {
+    if (!observer_.keepGoing()) cancelled = true;
     if (elapsedEnabled && clock_.tickCount() - lastTick_ >= 1000) {
         lastTick_ = clock_.tickCount();
         elapsedTimer();
     }
 }
 
-void Program::startElapsed() {
+void ScanEngine::startElapsed() {
     starttick = clock_.tickCount();
     lastTick_ = starttick;
     elapsedsecs = 0;
     elapsedEnabled = true;
 }
 
-void Program::elapsedTimer() {
+void ScanEngine::elapsedTimer() {
     elapsedsecs = static_cast<long>((clock_.tickCount() - starttick) / 1000);
-    if (elapsedsecs == 0 || !scandlg) return;
-    scandlg->filesscanned = std::to_string(scancount);
+    if (elapsedsecs == 0) return;
+    observer_.filesScanned(std::to_string(scancount));
     char text[96];
     std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s)", elapsedsecs / 60,
                   zeropad(elapsedsecs % 60, 2).c_str());
-    scandlg->elapsedtime = text;
+    observer_.elapsedTime(text);
     filerate = scancount / elapsedsecs;
     ratesum += filerate;
     if (ratesum / elapsedsecs > 0) {
@@ -57,81 +56,46 @@ void Program::elapsedTimer() {
             std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s) @ %2.1f files/sec",
                           left / 60, zeropad(left % 60, 2).c_str(),
                           static_cast<double>(ratesum) / static_cast<double>(elapsedsecs));
-            scandlg->timeleft = text;
+            observer_.timeLeft(text);
         }
     }
 }
 
-void Program::FileIteratorNewDirectory(const std::string& path) {
-    if (!scandlg || ui_.minimized()) return;
-    scandlg->scanfileinfo = path.size() <= 50 ? path : shortenpath(path, 46);
+void ScanEngine::FileIteratorNewDirectory(const std::string& path) {
+    observer_.folderEntered(path);
 }
 
-void Program::filecounterAddFile() {
+void ScanEngine::filecounterAddFile() {
     ++filecount;
     if (filecount % 100 == 0) processMessages();
 }
 
-void Program::newScanDialog(bool show) {
-    // The dialog of an earlier scan stays alive: a command still running on it (Clean All
-    // lets messages through, and a drop can start a scan then) keeps working on its own.
-    if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
-    scandlg = std::make_unique<Tscandlg>();
-    scandlg->visible = show;
-    hostFolderCache_ = {};
-    ui_.scanDialogChanged();
-}
-
-void Program::Collectfiledata1Click() {
-    std::string scanletters;
-    for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        if (i < static_cast<int>(mainwindow.drivescanlist.size()) &&
-            mainwindow.drivescanlist[i].ticked) {
-            scanletters += DriveList->DriveName(i).substr(0, 1);
-        }
-    }
-    if (scanletters.empty()) return;
-    cancelled = false;
-    runscan(scanletters);
-    if (scandlg) scandlg->setstopcaption("&Close");
-}
-
-void Program::runscan(const std::string& scanletters) {
-    setstatus(true, "Scanning...");
-    WriteLog("Beginning Scan");
+void ScanEngine::scanDrives(const std::string& scanletters) {
     try {
-        newScanDialog(!options.quiet);
-        mainwindow.enabled = false;
-        Tscandlg& dlg = *scandlg;
-        dlg.progress.position = 0;
-        dlg.animating = true;
         filecount = 0;
         ratesum = 0;
-        cleanlist.clear();
 
-        dlg.scanfileinfo = "Scanning active memory... one moment";
+        observer_.currentItem("Scanning active memory... one moment");
         WriteLog("Scanning active memory...");
         processMessages();
         scanmemory();
         WriteLog("Active memory scan complete.");
-        dlg.scanfileinfo = "Gathering system information... one moment";
+        observer_.currentItem("Gathering system information... one moment");
         processMessages();
 
-        dlg.progress.max = static_cast<long>(scanletters.size());
-        dlg.progress.position = 0;
+        observer_.progressRange(static_cast<long>(scanletters.size()));
         for (const char letter : scanletters) {
             WriteLog(std::string("File Count for Drive ") + letter);
             filecounter->SetRootFolder(std::string(1, letter) + ":\\");
             filecounter->Execute();
-            dlg.progress.advance(1);
+            observer_.progressStep();
             if (cancelled) break;
         }
         WriteLog("File count is " + std::to_string(filecount));
-        dlg.progress.max = filecount;
+        observer_.progressRange(filecount);
 
         startElapsed();
         scancount = 0;
-        dlg.progress.position = 0;
         processMessages();
         for (const char letter : scanletters) {
             if (cancelled) break;
@@ -141,38 +105,9 @@ void Program::runscan(const std::string& scanletters) {
         }
 
         elapsedEnabled = false;
-        dlg.setstopcaption("&Close");
-        dlg.progress.position = dlg.progress.max;
-        dlg.animating = false;
-        dlg.timeleft.clear();
-        dlg.scanfileinfo = "Scan completed.";
-        WriteLog("Scan Complete");
-        if (!dlg.trojansfoundlist.empty()) {
-            dlg.cleanallbtnEnabled = true;
-            dlg.detailsbtnEnabled = true;
-        }
-        if (dlg.problemsseen) {
-            reportProblems("There were problems encountered while scanning, please see ",
-                           "There were problems detecting during scanning, do you wish to view "
-                           "the problem log?",
-                           true);
-        }
-        if (options.autoclean) cleanallbtnClick();
-
-        const long s = elapsedsecs;
-        char line[128];
-        if (s >= 2) {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
-                          scancount, s / 60, s % 60,
-                          static_cast<double>(ratesum) / static_cast<double>(s));
-        } else {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
-                          scancount, s / 60, s % 60, scancount);
-        }
-        setstatus(false, line);
     } catch (...) {
-        // A failing scan step ends the scan silently.
         elapsedEnabled = false;
+        throw;
     }
 }
 

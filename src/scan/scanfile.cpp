@@ -2,19 +2,17 @@
 
 #include <array>
 
-#include "app/program.h"
 #include "platform/files.h"
 #include "scan/fingerprint.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
-bool Program::makefingerprint(const std::string& path) {
+bool ScanEngine::makefingerprint(const std::string& path) {
     const platform::UniqueFd fd = openScanned(path);
     if (!fd.valid()) {
-        if (scandlg) {
-            scandlg->addproblem({path, "PROBLEM: Could not scan this file.",
-                                 "SOLUTION: Inspect the file manually or ask for help."});
-        }
+        observer_.problem({path, "PROBLEM: Could not scan this file.",
+                           "SOLUTION: Inspect the file manually or ask for help."});
         return false;
     }
     auto fingerprint = fingerprintOfFd(fd.get());
@@ -23,7 +21,7 @@ bool Program::makefingerprint(const std::string& path) {
     return true;
 }
 
-void Program::scanfile(const std::string& path) {
+void ScanEngine::scanfile(const std::string& path) {
     if (!makefingerprint(path)) return;
     // The index gives the trojan of every matching slot in the order of the walk over all
     // trojans and their slots: the same reports in the same order.
@@ -31,7 +29,7 @@ void Program::scanfile(const std::string& path) {
                          [&](int trojanIndex) { addcleanrecord(trojanIndex, path); });
 }
 
-void Program::buildLookup() {
+void ScanEngine::buildLookup() {
     lookup_.build(trojans);
     exceptions_.clear();
     exceptions_.insert(exceptionlist.begin(), exceptionlist.end());

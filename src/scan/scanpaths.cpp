@@ -2,13 +2,13 @@
 // the host folder of the last name is kept: the case-insensitive lookup of a Windows path
 // then runs once per folder, not once per file.
 
-#include "app/program.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "scan/scanengine.h"
 
 namespace velmora {
 
-std::optional<std::filesystem::path> Program::cachedHostOf(const std::string& path) {
+std::optional<std::filesystem::path> ScanEngine::cachedHostOf(const std::string& path) {
     const size_t slash = path.rfind('\\');
     if (slash == std::string::npos || slash + 1 >= path.size()) return std::nullopt;
     const std::string_view folder(path.data(), slash + 1);
@@ -20,7 +20,7 @@ std::optional<std::filesystem::path> Program::cachedHostOf(const std::string& pa
     return hostFolderCache_.second / path.substr(slash + 1);
 }
 
-platform::UniqueFd Program::openScanned(const std::string& path) {
+platform::UniqueFd ScanEngine::openScanned(const std::string& path) {
     const auto cached = cachedHostOf(path);
     if (cached) {
         platform::UniqueFd fd = platform::openHostForRead(*cached);
@@ -32,7 +32,7 @@ platform::UniqueFd Program::openScanned(const std::string& path) {
     return platform::openHostForRead(*host);
 }
 
-bool Program::isBinaryExecutable(const std::string& path) {
+bool ScanEngine::isBinaryExecutable(const std::string& path) {
     return platform::isBinaryExecutable(prefix(), path);
 }
 

@@ -1,19 +1,47 @@
 // The scan dialog's commands and the problem report.
 
-#include "app/program.h"
+#include "ui/scandlgcommands.h"
+
 #include "components/fileiterator.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 
 namespace velmora {
 
-bool Program::saveProblemReport() {
+ScanDlgCommands::ScanDlgCommands(Context context)
+    : prefix_(context.prefix),
+      localpath(context.localpath),
+      args(context.args),
+      options(context.options),
+      mainwindow(context.mainwindow),
+      scan_(context.scan),
+      cleaner_(context.cleaner),
+      log_(context.log),
+      ui_(context.ui),
+      close_(std::move(context.close)),
+      cancelled(scan_.cancelled),
+      cleanlist(cleaner_.cleanlist),
+      FileIterator(scan_.FileIterator),
+      filecounter(scan_.filecounter) {}
+
+void ScanDlgCommands::newScanDialog(bool show) {
+    // The dialog of an earlier scan stays alive: a command still running on it (Clean All
+    // lets messages through, and a drop can start a scan then) keeps working on its own.
+    if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
+    scandlg = std::make_unique<Tscandlg>();
+    scandlg->visible = show;
+    scan_.newScan();
+    ui_.scanDialogChanged();
+}
+
+bool ScanDlgCommands::saveProblemReport() {
     const std::string file = localpath + "problems.log";
     const auto host = platform::hostPath(prefix(), file);
     return host && platform::writeFileAtomically(*host, scandlg->problemText());
 }
 
-void Program::reportProblems(const std::string& logText, const std::string& question, bool ask) {
+void ScanDlgCommands::reportProblems(const std::string& logText, const std::string& question,
+                                     bool ask) {
     scandlg->problemsseen = false;
     const std::string file = localpath + "problems.log";
     WriteLog(logText + file);
@@ -26,7 +54,7 @@ void Program::reportProblems(const std::string& logText, const std::string& ques
     if (ask && ui_.question(question)) platform::startProgram(prefix(), "notepad " + file);
 }
 
-void Program::CancelBtnClick() {
+void ScanDlgCommands::CancelBtnClick() {
     cancelled = true;
     FileIterator->Stop();
     filecounter->Stop();
@@ -44,7 +72,7 @@ void Program::CancelBtnClick() {
     ui_.scanDialogChanged();
 }
 
-void Program::trojansfoundlistClick() {
+void ScanDlgCommands::trojansfoundlistClick() {
     Tscandlg& dlg = *scandlg;
     if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size())) return;
     const int e = findcleanentry(dlg.trojansfoundlist[dlg.selected]);
@@ -54,7 +82,7 @@ void Program::trojansfoundlistClick() {
     dlg.cleanallbtnEnabled = enable;
 }
 
-void Program::cleanbtnClick() {
+void ScanDlgCommands::cleanbtnClick() {
     Tscandlg& dlg = *scandlg;
     if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size())) return;
     dlg.foundlistEnabled = false;
@@ -68,7 +96,7 @@ void Program::cleanbtnClick() {
     if (dlg.problemsseen) reportCleaningProblems(true);
 }
 
-void Program::cleanallbtnClick() {
+void ScanDlgCommands::cleanallbtnClick() {
     Tscandlg& dlg = *scandlg;
     dlg.foundlistEnabled = false;
     dlg.animating = true;
@@ -88,14 +116,14 @@ void Program::cleanallbtnClick() {
     if (options.quiet) Close();
 }
 
-void Program::reportCleaningProblems(bool ask) {
+void ScanDlgCommands::reportCleaningProblems(bool ask) {
     reportProblems("There were problems encountered while cleaning, please see ",
                    "There were problems detecting during cleaning, do you wish to view the "
                    "problem log?",
                    ask);
 }
 
-std::string Program::detailsText() const {
+std::string ScanDlgCommands::detailsText() const {
     std::string text;
     for (const tcleanlistrec& entry : cleanlist.entry) {
         text += entry.name + "\r\n";
@@ -111,11 +139,75 @@ std::string Program::detailsText() const {
     return text;
 }
 
-std::string Program::tinfodbbtnClick() const {
+std::string ScanDlgCommands::tinfodbbtnClick() const {
     const Tscandlg& dlg = *scandlg;
     if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size()))
         return {};
     return dlg.trojansfoundlist[dlg.selected];
+}
+
+bool ScanDlgCommands::keepGoing() {
+    ui_.processMessages();
+    return !cancelled;
+}
+
+void ScanDlgCommands::progressRange(long max) {
+    if (!scandlg) return;
+    scandlg->progress.max = max;
+    scandlg->progress.position = 0;
+}
+
+void ScanDlgCommands::progressStep() {
+    if (scandlg) scandlg->progress.advance(1);
+}
+
+void ScanDlgCommands::currentItem(const std::string& text) {
+    if (scandlg) scandlg->scanfileinfo = text;
+}
+
+void ScanDlgCommands::folderEntered(const std::string& path) {
+    if (!scandlg || ui_.minimized()) return;
+    scandlg->scanfileinfo = path.size() <= 50 ? path : shortenpath(path, 46);
+}
+
+void ScanDlgCommands::filesScanned(const std::string& text) {
+    if (scandlg) scandlg->filesscanned = text;
+}
+
+void ScanDlgCommands::elapsedTime(const std::string& text) {
+    if (scandlg) scandlg->elapsedtime = text;
+}
+
+void ScanDlgCommands::timeLeft(const std::string& text) {
+    if (scandlg) scandlg->timeleft = text;
+}
+
+void ScanDlgCommands::archiveMember(const std::string& text) {
+    if (scandlg) scandlg->arcfile = text;
+}
+
+void ScanDlgCommands::archiveProgress(int percent) {
+    if (scandlg) scandlg->dprogress.position = percent;
+}
+
+void ScanDlgCommands::archiveShown(bool shown) {
+    if (scandlg) scandlg->dprogress.visible = shown;
+}
+
+void ScanDlgCommands::trojanFound(int trojanIndex, const std::string& path) {
+    cleaner_.addcleanrecord(trojanIndex, path);
+}
+
+void ScanDlgCommands::trojanListed(const std::string& name) {
+    if (scandlg) scandlg->addfound(name);
+}
+
+void ScanDlgCommands::problem(const std::vector<std::string>& lines) {
+    if (scandlg) scandlg->addproblem(lines);
+}
+
+void ScanDlgCommands::information(const std::string& text) {
+    ui_.information(text);
 }
 
 }  // namespace velmora

@@ -1,0 +1,158 @@
+// The scans a person starts: the main window's Scan command over the ticked drives, the
+// command line's files and folders, and names dropped on the main window. The scan engine
+// does the work; these open and close the scan dialog around it.
+
+#include <cstdio>
+
+#include "app/program.h"
+#include "components/drivelist.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+void Program::Collectfiledata1Click() {
+    std::string scanletters;
+    for (int i = 0; i < DriveList->DriveCount(); ++i) {
+        if (i < static_cast<int>(mainwindow.drivescanlist.size()) &&
+            mainwindow.drivescanlist[i].ticked) {
+            scanletters += DriveList->DriveName(i).substr(0, 1);
+        }
+    }
+    if (scanletters.empty()) return;
+    cancelled = false;
+    runscan(scanletters);
+    if (scandlg) scandlg->setstopcaption("&Close");
+}
+
+void Program::runscan(const std::string& scanletters) {
+    setstatus(true, "Scanning...");
+    WriteLog("Beginning Scan");
+    try {
+        newScanDialog(!options.quiet);
+        mainwindow.enabled = false;
+        Tscandlg& dlg = *scandlg;
+        dlg.progress.position = 0;
+        dlg.animating = true;
+        cleanlist.clear();
+        scan_.scanDrives(scanletters);
+
+        dlg.setstopcaption("&Close");
+        dlg.progress.position = dlg.progress.max;
+        dlg.animating = false;
+        dlg.timeleft.clear();
+        dlg.scanfileinfo = "Scan completed.";
+        WriteLog("Scan Complete");
+        if (!dlg.trojansfoundlist.empty()) {
+            dlg.cleanallbtnEnabled = true;
+            dlg.detailsbtnEnabled = true;
+        }
+        if (dlg.problemsseen) {
+            reportProblems("There were problems encountered while scanning, please see ",
+                           "There were problems detecting during scanning, do you wish to view "
+                           "the problem log?",
+                           true);
+        }
+        if (options.autoclean) cleanallbtnClick();
+
+        const long s = elapsedsecs;
+        char line[128];
+        if (s >= 2) {
+            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
+                          scancount, s / 60, s % 60,
+                          static_cast<double>(ratesum) / static_cast<double>(s));
+        } else {
+            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
+                          scancount, s / 60, s % 60, scancount);
+        }
+        setstatus(false, line);
+    } catch (...) {
+        // A failing scan step ends the scan silently.
+        elapsedEnabled = false;
+    }
+}
+
+void Program::endNamedScan(bool fillGauge, bool askAlways) {
+    Tscandlg& dlg = *scandlg;
+    dlg.setstopcaption("&Close");
+    elapsedEnabled = false;
+    dlg.animating = false;
+    if (fillGauge) dlg.progress.position = dlg.progress.max;
+    dlg.scanfileinfo = "Scan completed.";
+    if (!dlg.trojansfoundlist.empty()) {
+        dlg.cleanallbtnEnabled = true;
+        dlg.detailsbtnEnabled = true;
+    }
+    if (dlg.problemsseen) {
+        reportProblems("There were problems encountered while scanning, please see ",
+                       "There were problems detecting during cleaning, do you wish to view the "
+                       "problem log?",
+                       askAlways || !options.quiet);
+    }
+    dlg.timeleft.clear();
+    setstatus(false, scan_.namedStatistics());
+}
+
+bool Program::scancommandline() {
+    const auto hasSwitch = [this](const char* text) {
+        for (const std::string& arg : args) {
+            if (arg.find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    if (hasSwitch("/x")) options.quiet = true;
+    if (hasSwitch("/b")) options.backup = true;
+    if (hasSwitch("/c")) options.autoclean = true;
+    if (hasSwitch("/u")) {
+        options.quiet = true;
+        platform::startProgram(prefix(), localpath + "zentrel.exe /silent");
+        updateonly = true;
+        Close();
+        return false;
+    }
+
+    cancelled = false;
+    // The main window first, so that the dialog opens on top of it.
+    if (!options.quiet) {
+        mainwindow.visible = true;
+        ui_.showMainWindow();
+    }
+    newScanDialog(!options.quiet);
+    setstatus(true, "Scanning...");
+    filecount = 0;
+    for (const std::string& arg : args) scan_.countNamed(arg);
+    scandlg->progress.max = filecount;
+    scandlg->progress.position = 0;
+    scandlg->animating = true;
+    scan_.startElapsed();
+    scancount = 0;
+    for (const std::string& arg : args) {
+        if (!isSwitchArgument(arg)) scan_.scanNamed(arg, true);
+    }
+    endNamedScan(true, false);
+
+    const bool found = !scandlg->trojansfoundlist.empty();
+    if (options.autoclean && found) {
+        cleanallbtnClick();
+    } else if (options.quiet) {
+        Close();
+    }
+    return found;
+}
+
+void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
+    cancelled = false;
+    newScanDialog(true);
+    setstatus(true, "Scanning...");
+    cleanlist.clear();
+    scandlg->progress.position = 0;
+    scandlg->animating = true;
+    scan_.startElapsed();
+    scancount = 0;
+    filecount = 0;
+    for (const std::string& name : files) scan_.countNamed(name);
+    scandlg->progress.max = filecount;
+    for (const std::string& name : files) scan_.scanNamed(name, false);
+    endNamedScan(false, true);
+}
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+#include "clean/cleaner.h"
+
+namespace velmora {
+
+Cleaner::Cleaner(const platform::Prefix& prefix, platform::Registry& registry,
+                 const TSystemInfo& systemInfo, TDriveList& drives, Lists lists, SessionLog& log,
+                 CleanObserver& observer)
+    : options(lists.options),
+      trojans(lists.trojans),
+      windir(lists.windir),
+      prefix_(prefix),
+      registry_(registry),
+      SystemInfo(&systemInfo),
+      DriveList(&drives),
+      log_(log),
+      observer_(observer) {}
+
+}  // namespace velmora

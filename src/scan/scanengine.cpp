@@ -1,0 +1,53 @@
+#include "scan/scanengine.h"
+
+#include "components/fileiterator.h"
+#include "components/systeminfo.h"
+#include "scan/processlist.h"
+
+namespace velmora {
+
+ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& systemInfo,
+                       platform::Clock& clock, Lists lists, SessionLog& log, ScanObserver& observer)
+    : options(lists.options),
+      trojans(lists.trojans),
+      extensionlist(lists.extensionlist),
+      exceptionlist(lists.exceptionlist),
+      archivepatterns(lists.archivepatterns),
+      prefix_(prefix),
+      systemInfo_(systemInfo),
+      clock_(clock),
+      log_(log),
+      observer_(observer) {
+    rp = std::make_unique<TRunningProcs>(prefix_);
+
+    filecounter = std::make_unique<TFileIterator>(prefix_);
+    filecounter->SetOptions({fiRecurseFolders});
+    filecounter->OnAddFile = [this](const std::string&, const TFileInfo&) { filecounterAddFile(); };
+
+    FileIterator = std::make_unique<TFileIterator>(prefix_);
+    FileIterator->SetOptions({fiPath, fiRecurseFolders});
+    FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {
+        FileIteratorAddFileQuery(name, canAdd);
+    };
+    FileIterator->OnAddFile = [this](const std::string& name, const TFileInfo&) {
+        FileIteratorAddFile(name);
+    };
+    FileIterator->OnNewDirectory = [this](const std::string& path) {
+        FileIteratorNewDirectory(path);
+    };
+    // A file whose host name holds a backslash cannot be named as a Windows path; it is
+    // reported as a file that could not be scanned rather than passed over.
+    FileIterator->OnUnnamable = [this](const std::string& folder, const std::string& hostName) {
+        observer_.problem({folder + "\\" + hostName, "PROBLEM: Could not scan this file.",
+                           "SOLUTION: Inspect the file manually or ask for help."});
+    };
+}
+
+ScanEngine::~ScanEngine() = default;
+
+void ScanEngine::stop() {
+    FileIterator->Stop();
+    filecounter->Stop();
+}
+
+}  // namespace velmora

@@ -1,0 +1,145 @@
+#pragma once
+// The scan engine: fingerprints files and looks them up in the trojan table, filters what a
+// walk meets, scans drives, archives, the running processes and named files and folders.
+// It is made with what it needs, reads the lists its user keeps, and reports through its
+// observer; the stop flag `cancelled` ends a scan at the next file.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "database/trojantable.h"
+#include "log/sessionlog.h"
+#include "platform/files.h"
+#include "platform/prefix.h"
+#include "platform/system.h"
+#include "scan/fingerprintindex.h"
+#include "scan/scanobserver.h"
+#include "settings/options.h"
+
+namespace velmora {
+
+class TFileIterator;
+class TRunningProcs;
+class TSystemInfo;
+
+// Display helpers of the scans.
+std::string shortenpath(std::string path, size_t limit);
+std::string zeropad(long number, size_t width);
+// A command-line argument that is a switch ("/x") rather than a name to scan.
+bool isSwitchArgument(const std::string& arg);
+
+class ScanEngine {
+  public:
+    // What the engine reads; its user owns and fills them.
+    struct Lists {
+        const optionsrec& options;
+        const ttrojans& trojans;
+        const std::vector<std::string>& extensionlist;    // extensions always fingerprinted
+        const std::vector<std::string>& exceptionlist;    // file names never reported
+        const std::vector<std::string>& archivepatterns;  // the member patterns unpacked
+    };
+
+    ScanEngine(const platform::Prefix& prefix, const TSystemInfo& systemInfo,
+               platform::Clock& clock, Lists lists, SessionLog& log, ScanObserver& observer);
+    ~ScanEngine();
+    ScanEngine(const ScanEngine&) = delete;
+    ScanEngine& operator=(const ScanEngine&) = delete;
+
+    // --- what it reads ---
+    const optionsrec& options;
+    const ttrojans& trojans;
+    const std::vector<std::string>& extensionlist;
+    const std::vector<std::string>& exceptionlist;
+    const std::vector<std::string>& archivepatterns;
+
+    // --- its state ---
+    std::string fingerprinttext;  // the most recent Fingerprint
+    // Scan counters, the stop flag and the interval timer `elapsed`.
+    bool cancelled = false;
+    long scancount = 0;
+    long filecount = 0;
+    long elapsedsecs = 0;
+    long filerate = 0;
+    long ratesum = 0;
+    uint32_t starttick = 0;
+    bool elapsedEnabled = false;
+    // The generator of extraction folder names; starts at 0 in every run.
+    uint32_t tempnameseed = 0;
+
+    std::unique_ptr<TFileIterator> filecounter;
+    std::unique_ptr<TFileIterator> FileIterator;
+    std::unique_ptr<TRunningProcs> rp;
+
+    // The lookup index of the trojan table and the exception set, made after loading.
+    void buildLookup();
+    // Lets the windows act, and delivers the interval timer's tick when one is due.
+    void processMessages();
+    // Stops the walks under way.
+    void stop();
+
+    // --- fingerprint, lookup and filter ---
+    bool makefingerprint(const std::string& path);
+    void scanfile(const std::string& path);
+    bool isexception(const std::string& path) const;
+    bool isignored(const std::string& text) const;
+    bool isscanextension(const std::string& extension) const;
+    bool ismzfile(const std::string& path);
+    bool isfolder(const std::string& path);
+    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd);
+    void FileIteratorAddFile(const std::string& fileName);
+    void FileIteratorNewDirectory(const std::string& path);
+    void filecounterAddFile();
+    void elapsedTimer();
+    void startElapsed();
+
+    // --- scans ---
+    // Memory, then the counting and the scanning pass over the drives of these letters.
+    void scanDrives(const std::string& scanletters);
+    void scanmemory();
+    bool isprocesstrojan(const std::string& path);
+    // A named item: counted (a folder by its files), then scanned. `yield`: let pending
+    // messages through before the item (the command line does, a drop does not).
+    void countNamed(const std::string& item);
+    void scanNamed(const std::string& item, bool yield);
+    std::string namedStatistics() const;
+    bool scanarchive(const std::string& path);
+    // Archive scanning: a new extraction folder in the temporary folder (empty text when
+    // none could be made), the lookup of the members unpacked into it, and its removal.
+    std::string maketempfolder();
+    bool scanextracted(const std::string& folder, int& index);
+    void removetempfolder(const std::string& folder);
+
+    // A folder of the scan is entered anew: the host folder cache starts empty.
+    void newScan() { hostFolderCache_ = {}; }
+    void WriteLog(const std::string& text) { log_.WriteLog(text); }
+    const platform::Prefix& prefix() const { return prefix_; }
+    ScanObserver& observer() { return observer_; }
+
+  private:
+    void addcleanrecord(int trojanIndex, const std::string& path) {
+        observer_.trojanFound(trojanIndex, path);
+    }
+    std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
+    platform::UniqueFd openScanned(const std::string& path);
+    bool isBinaryExecutable(const std::string& path);
+    void examineProcess(int processId, const std::string& path);
+
+    const platform::Prefix& prefix_;
+    const TSystemInfo& systemInfo_;
+    const TSystemInfo* SystemInfo = &systemInfo_;
+    platform::Clock& clock_;
+    SessionLog& log_;
+    ScanObserver& observer_;
+    FingerprintIndex lookup_;
+    std::unordered_set<std::string> exceptions_;
+    std::pair<std::string, std::filesystem::path> hostFolderCache_;
+    uint32_t lastTick_ = 0;
+};
+
+}  // namespace velmora

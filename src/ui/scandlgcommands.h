@@ -1,0 +1,104 @@
+#pragma once
+// The scan dialog of the current scan and its commands (Stop, the found list, Clean, Clean
+// All, Details, the trojan list browser): the dialog's model follows what the scan engine
+// and the cleaner report, and the window calls the commands.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clean/cleaner.h"
+#include "clean/cleanobserver.h"
+#include "log/sessionlog.h"
+#include "platform/prefix.h"
+#include "scan/scanengine.h"
+#include "scan/scanobserver.h"
+#include "settings/options.h"
+#include "ui/mainwindowmodel.h"
+#include "ui/scandlgmodel.h"
+#include "ui/uiport.h"
+
+namespace velmora {
+
+class ScanDlgCommands : public ScanObserver, public CleanObserver {
+  public:
+    // What the commands act on; `close` asks for the orderly end of the session.
+    struct Context {
+        const platform::Prefix& prefix;
+        const std::string& localpath;
+        const std::vector<std::string>& args;
+        const optionsrec& options;
+        MainWindowModel& mainwindow;
+        ScanEngine& scan;
+        Cleaner& cleaner;
+        SessionLog& log;
+        UiPort& ui;
+        std::function<void()> close;
+    };
+    explicit ScanDlgCommands(Context context);
+    ScanDlgCommands(const ScanDlgCommands&) = delete;
+    ScanDlgCommands& operator=(const ScanDlgCommands&) = delete;
+
+    // The scan dialog of the current (or last) scan; a new one for every scan.
+    std::unique_ptr<Tscandlg> scandlg;
+    void newScanDialog(bool show);
+
+    // --- the commands ---
+    void CancelBtnClick();
+    void trojansfoundlistClick();
+    void cleanbtnClick();
+    void cleanallbtnClick();
+    std::string detailsText() const;
+    // The name handed to the trojan list browser's quick search (empty: none selected).
+    std::string tinfodbbtnClick() const;
+
+    // Saves the problem report, logs where, and offers to show it when `ask`.
+    void reportProblems(const std::string& logText, const std::string& question, bool ask);
+    void reportCleaningProblems(bool ask);
+
+    // --- what the scan engine and the cleaner report ---
+    bool keepGoing() override;
+    bool canClean() const override { return scandlg != nullptr; }
+    void progressRange(long max) override;
+    void progressStep() override;
+    void currentItem(const std::string& text) override;
+    void folderEntered(const std::string& path) override;
+    void filesScanned(const std::string& text) override;
+    void elapsedTime(const std::string& text) override;
+    void timeLeft(const std::string& text) override;
+    void archiveMember(const std::string& text) override;
+    void archiveProgress(int percent) override;
+    void archiveShown(bool shown) override;
+    void trojanFound(int trojanIndex, const std::string& path) override;
+    void trojanListed(const std::string& name) override;
+    void problem(const std::vector<std::string>& lines) override;
+    void information(const std::string& text) override;
+
+  private:
+    bool saveProblemReport();
+    const platform::Prefix& prefix() const { return prefix_; }
+    void WriteLog(const std::string& text) { log_.WriteLog(text); }
+    void Close() { close_(); }
+    void processMessages() { scan_.processMessages(); }
+    int findcleanentry(const std::string& name) const { return cleaner_.findcleanentry(name); }
+    void cleantrojan(const std::string& name) { cleaner_.cleantrojan(name); }
+
+    const platform::Prefix& prefix_;
+    const std::string& localpath;
+    const std::vector<std::string>& args;
+    const optionsrec& options;
+    MainWindowModel& mainwindow;
+    ScanEngine& scan_;
+    Cleaner& cleaner_;
+    SessionLog& log_;
+    UiPort& ui_;
+    std::function<void()> close_;
+    bool& cancelled;
+    tcleanlist& cleanlist;
+    std::unique_ptr<TFileIterator>& FileIterator;
+    std::unique_ptr<TFileIterator>& filecounter;
+    std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
+};
+
+}  // namespace velmora
