@@ -10,6 +10,7 @@
 
 #include "platform/dirsearchat.h"
 #include "platform/files.h"
+#include "platform/limits.h"
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ class FolderStack {
     void pop() { levels_.pop_back(); }
 
     // Levels that keep their folder open; shallower ones hold their remaining entries.
-    static constexpr size_t kOpenLevels = 64;
+    static constexpr size_t kOpenLevels = kFolderStackOpenLevels;
 
   private:
     struct Level {

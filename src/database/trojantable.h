@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
 #include "platform/registry.h"
 
 namespace velmora {
-
-// Capacities of the trojan table and the clean list. The containers grow up to these and
-// refuse past them.
-inline constexpr size_t kMaxTrojans = 501;
-inline constexpr size_t kMaxFingerprints = 501;
-inline constexpr size_t kMaxCleaners = 501;
-inline constexpr size_t kMaxCleanEntries = 501;
 
 // One cleaning instruction. The trojan table fills id, target and param; the clean list also
 // fills root and rootname.

@@ -11,8 +11,6 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kMaxMemberName = 200;
-
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

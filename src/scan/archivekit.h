@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/limits.h"
 #include "scan/fingerprint.h"
 
 namespace velmora {
@@ -25,22 +26,7 @@ namespace velmora {
 // --- hard limits of archive scanning ---
 // Bytes kept of each member unpacked by libarchive: what a Fingerprint reads.
 inline constexpr size_t kMemberHeadBytes = kFingerprintBytes;
-// Entries read from one archive; a damaged archive can't keep the reader in a loop.
-inline constexpr long kMaxArchiveEntries = 100000;
-// How far into a program ("MZ") the detector looks for an archive appended to it.
-inline constexpr size_t kSfxSearchBytes = 512 * 1024;
-// The arj and unace programs: wall time of one run, and the size of any file they write
-// (a bigger member ends that run; what was written so far is still looked up).
-inline constexpr int kProgramSeconds = 60;
-inline constexpr uint64_t kProgramFileLimit = 64ull * 1024 * 1024;
-// What one run of an extraction program may write in all before it is stopped: a small
-// archive of many large members would otherwise fill the disk.
-inline constexpr uint64_t kProgramOutputLimit = 256ull * 1024 * 1024;
-// Removal of an extraction folder: attempts, and the wait between two of them.
-inline constexpr int kTempFolderRemovals = 5;
-inline constexpr unsigned kTempFolderRetryMs = 100;
-// Variants tried when a member's name is taken in the extraction folder.
-inline constexpr int kMaxNameVariants = 1000;
+// The other limits of archive scanning are in platform/limits.h.
 
 // The passwords tried, each once, on an encrypted member. "infected" is the one samples of
 // malware are usually shared with; the others are its common companions.

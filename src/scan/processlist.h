@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
 #include "platform/prefix.h"
 
 namespace velmora {
@@ -36,7 +37,7 @@ struct TProcessEntry {
 
 class TRunningProcs {
   public:
-    static constexpr int kMaxEntries = 1024;
+    static constexpr int kMaxEntries = kMaxProcessEntries;
 
     explicit TRunningProcs(platform::Prefix prefix) : prefix_(std::move(prefix)) {}
     // Re-reads the process list; processes beyond the 1024th are not kept.

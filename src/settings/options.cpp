@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/limits.h"
 #include "platform/registry.h"
 #include "settings/strtoint.h"
 
@@ -76,9 +77,6 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.updatechk = key.boolean("updatechk", false);
 
     options.ignore.clear();
-    // A count in the millions is damage, not a list anyone keeps: it would cost a registry
-    // read per entry and the memory for all of them.
-    constexpr int32_t kMaxIgnoreEntries = 10000;
     const int32_t ignorecount = std::min(key.integer("ignorecount", 0), kMaxIgnoreEntries);
     for (int32_t i = 0; i < ignorecount; ++i) {
         options.ignore.push_back(key.string(("ignore" + std::to_string(i)).c_str(), ""));
