@@ -1,4 +1,4 @@
-// The kit's shared parts: member specifications, member names in the extraction folder and
+// The kit's shared parts: member patterns, member names in the extraction folder and
 // the choice of extractor.
 
 #include "scan/archivekit.h"
@@ -46,8 +46,8 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
            wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
 }
 
-bool matchesSpecification(const std::vector<std::string>& specification, std::string_view name) {
-    for (const std::string& pattern : specification) {
+bool matchesPatterns(const std::vector<std::string>& patterns, std::string_view name) {
+    for (const std::string& pattern : patterns) {
         if (matchesPattern(pattern, name)) return true;
     }
     return false;

@@ -49,7 +49,7 @@ std::string_view archiveKindName(ArchiveKind kind);
 // Windows wildcard match, ignoring ASCII case: "*" any run, "?" one character; a pattern
 // ending in ".*" also matches a name with no dot ("*.*" matches every name).
 bool matchesPattern(std::string_view pattern, std::string_view name);
-bool matchesSpecification(const std::vector<std::string>& specification, std::string_view name);
+bool matchesPatterns(const std::vector<std::string>& patterns, std::string_view name);
 
 // The name a member gets in the extraction folder: the last component of its name (after
 // the last "/" or "\"), at most 200 bytes (its tail, which keeps the extension). Empty when
@@ -66,7 +66,7 @@ struct MemberFile {
 MemberFile createMemberFile(int folderFd, const std::string& name);
 
 // One extractor of the kit. Set the archive, the extraction folder (it exists and is empty)
-// and the member specification; Extract unpacks the members that match and gives their
+// and the member patterns; Extract unpacks the members that match and gives their
 // number. OnBegin fires before a member is unpacked with its name in the archive,
 // OnProgress after it with both values in percent (a member is complete at 100). An
 // extractor that runs a program also fires OnProgress(0, 0) while it waits, so that a stop
@@ -77,7 +77,7 @@ class ArchiveExtractor {
 
     std::filesystem::path archiveFile;    // host path
     std::filesystem::path extractFolder;  // host path
-    std::vector<std::string> specification;
+    std::vector<std::string> patterns;
     std::function<void(const std::string& name)> OnBegin;
     std::function<void(int byFile, int byArchive)> OnProgress;
 

@@ -96,7 +96,7 @@ class LibarchiveExtractor : public ArchiveExtractor {
         const char* path = archive_entry_pathname(entry);
         if (!path) return false;
         const std::string name = flattenMemberName(path);
-        if (name.empty() || !matchesSpecification(specification, name)) return false;
+        if (name.empty() || !matchesPatterns(patterns, name)) return false;
         begin(path);
         MemberFile member = createMemberFile(folderFd, name);
         if (!member.fd.valid()) return false;

@@ -245,7 +245,7 @@ class ProgramExtractor : public ArchiveExtractor {
                     continue;
                 }
                 const std::string name = flattenMemberName(entry);
-                if (name.empty() || !matchesSpecification(specification, name)) continue;
+                if (name.empty() || !matchesPatterns(patterns, name)) continue;
                 // Announced by the name the program gave it, as a ZIP member is by its own.
                 if (copyMemberHead(out.get(), entry, work.folder.get(), name))
                     taken.push_back(entry);

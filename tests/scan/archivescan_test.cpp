@@ -15,11 +15,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/headlessui.h"
 #include "app/program.h"
 #include "scan/archivekit.h"
 #include "scan/fingerprint.h"
 #include "support/testprefix.h"
+#include "ui/headlessui.h"
 
 namespace fs = std::filesystem;
 
@@ -304,7 +304,7 @@ TEST_P(ArchiveKindTest, TrojanMemberIsReportedUnderTheArchivesPath) {
     ASSERT_EQ(program.cleanlist.count(), 1);
     EXPECT_EQ(program.cleanlist.entry[0].cleaners[0].target, kArchive);
     EXPECT_EQ(program.scandlg->trojansfoundlist, std::vector<std::string>{"Trojan.One"});
-    // setup.exe and lib.dll match the member specification, readme.txt does not: two
+    // setup.exe and lib.dll match the member patterns, readme.txt does not: two
     // members unpacked, each counted once in filecount and twice in scancount.
     EXPECT_EQ(program.filecount, 2);
     EXPECT_EQ(program.scancount, 4);
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKindTest, ::testing::ValuesIn(kKinds), []
     return name;
 });
 
-// --- the member specification and scanstealth ---
+// --- the member patterns and scanstealth ---
 
 TEST_F(ArchiveScanTest, TrojanUnderATextNameIsFoundOnlyWithScanstealth) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
@@ -607,7 +607,7 @@ TEST_F(ArchiveKitTest, ZipBombCostsOnlyTheHeadOfItsMember) {
     auto extractor = makeExtractor(ArchiveKind::Zip);
     extractor->archiveFile = folder / "bomb.zip";
     extractor->extractFolder = out;
-    extractor->specification = {"*.exe"};
+    extractor->patterns = {"*.exe"};
     std::vector<std::string> begun;
     extractor->OnBegin = [&begun](const std::string& name) { begun.push_back(name); };
     EXPECT_EQ(extractor->Extract(), 2);
@@ -628,7 +628,7 @@ TEST_F(ArchiveKitTest, ArjMembersAreCutToTheirHead) {
     auto extractor = makeExtractor(ArchiveKind::Arj);
     extractor->archiveFile = folder / "a.arj";
     extractor->extractFolder = out;
-    extractor->specification = {"*.exe"};
+    extractor->patterns = {"*.exe"};
     EXPECT_EQ(extractor->Extract(), 2);
     EXPECT_EQ(fs::file_size(out / "big.exe"), kMemberHeadBytes);
     EXPECT_EQ(test::readHostFile(out / "small.exe"), kTrojanOne);
@@ -644,7 +644,7 @@ TEST_F(ArchiveKitTest, SameNamesGetUniqueNamesAndLinksAreNeverFollowed) {
     auto extractor = makeExtractor(ArchiveKind::Zip);
     extractor->archiveFile = folder / "a.zip";
     extractor->extractFolder = out;
-    extractor->specification = {"*.exe"};
+    extractor->patterns = {"*.exe"};
     EXPECT_EQ(extractor->Extract(), 3);
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_EQ(test::readHostFile(out / "x~2.exe"), "first");
