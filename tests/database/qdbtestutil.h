@@ -9,35 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "database/qdbwriter.h"
+#include "qdb/qdbwriter.h"
+#include "support/tempfolder.h"
 
 namespace velmora::test {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qdbtest.XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    // Names in the folder other than `except`.
-    std::vector<std::string> names(const std::string& except = {}) const {
-        std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            std::string name = entry.path().filename().string();
-            if (name != except) out.push_back(name);
-        }
-        return out;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+using velmora::test::TempFolder;
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

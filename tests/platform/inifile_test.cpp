@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/atomicfile.h"
+#include "support/tempfolder.h"
 
 namespace velmora::platform {
 namespace {
@@ -25,15 +26,6 @@ fs::path fixture(const char* name) {
 
 class IniFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velmora-ini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     fs::path write(const char* name, std::string_view text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
         return dir_ / name;
@@ -45,7 +37,8 @@ class IniFile : public ::testing::Test {
     }
     static std::string read(const fs::path& file) { return readWholeFile(file).value_or("<none>"); }
 
-    fs::path dir_;
+    test::TempFolder temp_{"velmora-ini"};
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(IniFile, ReadsAsTheProfileFunctionsDo) {

@@ -19,6 +19,7 @@
 #include "platform/atomicfile.h"
 #include "platform/regformat.h"
 #include "platform/wineserver.h"
+#include "support/tempfolder.h"
 
 namespace velmora::platform {
 namespace {
@@ -50,22 +51,7 @@ RegistryFile parsed(std::string_view text) {
     return file.value_or(RegistryFile());
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-reg-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using TempDir = test::TempFolder;
 
 // The lines that differ between two texts, after their common last and first lines.
 struct LineDiff {
