@@ -7,8 +7,16 @@ namespace {
 
 ttrojans tableOf(std::initializer_list<const char*> names) {
     ttrojans table;
-    for (const char* name : names) table.trojan.push_back(ttrojanrec{.name = name});
+    for (const char* name : names) table.trojan.emplace_back().name = name;
     return table;
+}
+
+ttrojanrec rec(const char* created, const char* modified, const char* description) {
+    ttrojanrec t;
+    t.created = created;
+    t.modified = modified;
+    t.description = description;
+    return t;
 }
 
 TEST(QuickSearch, MatchesTheBeginningOfANameFirstInTableOrder) {
@@ -39,14 +47,11 @@ TEST(TrojanInfo, DateLineAndDescription) {
         const char* dates;
         const char* description;
     } cases[] = {
-        {{.created = "01/02/2003", .modified = "04/05/2006", .description = "Opens a port."},
-         "Created: 01/02/2003 Modified: 04/05/2006",
-         "Opens a port."},
-        {{.created = "01/02/2003", .description = "-"},
-         "Created: 01/02/2003",
-         "Description is unavailable."},
-        {{.description = "--"}, "Created: ", "--"},
-        {{.modified = "x", .description = ""}, "Created:  Modified: x", ""},
+        {rec("01/02/2003", "04/05/2006", "Opens a port."),
+         "Created: 01/02/2003 Modified: 04/05/2006", "Opens a port."},
+        {rec("01/02/2003", "", "-"), "Created: 01/02/2003", "Description is unavailable."},
+        {rec("", "", "--"), "Created: ", "--"},
+        {rec("", "x", ""), "Created:  Modified: x", ""},
     };
     for (const Case& c : cases) {
         const TrojanInfo info = trojaninfo(c.trojan);
