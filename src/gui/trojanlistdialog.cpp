@@ -69,6 +69,13 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     quicksearch->setObjectName("quicksearch");
     quicksearch->setGeometry(80, 266, 121, 21);
     quicksearch->setMaxLength(20);
+    // Fonts wider than the designed one keep the caption whole: the field then starts after
+    // it and keeps its right edge.
+    StaticText1->adjustSize();
+    if (StaticText1->width() > 72) {
+        const int left = StaticText1->x() + StaticText1->width() + 2;
+        quicksearch->setGeometry(left, 266, 201 - left, 21);
+    }
     connect(quicksearch, &QLineEdit::textChanged, this, &TrojanListDialog::quicksearchChange);
 
     ProUrlLabel1 = new QLabel(linkText(false), this);
@@ -81,6 +88,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     ProUrlLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
     ProUrlLabel1->setToolTip(kOnlineDatabaseUrl);
+    ProUrlLabel1->adjustSize();
     ProUrlLabel1->installEventFilter(this);
     connect(ProUrlLabel1, &QLabel::linkActivated, this,
             [this](const QString& url) { help_.openLink(QUrl(url)); });
@@ -155,6 +163,7 @@ void TrojanListDialog::search(const std::string& name) {
     {
         const QSignalBlocker block(quicksearch);
         quicksearch->setText(qtext(name));  // the field keeps its 20 characters
+        quicksearch->home(false);
     }
     quicksearchFor(name);
 }

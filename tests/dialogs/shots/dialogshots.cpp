@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
     ok &= save(edit, out / "edit-file-type.png");
 
     gui::TrojanListDialog tlist(program, help);
-    const std::string shown = program.trojans.count() > 1 ? program.trojans.trojan[1].name : "";
-    tlist.search(shown);
+    tlist.search(program.trojans.count() > 0 ? program.trojans.trojan[0].name : "");
     ok &= save(tlist, out / "trojan-list.png");
     return ok ? 0 : 1;
 }
