@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libssl-dev libarchive-dev qt6-base-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    arj unace zip python3
+    arj unace zip python3 xvfb
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 

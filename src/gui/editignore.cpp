@@ -1,0 +1,20 @@
+#include "gui/editignore.h"
+
+#include <QLineEdit>
+
+#include "settings/optionsdlgmodel.h"
+
+namespace velmora::gui {
+
+EditIgnoreDialog::EditIgnoreDialog(Program& program, OptionsDlgModel& model, HelpViewer& help,
+                                   QWidget* parent)
+    : IgnoreEditor(program, model, help, "editignore", "Edit file type", parent) {
+    if (model.canEdit())
+        Edit1->setText(QString::fromLocal8Bit(model.ignorelist[size_t(model.itemindex)]));
+}
+
+void EditIgnoreDialog::store(const std::string& text) {
+    model_.replaceSelected(text);
+}
+
+}  // namespace velmora::gui

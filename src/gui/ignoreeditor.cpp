@@ -1,0 +1,52 @@
+#include "gui/ignoreeditor.h"
+
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/program.h"
+#include "settings/optionsdlgmodel.h"
+
+namespace velmora::gui {
+
+IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer& help,
+                           const char* objectName, const char* caption, QWidget* parent)
+    : QDialog(parent), program_(program), model_(model) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setFixedSize(374, 78);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setGeometry(8, 12, 358, 21);
+    auto* okbtn = new QPushButton("&Ok", this);
+    okbtn->setObjectName("okbtn");
+    okbtn->setGeometry(210, 45, 75, 25);
+    okbtn->setDefault(true);
+    auto* closebtn = new QPushButton("&Close", this);
+    closebtn->setObjectName("closebtn");
+    closebtn->setGeometry(291, 45, 75, 25);
+    closebtn->setAutoDefault(false);
+    connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
+    connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [&help] { help.openHelp(HelpTopic::Options); });
+}
+
+void IgnoreEditor::okbtnClick() {
+    const std::string text = Edit1->text().toLocal8Bit().toStdString();
+    const IgnoreCheck check = checkIgnoreEntry(text, program_.extensionlist);
+    if (check.verdict == IgnoreCheck::Silly) {
+        program_.ui().information(kSillyIgnore);
+        accept();
+        return;
+    }
+    if (check.verdict == IgnoreCheck::Hides && !program_.ui().question(check.warning)) {
+        Edit1->setFocus();
+        return;
+    }
+    store(text);
+    accept();
+}
+
+}  // namespace velmora::gui

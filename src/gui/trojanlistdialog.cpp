@@ -1,0 +1,196 @@
+#include "gui/trojanlistdialog.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "app/program.h"
+#include "database/trojansearch.h"
+
+namespace velmora::gui {
+
+namespace {
+
+QString qtext(const std::string& text) {
+    return QString::fromLocal8Bit(text);
+}
+
+QTextCharFormat textFormat(Qt::GlobalColor color, int points) {
+    QTextCharFormat format;
+    format.setForeground(color);
+    format.setFontPointSize(points);
+    return format;
+}
+
+QString linkText(bool hover) {
+    return QStringLiteral(
+               "<a href=\"%1\" style=\"color: blue; text-decoration: %2\">"
+               "Go to online database</a>")
+        .arg(kOnlineDatabaseUrl, hover ? "underline" : "none");
+}
+
+}  // namespace
+
+TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* parent)
+    : QDialog(parent), program_(program), help_(help) {
+    setObjectName("tlist");
+    setWindowTitle("Trojan List");
+    setFixedSize(549, 338);
+
+    trojanlist = new QListWidget(this);
+    trojanlist->setObjectName("trojanlist");
+    trojanlist->setGeometry(2, 3, 203, 254);
+    QFont listFont = font();
+    listFont.setPixelSize(13);
+    trojanlist->setFont(listFont);
+    trojanlist->setUniformItemSizes(true);
+    trojanlist->viewport()->installEventFilter(this);
+    connect(trojanlist, &QListWidget::itemClicked, this, &TrojanListDialog::trojanlistClick);
+    connect(trojanlist, &QListWidget::currentRowChanged, this, [this] {
+        // Moving with the keys chooses an item as a click does.
+        if (trojanlist->hasFocus()) trojanlistClick();
+    });
+
+    display = new QTextEdit(this);
+    display->setObjectName("display");
+    display->setGeometry(205, 3, 340, 254);
+    display->setReadOnly(true);
+
+    auto* StaticText1 = new QLabel("Quick Search:", this);
+    StaticText1->setObjectName("StaticText1");
+    StaticText1->setGeometry(8, 271, 72, 17);
+    quicksearch = new QLineEdit(this);
+    quicksearch->setObjectName("quicksearch");
+    quicksearch->setGeometry(80, 266, 121, 21);
+    quicksearch->setMaxLength(20);
+    // Fonts wider than the designed one keep the caption whole: the field then starts after
+    // it and keeps its right edge.
+    StaticText1->adjustSize();
+    if (StaticText1->width() > 72) {
+        const int left = StaticText1->x() + StaticText1->width() + 2;
+        quicksearch->setGeometry(left, 266, 201 - left, 21);
+    }
+    connect(quicksearch, &QLineEdit::textChanged, this, &TrojanListDialog::quicksearchChange);
+
+    ProUrlLabel1 = new QLabel(linkText(false), this);
+    ProUrlLabel1->setObjectName("ProUrlLabel1");
+    ProUrlLabel1->setGeometry(319, 268, 132, 16);
+    QFont linkFont = font();
+    linkFont.setPixelSize(13);
+    ProUrlLabel1->setFont(linkFont);
+    ProUrlLabel1->setTextFormat(Qt::RichText);
+    ProUrlLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                          Qt::LinksAccessibleByKeyboard);
+    ProUrlLabel1->setToolTip(kOnlineDatabaseUrl);
+    ProUrlLabel1->adjustSize();
+    ProUrlLabel1->installEventFilter(this);
+    connect(ProUrlLabel1, &QLabel::linkActivated, this,
+            [this](const QString& url) { help_.openLink(QUrl(url)); });
+
+    auto* Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(0, 298, 545, 2);
+
+    auto* closebtn = new QPushButton("&Close", this);
+    closebtn->setObjectName("closebtn");
+    closebtn->setGeometry(236, 310, 75, 25);
+    closebtn->setAutoDefault(false);
+    connect(closebtn, &QPushButton::clicked, this, &TrojanListDialog::accept);
+
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { help_.openHelp(HelpTopic::TrojanList); });
+
+    for (const ttrojanrec& trojan : program_.trojans.trojan) {
+        auto* item = new QListWidgetItem(qtext(trojan.name), trojanlist);
+        item->setSizeHint(QSize(0, 16));
+    }
+}
+
+void TrojanListDialog::trojanlistClick() {
+    const int index = trojanlist->currentRow();
+    if (index < 0 || index >= program_.trojans.count()) return;
+    const ttrojanrec& trojan = program_.trojans.trojan[static_cast<size_t>(index)];
+    program_.setstatus(true, "Retrieving trojan information for " + trojan.name);
+    hint_ = qtext(trojan.name);
+    if (hints_) trojanlist->setToolTip(hint_);
+
+    const TrojanInfo info = trojaninfo(trojan);
+    display->clear();
+    QTextCursor cursor(display->document());
+    QTextBlockFormat left;
+    left.setAlignment(Qt::AlignLeft);
+    cursor.setBlockFormat(left);
+    cursor.setBlockCharFormat(textFormat(Qt::gray, 8));
+    cursor.insertText(qtext(info.dates), textFormat(Qt::gray, 8));
+    cursor.insertBlock(left, textFormat(Qt::black, 10));
+    QString description = qtext(info.description);
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    cursor.insertText(description, textFormat(Qt::black, 10));
+    display->moveCursor(QTextCursor::Start);
+
+    program_.setstatus(false, "Ready.");
+}
+
+void TrojanListDialog::trojanlistMouseDown() {
+    hints_ = true;
+    trojanlist->setToolTip(hint_);
+}
+
+void TrojanListDialog::quicksearchChange(const QString& text) {
+    quicksearchFor(text.toLocal8Bit().toStdString());
+}
+
+void TrojanListDialog::quicksearchFor(const std::string& text) {
+    if (text.empty()) return;
+    const int index = velmora::quicksearch(program_.trojans, text);
+    if (index < 0) {
+        program_.ui().beep();
+        return;
+    }
+    trojanlist->setCurrentRow(index);
+    trojanlistClick();
+}
+
+void TrojanListDialog::search(const std::string& name) {
+    {
+        const QSignalBlocker block(quicksearch);
+        quicksearch->setText(qtext(name));  // the field keeps its 20 characters
+        quicksearch->home(false);
+    }
+    quicksearchFor(name);
+}
+
+bool TrojanListDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == trojanlist->viewport() && event->type() == QEvent::MouseButtonPress)
+        trojanlistMouseDown();
+    if (watched == ProUrlLabel1 &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        ProUrlLabel1->setText(linkText(event->type() == QEvent::Enter));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TrojanListDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape presses Close, which closes with OK.
+    if (event->key() == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void runTrojanList(Program& program, HelpViewer& help, QWidget* parent, const std::string& search) {
+    TrojanListDialog tlist(program, help, parent);
+    if (!search.empty()) tlist.search(search);
+    tlist.exec();
+}
+
+}  // namespace velmora::gui

@@ -1,0 +1,62 @@
+#pragma once
+// The trojan list browser: every trojan of the loaded table, a quick search by the
+// beginning of a name, and the chosen trojan's dates and description.
+
+#include <QDialog>
+#include <string>
+
+#include "gui/help.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTextEdit;
+
+namespace velmora {
+class Program;
+}
+
+namespace velmora::gui {
+
+// The project's own page of trojan definitions, opened by the list's link.
+inline constexpr const char* kOnlineDatabaseUrl = "https://velmora.example.org/database/";
+
+class TrojanListDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Opening: the names of the table's trojans, in table order.
+    TrojanListDialog(Program& program, HelpViewer& help, QWidget* parent = nullptr);
+
+    // The scan dialog's hand-over: the field shows what fits of the name, and the search
+    // runs with the whole name.
+    void search(const std::string& name);
+
+    void trojanlistClick();
+    void trojanlistMouseDown();
+    void quicksearchChange(const QString& text);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void quicksearchFor(const std::string& text);
+
+    Program& program_;
+    HelpViewer& help_;
+    QListWidget* trojanlist = nullptr;
+    QTextEdit* display = nullptr;
+    QLineEdit* quicksearch = nullptr;
+    QLabel* ProUrlLabel1 = nullptr;
+    // The list's hint: the name chosen last, shown from the first mouse press on.
+    QString hint_;
+    bool hints_ = false;
+};
+
+// The Trojan List command, and the scan dialog's Trojan DB button with the name of the
+// selected line (empty: none selected): the browser, modal.
+void runTrojanList(Program& program, HelpViewer& help, QWidget* parent,
+                   const std::string& search = {});
+
+}  // namespace velmora::gui

@@ -1,0 +1,287 @@
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "dialogfixture.h"
+#include "gui/optionsdialog.h"
+#include "platform/registry.h"
+#include "settings/optionsdlgmodel.h"
+
+namespace velmora::test {
+namespace {
+
+using platform::RegRoot;
+
+class OptionsDialogTest : public DialogTest {
+  protected:
+    std::optional<std::string> stored(const char* name) {
+        return registry.readString(RegRoot::CurrentUser, kOptionsKey, name);
+    }
+    void store(const char* name, const char* value) {
+        env.setRegistryString(RegRoot::CurrentUser, kOptionsKey, name, value);
+    }
+    // The dialog as the Options command opens it, on the stored options.
+    std::unique_ptr<gui::OptionsDialog> open() {
+        LoadOptions(registry, program->localpath, program->options);
+        return std::make_unique<gui::OptionsDialog>(*program, help);
+    }
+    static void click(QWidget* dialog, const char* name) {
+        QAbstractButton* button = child<QAbstractButton>(dialog, name);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+    static void type(QWidget* dialog, const char* name, const QString& text) {
+        QLineEdit* edit = child<QLineEdit>(dialog, name);
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+};
+
+TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
+    program->extensionlist = {".exe"};
+    store("splash", "1");
+    store("K", "500");
+    LoadOptions(registry, program->localpath, program->options);
+    onModal("optionsdlg", [](QWidget* dlg) {
+        auto* pages = child<QTabWidget>(dlg, "PageControl1");
+        EXPECT_EQ(pages->currentWidget()->objectName(), "go");
+        click(dlg, "showsplash");
+        click(dlg, "floppychk");
+        click(dlg, "ombrixstart");
+        pages->setCurrentIndex(1);
+        onModal("addignore", [](QWidget* add) {
+            type(add, "Edit1", "*.txt");
+            click(add, "okbtn");
+        });
+        click(dlg, "addbtn");
+        click(dlg, "scanzips");
+        click(dlg, "scanstealth");
+        pages->setCurrentIndex(2);
+        click(dlg, "backup");
+        click(dlg, "autoclean");
+        pages->setCurrentIndex(3);
+        type(dlg, "logfileedit", "D:\\elsewhere\\log.txt");
+        auto* size = child<QSpinBox>(dlg, "restrictk");
+        EXPECT_EQ(size->value(), 500);
+        size->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(size, "30");  // below the range: brought up to 100
+        pages->setCurrentIndex(4);
+        click(dlg, "updatechk");
+        click(dlg, "useproxy");
+        type(dlg, "proxyserver", "proxy.lan");
+        type(dlg, "proxyport", "3128");
+        click(dlg, "okbtn");
+    });
+    gui::runOptionsDialog(*program, help, nullptr);
+
+    EXPECT_EQ(stored("splash"), "0");
+    EXPECT_EQ(stored("floppychk"), "1");
+    EXPECT_EQ(stored("ombrixstartup"), "1");
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"),
+              "C:\\Program Files\\Velmora\\ombrix.exe");
+    EXPECT_EQ(stored("ignorecount"), "1");
+    EXPECT_EQ(stored("ignore0"), "*.txt");
+    EXPECT_EQ(stored("scanzips"), "1");
+    EXPECT_EQ(stored("scanstealth"), "1");
+    EXPECT_EQ(stored("backup"), "1");
+    EXPECT_EQ(stored("autoclean"), "1");
+    EXPECT_EQ(stored("log"), "1");
+    EXPECT_EQ(stored("filename"), "D:\\elsewhere\\log.txt");
+    EXPECT_EQ(stored("restrict"), "1");
+    EXPECT_EQ(stored("K"), "100");
+    EXPECT_EQ(stored("updatechk"), "1");
+    EXPECT_EQ(stored("UseProxy"), "1");
+    EXPECT_EQ(stored("proxyaddress"), "proxy.lan");
+    EXPECT_EQ(stored("proxyport"), "3128");
+}
+
+TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNot) {
+    store("backup", "0");
+    for (const char* how : {"cancel", "escape", "close box"}) {
+        auto dlg = open();
+        program->options.autoclean = true;  // as the command line's "/c" would
+        click(dlg.get(), "backup");
+        if (std::string(how) == "cancel")
+            click(dlg.get(), "cancelbtn");
+        else if (std::string(how) == "escape")
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        else {
+            dlg->show();
+            dlg->close();  // the window's close box
+        }
+        EXPECT_EQ(dlg->result(), QDialog::Rejected) << how;
+        EXPECT_FALSE(program->options.backup) << how;
+        EXPECT_EQ(program->options.autoclean, std::string(how) == "close box") << how;
+        EXPECT_EQ(stored("backup"), "0") << how;
+    }
+}
+
+TEST_F(OptionsDialogTest, EnterPressesNoButton) {
+    auto dlg = open();
+    dlg->show();
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(OptionsDialogTest, ControlsFollowTheEnablingRules) {
+    store("log", "1");
+    store("restrict", "0");
+    store("proxyaddress", "my.proxy");
+    store("UseDefault", "1");
+    env.setRegistryString(RegRoot::CurrentUser, kInternetSettingsKey, "ProxyServer",
+                          "sys.proxy:8888");
+    auto dlg = open();
+    const auto enabled = [&](const char* name) {
+        return child<QWidget>(dlg.get(), name)->isEnabled();
+    };
+    const auto text = [&](const char* name) {
+        return child<QLineEdit>(dlg.get(), name)->text().toStdString();
+    };
+    EXPECT_TRUE(enabled("logfileedit") && enabled("fileopenbtn"));
+    EXPECT_FALSE(enabled("restrictk"));
+    EXPECT_TRUE(child<QCheckBox>(dlg.get(), "usedefaultproxy")->isChecked());
+    EXPECT_EQ(text("proxyserver"), "my.proxy");  // the stored address, disabled
+    EXPECT_FALSE(enabled("proxyserver") || enabled("proxyport"));
+
+    click(dlg.get(), "usedefaultproxy");
+    EXPECT_TRUE(enabled("proxyserver") && enabled("proxyport"));
+    click(dlg.get(), "usedefaultproxy");
+    EXPECT_EQ(text("proxyserver"), "sys.proxy");
+    EXPECT_EQ(text("proxyport"), "8888");
+    EXPECT_FALSE(enabled("proxyserver") || enabled("proxyport"));
+    click(dlg.get(), "useproxy");
+    EXPECT_FALSE(enabled("usedefaultproxy") || enabled("proxyserver"));
+
+    click(dlg.get(), "logto");
+    EXPECT_FALSE(enabled("logfileedit") || enabled("fileopenbtn"));
+    click(dlg.get(), "restrict");
+    EXPECT_TRUE(enabled("restrictk"));
+}
+
+TEST_F(OptionsDialogTest, OpeningWithoutProxyShowsEmptyEditsEvenWithAStoredAddress) {
+    LoadOptions(registry, program->localpath, program->options);
+    program->options.proxy.useproxy = false;  // unticked and confirmed earlier in the run
+    program->options.proxy.proxyaddress = "kept.proxy";
+    gui::OptionsDialog again(*program, help);
+    EXPECT_EQ(child<QLineEdit>(&again, "proxyserver")->text(), "");
+    EXPECT_TRUE(child<QLineEdit>(&again, "proxyserver")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(&again, "usedefaultproxy")->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, EditAndRemoveActOnTheSelectedLineOnly) {
+    store("ignorecount", "2");
+    store("ignore0", "*.txt");
+    store("ignore1", "*.doc");
+    auto dlg = open();
+    auto* list = child<QListWidget>(dlg.get(), "ignorelist");
+    ASSERT_EQ(list->count(), 2);
+    // Without a selected line neither button does anything: no editor comes up.
+    bool editorShown = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            editorShown = true;
+            modal->close();
+        }
+    });
+    guard.start(100);
+    click(dlg.get(), "editbtn");
+    guard.stop();
+    EXPECT_FALSE(editorShown);
+    click(dlg.get(), "rembtn");
+    EXPECT_EQ(list->count(), 2);
+
+    list->setCurrentRow(1);
+    onModal("editignore", [](QWidget* editor) {
+        EXPECT_EQ(child<QLineEdit>(editor, "Edit1")->text(), "*.doc");
+        type(editor, "Edit1", "*.rtf");
+        click(editor, "okbtn");
+    });
+    click(dlg.get(), "editbtn");
+    EXPECT_EQ(list->item(1)->text(), "*.rtf");
+    list->setCurrentRow(0);
+    click(dlg.get(), "rembtn");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "*.rtf");
+    EXPECT_EQ(program->options.ignore.size(), 2u);  // reaches the record only through OK
+    click(dlg.get(), "okbtn");
+    EXPECT_EQ(program->options.ignore, std::vector<std::string>{"*.rtf"});
+}
+
+TEST_F(OptionsDialogTest, TheResetAsksFirstThenDeletesThePlacementsAndBeeps) {
+    for (const char* key : kPlacementKeys)
+        env.setRegistryString(RegRoot::CurrentUser, key, "Left", "10");
+    auto dlg = open();
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        onModal("warndlg", [answer](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->windowTitle(), kResetCaption);
+            EXPECT_EQ(box->text(), kResetWarning);
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            box->button(answer)->click();
+        });
+        click(dlg.get(), "resetbtn");
+    }
+    for (const char* key : kPlacementKeys)
+        EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, key)) << key;
+    EXPECT_EQ(ui.beeps, 1);  // Cancel did nothing
+
+    onModal("warndlg", [](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    click(dlg.get(), "resetbtn");  // nothing left to delete: still beeps
+    EXPECT_EQ(ui.beeps, 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(OptionsDialogTest, TheLogFileChooserGivesAWindowsPathAndRefusesOthers) {
+    const auto drive = env.mapDrive('d');
+    env.unmapDrive('z');
+    const auto outside = env.makeFolder("outside");
+    auto dlg = open();
+    const auto choose = [&](const std::filesystem::path& file) {
+        onModal("OpenDialog1", [file](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(chooser);
+            EXPECT_EQ(chooser->windowTitle(), "Select File/Path");
+            chooser->selectFile(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        click(dlg.get(), "fileopenbtn");
+    };
+    choose(drive / "new.log");  // need not exist
+    EXPECT_EQ(child<QLineEdit>(dlg.get(), "logfileedit")->text(), "D:\\new.log");
+    EXPECT_EQ(dlg->model().logfileedit, "D:\\new.log");
+    choose(outside / "x.log");
+    EXPECT_EQ(child<QLineEdit>(dlg.get(), "logfileedit")->text(), "D:\\new.log");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find(outside.string()), std::string::npos);
+}
+
+TEST_F(OptionsDialogTest, F1OpensThePagesTopic) {
+    auto dlg = open();
+    showActive(dlg.get());
+    auto* pages = child<QTabWidget>(dlg.get(), "PageControl1");
+    const char* expected[] = {"options", "options", "cleaning", "options", "update"};
+    for (int i = 0; i < 5; ++i) {
+        pages->setCurrentIndex(i);
+        QTest::keyClick(dlg.get(), Qt::Key_F1);
+        ASSERT_EQ(opened.size(), size_t(i + 1));
+        EXPECT_EQ(opened.back().fragment(), expected[i]);
+        EXPECT_TRUE(opened.back().isLocalFile());
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
