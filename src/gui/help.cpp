@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "app/session.h"
-#include "app/uiport.h"
+#include "ui/uiport.h"
 
 namespace velmora::gui {
 

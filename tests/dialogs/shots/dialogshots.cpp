@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/headlessui.h"
+#include "ui/headlessui.h"
 #include "app/program.h"
 #include "database/dbpassword.h"
 #include "gui/addignore.h"
