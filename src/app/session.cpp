@@ -21,8 +21,7 @@ std::optional<fs::path> findDataFolder(const fs::path& programFile) {
     std::error_code ec;
     const fs::path candidates[] = {
         programFile.parent_path() / "data",
-        "/usr/share/velmora",
-        VELMORA_DEFAULT_DATA_DIR,
+        programFile.parent_path() / VELMORA_INSTALLED_DATA_DIR,
     };
     for (const fs::path& folder : candidates) {
         if (fs::is_regular_file(folder / "velmora.vdb", ec)) return folder;
