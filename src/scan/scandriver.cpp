@@ -78,6 +78,9 @@ void Program::newScanDialog(bool show) {
     if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
     scandlg = std::make_unique<Tscandlg>();
     scandlg->visible = show;
+    scandlg->onproblem = [this](const std::vector<std::string>& lines) {
+        ui_.problemRecorded(lines);
+    };
     hostFolderCache_ = {};
     ui_.scanDialogChanged();
 }
