@@ -139,8 +139,13 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         scanDrives(program, commandLine.drives);
         if (program.options.quiet) program.Close();
     }
+    if (!program.closeRequested && !commandLine.dropped.empty()) {
+        // A drop lists the last name first.
+        program.mdDropFilesFilesDroped({commandLine.dropped.rbegin(), commandLine.dropped.rend()});
+    }
     if (!program.closeRequested) {
-        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty()) {
+        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty() &&
+            commandLine.dropped.empty()) {
             std::cout << "Velmora " << VELMORA_VERSION << " looks after " << root.string()
                       << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
                          "velmora -x --drives LETTERS.\n";
