@@ -1,8 +1,10 @@
-// What a script or a timer sees of a quiet run: its exit status and the problems on
-// standard error.
+// What a script or a timer sees of a quiet run: its exit status, the problems on standard
+// error, and the texts of --help and --version.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "support/runprogram.h"
 #include "support/testprefix.h"
@@ -79,6 +81,21 @@ TEST_F(ExitStatusTest, EachProblemGoesToStandardErrorToo) {
     EXPECT_THAT(run.output, HasSubstr("There were problems encountered while scanning, please see "
                                       "C:\\Program Files\\Velmora\\problems.log"));
     EXPECT_THAT(run.output, Not(HasSubstr("PROBLEM:")));
+}
+
+TEST(ProgramTextsTest, HelpFitsEightyColumnsAndVersionNamesTheBuild) {
+    for (const std::string program : {"velmora", "velmora-db"}) {
+        const ProgramRun help = runProgram(program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0) << program;
+        std::istringstream lines(help.output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << program << ": " << line;
+        }
+        const ProgramRun version = runProgram(program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << program;
+        EXPECT_THAT(version.output, HasSubstr(" 3.1.3138 (Velmora 3.1 BUILD 3138)")) << program;
+    }
+    EXPECT_THAT(runProgram("velmora", {"--help"}).output, HasSubstr("Exit status"));
 }
 
 }  // namespace
