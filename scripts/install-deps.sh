@@ -7,6 +7,7 @@ packages=(
     libssl-dev libarchive-dev qt6-base-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     arj unace zip python3 xvfb
+    desktop-file-utils appstream
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 

@@ -32,52 +32,58 @@ using namespace velmora;
 constexpr const char* kHelp = R"(Usage: velmora-db COMMAND ...
 
   compile SOURCE OUT [--password P] [--compress]
-      Builds the database OUT from the text SOURCE. Without --password the database is
-      protected with the program's password; --password '' writes it unprotected.
-      --compress stores the items compressed.
+      Builds the database OUT from the text SOURCE. Without --password the
+      database is protected with the program's password; --password '' writes
+      it unprotected. --compress stores the items compressed.
   decompile DB [--password P]
-      Prints the source of DB; compiling it gives a database with the same dump.
+      Prints the source of DB; compiling it gives a database with the same
+      dump.
   dump DB [--password P]
       Prints DB as one JSON object:
       {"case_sensitive": bool, "fields": [{"name": text, "type": code}, ...],
        "hidden": [{"key": text, "length": n}, ...],
        "items": [{"key": text, "values": {field name: text, ...}}, ...]}
-      Fields in field order, hidden entries in ascending key order, items in key order.
-      Each value is the field as text; a value that cannot be shown is {"error": message}.
-      A byte of 0x80 or more stands as the character of the same number.
+      Fields in field order, hidden entries in ascending key order, items in
+      key order. Each value is the field as text; a value that cannot be shown
+      is {"error": message}. A byte of 0x80 or more stands as the character of
+      the same number.
   load DB [--password P] [--sysdir S] [--windir W]
-      What the program's database loading puts in its trojan table, as one JSON object.
+      What the program's database loading puts in its trojan table, as one
+      JSON object.
   fingerprint FILE...
-      One line per file: its Fingerprint, two blanks and the path; "-" for a file that
-      has none (empty, unreadable or not a regular file).
+      One line per file: its Fingerprint, two blanks and the path; "-" for a
+      file that has none (empty, unreadable or not a regular file).
+  --help, --version
 
 Without --password, decompile, dump and load open with the program's password.
 On any failure the message goes to standard error and the exit status is 1.
 
-Database source (see docs/database-source.md):
-  Lines of NAME = VALUE under [section] headers; blank lines and lines beginning with
-  "#" or ";" are skipped. Blanks around NAME and VALUE are dropped. "\xHH" is any byte
-  and "\\" a backslash; any other backslash stands for itself (HKLM\Software).
+Database source (see velmora-db(1) and docs/database-source.md):
+  Lines of NAME = VALUE under [section] headers; blank lines and lines
+  beginning with "#" or ";" are skipped. Blanks around NAME and VALUE are
+  dropped. "\xHH" is any byte and "\\" a backslash; any other backslash stands
+  for itself (HKLM\Software).
 
-  [database]                case-sensitive = yes | no   (item keys compare with case)
-  [fields]                  NAME = TYPE, one line per field in field order; TYPE is
-                            integer, real, boolean, date-time, string, string2, date,
-                            time or a type code 1-255
-  [item KEY]                one block per item, navigated in key order:
-      NAME = VALUE            a value in its type's text: integer 42, real 1.5,
-                              boolean TRUE/FALSE, date-time 2024-01-31 13:05:00 (or a
-                              date alone), date 2024-01-31, time 13:05:00, strings as
-                              they are; repeated lines of a field are joined with CR LF
-      NAME:hex = 01 02 ...    the value's exact bytes
-      !bytes = 01 02 ...      the item's exact bytes instead of its fields
-      A field without a line is empty.
-  [hidden KEY]              a hidden entry as it is stored: text = TEXT (the text and a
-                            NUL) or hex = BYTES; lines continue the entry
+  [database]      case-sensitive = yes | no  (item keys compare with case)
+  [fields]        NAME = TYPE, one line per field in field order; TYPE is
+                  integer, real, boolean, date-time, string, string2, date,
+                  time or a type code 1-255
+  [item KEY]      one block per item, navigated in key order:
+    NAME = VALUE    a value in its type's text: integer 42, real 1.5,
+                    boolean TRUE/FALSE, date-time 2024-01-31 13:05:00 (or a
+                    date alone), date 2024-01-31, time 13:05:00, strings as
+                    they are; repeated lines of a field are joined with CR LF
+    NAME:hex = 01 02 ...  the value's exact bytes
+    !bytes = 01 02 ...    the item's exact bytes instead of its fields
+    A field without a line is empty.
+  [hidden KEY]    a hidden entry as it is stored: text = TEXT (the text and a
+                  NUL) or hex = BYTES; lines continue the entry
 
-  A Velmora database has the fields created, modified, version, name, description,
-  fingerprints, cleaners and exceptions; its first item (the smallest key) is the header
-  with version, created and modified, and every further item is one trojan with one
-  Fingerprint per fingerprints line and one "KIND,TARGET[,PARAM]" per cleaners line.
+  A Velmora database has the fields created, modified, version, name,
+  description, fingerprints, cleaners and exceptions; its first item (the
+  smallest key) is the header with version, created and modified, and every
+  further item is one trojan with one Fingerprint per fingerprints line and
+  one "KIND,TARGET[,PARAM]" per cleaners line.
 )";
 
 [[noreturn]] void die(const std::string& message) {
@@ -198,7 +204,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (command == "--version") {
-        std::cout << "velmora-db " << VELMORA_VERSION << "\n";
+        std::cout << "velmora-db " << VELMORA_VERSION << " (Velmora 3.1 BUILD "
+                  << VELMORA_BUILD_TEXT << ")\n";
         return 0;
     }
     Options options = parseOptions(argc, argv, 2);

@@ -49,6 +49,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.help = true;
         } else if (!onlyPaths && arg == "--version") {
             result.version = true;
+        } else if (!onlyPaths && arg == "--drop") {
+            result.drop = true;
         } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives")) {
             if (i + 1 >= argv.size()) {
                 result.error = arg + " needs a value";
@@ -79,6 +81,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
     if (!result.drives.empty() && !result.hostPaths.empty()) {
         result.error = "--drives scans whole drives: name no paths with it";
     }
+    if (result.drop) {
+        // The paths are for the main window; a switch would make it a command-line scan.
+        if (!result.drives.empty() || result.args.size() != result.hostPaths.size()) {
+            result.error = "--drop takes paths only";
+        }
+        result.args.clear();
+    }
     return result;
 }
 
@@ -94,9 +103,7 @@ void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
         }
     }
     size_t next = 0;
-    for (std::string& arg : commandLine.args) {
-        if (!arg.empty()) continue;
-        const std::string& given = commandLine.hostPaths[next++];
+    for (const std::string& given : commandLine.hostPaths) {
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(given, ec);
         const auto windows = ec ? std::nullopt : platform::windowsPath(prefix, absolute);
@@ -104,29 +111,43 @@ void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
             commandLine.error = "cannot name " + given + " as a Windows path of the prefix";
             return;
         }
-        arg = *windows;
+        if (commandLine.drop) {
+            commandLine.dropped.push_back(*windows);
+            continue;
+        }
+        while (!commandLine.args[next].empty()) ++next;
+        commandLine.args[next++] = *windows;
     }
 }
 
 std::string usageText() {
-    return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean] [-u|--update]\n"
-           "               [--drives LETTERS] [PATH...]\n"
+    return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean]\n"
+           "               [-u|--update] [--drives LETTERS] [PATH...]\n"
+           "       velmora [--prefix DIR] --drop [PATH...]\n"
            "\n"
-           "Finds Windows trojans by their fingerprint in the Windows environment of a prefix\n"
-           "(a folder laid out like a Wine prefix) and cleans what they left behind.\n"
+           "Finds Windows trojans by their fingerprint in the Windows environment of a\n"
+           "prefix (a folder laid out like a Wine prefix) and cleans what they left behind.\n"
            "\n"
            "  --prefix DIR      the prefix to look after (default: $VELMORA_PREFIX, else\n"
            "                    $XDG_DATA_HOME/velmora/prefix); created on first run\n"
            "  -x, --quiet       no windows and no questions; every session-log line and\n"
-           "                    message is printed on standard output; ends when done\n"
+           "                    message is printed on standard output, every problem also\n"
+           "                    on standard error; ends when done\n"
            "  -b, --backup      back found files up (FILE.vr3) instead of removing them\n"
            "  -c, --clean       clean every trojan found at once\n"
            "  -u, --update      only start the updater\n"
            "  --drives LETTERS  tick these drives (for example CD) and run the Scan command\n"
-           "  PATH...           files and folders to scan instead of showing the main window\n"
+           "  PATH...           files and folders to scan in place of whole drives\n"
+           "  --drop PATH...    show the main window and scan the paths as if dropped on it\n"
            "  --help, --version\n"
            "\n"
-           "The Windows spellings /x, /b, /c and /u are accepted as whole arguments.\n";
+           "The Windows spellings /x, /b, /c and /u are accepted as whole arguments.\n"
+           "\n"
+           "Exit status of a quiet run (-x, -u):\n"
+           "  0  no trojan was found\n"
+           "  1  trojans were found, whether or not they were cleaned (the log says which)\n"
+           "  2  an error stopped the run, or a named path does not exist or cannot be read\n"
+           "A run with windows ends with 0, or 2 when its database cannot be loaded.\n";
 }
 
 }  // namespace velmora

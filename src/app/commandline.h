@@ -18,7 +18,11 @@ struct CommandLine {
     std::string drives;                  // --drives LETTERS, upper case
     std::vector<std::string> args;       // switches as "/x" and paths as Windows paths, in order
     std::vector<std::string> hostPaths;  // the paths as given, before translation
-    std::string error;                   // set when the command line cannot be used
+    // --drop (the desktop's "Open with"): the paths go to the main window as a drop, not
+    // to the command-line scan; `dropped` holds them as Windows paths, in the order given.
+    bool drop = false;
+    std::vector<std::string> dropped;
+    std::string error;  // set when the command line cannot be used
 
     bool quiet() const;
 };

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (commandLine.version) {
-        std::cout << "Velmora " << VELMORA_VERSION << '\n';
+        std::cout << "Velmora " << VELMORA_VERSION << " (Velmora 3.1 BUILD " << VELMORA_BUILD_TEXT
+                  << ")\n";
         return 0;
     }
     return velmora::runSession(commandLine, argc, argv);

@@ -1,8 +1,12 @@
 #include "app/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/program.h"
@@ -21,8 +25,7 @@ std::optional<fs::path> findDataFolder(const fs::path& programFile) {
     std::error_code ec;
     const fs::path candidates[] = {
         programFile.parent_path() / "data",
-        "/usr/share/velmora",
-        VELMORA_DEFAULT_DATA_DIR,
+        programFile.parent_path() / VELMORA_INSTALLED_DATA_DIR,
     };
     for (const fs::path& folder : candidates) {
         if (fs::is_regular_file(folder / "velmora.vdb", ec)) return folder;
@@ -55,6 +58,29 @@ std::string databasePasswordSetting() {
 
 namespace {
 
+// Says on standard error which named paths cannot be scanned; false when there is one.
+bool namedPathsReadable(const std::vector<std::string>& paths) {
+    bool readable = true;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        const bool folder = fs::is_directory(path, ec);
+        if (::access(path.c_str(), folder ? R_OK | X_OK : R_OK) != 0) {
+            std::cerr << "velmora: cannot read " << path << ": " << std::strerror(errno) << '\n';
+            readable = false;
+        }
+    }
+    return readable;
+}
+
+// A quiet run tells a script what happened: 0 nothing found, 1 trojans found (cleaned or
+// not), 2 an error. A failed start-up has already set 2.
+int quietRunStatus(const Program& program, bool pathsReadable) {
+    if (program.exitcode != 0) return program.exitcode;
+    if (!pathsReadable) return 2;
+    const bool found = program.scandlg && !program.scandlg->trojansfoundlist.empty();
+    return found ? 1 : 0;
+}
+
 // Ticks the rows of the named drives and runs the Scan command as a person would.
 void scanDrives(Program& program, const std::string& letters) {
     for (size_t i = 0; i < program.mainwindow.drivescanlist.size(); ++i) {
@@ -73,7 +99,7 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     const fs::path root = platform::Prefix::choose(commandLine.prefix);
     if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv[0]) : programFile))) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
-        return 1;
+        return 2;
     }
     const platform::Prefix prefix(root);
     translatePaths(commandLine, prefix);
@@ -86,8 +112,10 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     platform::SystemClock clock;
     // Without windows every message goes to standard output and no question is answered Yes,
     // so nothing is started behind the user's back.
-    HeadlessUi ui(&std::cout);
+    HeadlessUi ui(&std::cout, commandLine.quiet() ? &std::cerr : nullptr);
     ui.answer = false;
+    // The Parts scan a missing path and report it as a problem; the run still goes on.
+    const bool pathsReadable = !commandLine.quiet() || namedPathsReadable(commandLine.hostPaths);
     // A drive scan takes its switches straight into the options: on the scanner's own
     // command line they would make it a scan of named items. "/u" only starts the updater,
     // so with it the switches go to the scanner's command line and no drive is scanned.
@@ -111,8 +139,13 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         scanDrives(program, commandLine.drives);
         if (program.options.quiet) program.Close();
     }
+    if (!program.closeRequested && !commandLine.dropped.empty()) {
+        // A drop lists the last name first.
+        program.mdDropFilesFilesDroped({commandLine.dropped.rbegin(), commandLine.dropped.rend()});
+    }
     if (!program.closeRequested) {
-        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty()) {
+        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty() &&
+            commandLine.dropped.empty()) {
             std::cout << "Velmora " << VELMORA_VERSION << " looks after " << root.string()
                       << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
                          "velmora -x --drives LETTERS.\n";
@@ -121,7 +154,7 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     }
     program.FormCloseQuery();
     program.FormClose();
-    return program.exitcode;
+    return commandLine.quiet() ? quietRunStatus(program, pathsReadable) : program.exitcode;
 }
 
 }  // namespace velmora

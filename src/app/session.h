@@ -9,8 +9,8 @@
 
 namespace velmora {
 
-// Finds the installed data folder (the shipped database): beside the program in the build
-// tree, /usr/share/velmora, or the folder the build put it in.
+// Finds the data folder (the shipped database, the help document): "data" beside the
+// program in the build tree, else share/velmora of the installation the program is in.
 std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& programFile);
 
 // Makes the prefix ready: creates it on first run and gives its program folder a copy of

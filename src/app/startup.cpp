@@ -90,7 +90,8 @@ void Program::initTimer() {
     if (splashshown) ui_.splashStatus("Loading database...");
     if (!LoadDatabase()) {
         ui_.information("Unable to load the trojan database!");
-        endProgram(0);
+        // Nothing was scanned: a script or a timer must not read this as a clean result.
+        endProgram(2);
         return;
     }
 

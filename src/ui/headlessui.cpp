@@ -22,4 +22,10 @@ void HeadlessUi::logLine(const std::string& line) {
     if (out_) *out_ << line << '\n' << std::flush;
 }
 
+void HeadlessUi::problemRecorded(const std::vector<std::string>& lines) {
+    if (!problems_) return;
+    for (const std::string& line : lines) *problems_ << line << '\n';
+    *problems_ << '\n' << std::flush;
+}
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 // The UI port of runs without windows: quiet command-line runs and the tests. What a message
-// box would say, and each session-log line, goes to the given stream when one is given.
+// box would say, and each session-log line, goes to the given stream when one is given; each
+// problem block also goes to the second stream.
 
 #include <functional>
 #include <ostream>
@@ -13,7 +14,8 @@ namespace velmora {
 
 class HeadlessUi : public UiPort {
   public:
-    explicit HeadlessUi(std::ostream* out = nullptr) : out_(out) {}
+    explicit HeadlessUi(std::ostream* out = nullptr, std::ostream* problems = nullptr)
+        : out_(out), problems_(problems) {}
 
     void processMessages() override {
         ++messagesProcessed;
@@ -41,6 +43,7 @@ class HeadlessUi : public UiPort {
     void scanDialogChanged() override { ++scanDialogChanges; }
     bool minimized() const override { return false; }
     void logLine(const std::string& line) override;
+    void problemRecorded(const std::vector<std::string>& lines) override;
 
     // What happened, for the tests.
     std::vector<std::string> messages;
@@ -67,6 +70,7 @@ class HeadlessUi : public UiPort {
 
   private:
     std::ostream* out_;
+    std::ostream* problems_;
 };
 
 }  // namespace velmora

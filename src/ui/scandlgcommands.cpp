@@ -30,6 +30,9 @@ void ScanDlgCommands::newScanDialog(bool show) {
     if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
     scandlg = std::make_unique<Tscandlg>();
     scandlg->visible = show;
+    scandlg->onproblem = [this](const std::vector<std::string>& lines) {
+        ui_.problemRecorded(lines);
+    };
     scan_.newScan();
     ui_.scanDialogChanged();
 }

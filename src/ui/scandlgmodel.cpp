@@ -20,6 +20,7 @@ void Tscandlg::addproblem(const std::vector<std::string>& lines) {
     ProblemReport.insert(ProblemReport.end(), lines.begin(), lines.end());
     ProblemReport.emplace_back();
     problemsseen = true;
+    if (onproblem) onproblem(lines);
 }
 
 std::string Tscandlg::problemText() const {

@@ -2,6 +2,7 @@
 // The scan dialog of one scan: its texts, gauges, buttons, the sorted found list and the
 // problem report. The Qt dialog mirrors it; quiet runs only fill it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct Tscandlg {
 
     std::vector<std::string> ProblemReport;
     bool problemsseen = false;
+    // Told of each problem block as it is added.
+    std::function<void(const std::vector<std::string>&)> onproblem;
 
     void addfound(const std::string& name);
     void setstopcaption(const std::string& text) { cancelcaption = text; }

@@ -3,6 +3,7 @@
 // implementation serves quiet runs and the tests.
 
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -48,6 +49,9 @@ class UiPort {
 
     // One line of the session log, as written (quiet runs print it).
     virtual void logLine(const std::string& line) = 0;
+    // A problem block as the scan dialog records it (quiet runs print it on standard error;
+    // the windows show the report at the end of the run instead).
+    virtual void problemRecorded(const std::vector<std::string>& /*lines*/) {}
 };
 
 }  // namespace velmora

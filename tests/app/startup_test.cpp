@@ -41,7 +41,7 @@ TEST_F(StartupTest, UnloadableDatabaseEndsRightAfterLoadDatabase) {
         if (!content.empty()) env.writeFile("C:\\Program Files\\Velmora\\velmora.vdb", content);
         Program& p = start({"C:\\x.exe"});
         EXPECT_TRUE(p.ended);
-        EXPECT_EQ(p.exitcode, 0);
+        EXPECT_EQ(p.exitcode, 2);  // nothing was scanned: never a clean result
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages.back(), "Unable to load the trojan database!");
         EXPECT_EQ(logLines().back(), "Load Database");

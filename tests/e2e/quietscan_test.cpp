@@ -55,7 +55,7 @@ TEST_F(QuietRunTest, FindsTheTestFileInNamedFilesAndFolders) {
     writeHostFile(folder / "crlf.bin", kTestFile + "\r\n");
 
     const ProgramRun run = velmora({"-x", folder.string()});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.output, HasSubstr("*** Begin Session ***"));
     EXPECT_THAT(run.output, HasSubstr("Load Database"));
     EXPECT_THAT(run.output, HasSubstr("which was found in Z:"));
@@ -96,10 +96,10 @@ TEST_F(QuietRunTest, CleansWhatItFindsWithTheShippedDatabase) {
     env.setRegistryString(platform::RegRoot::LocalMachine, run, "evil", "d:\\two\\TESTFILE.COM");
 
     const ProgramRun clean = velmora({"-x", "-c", (d / "one").string()});
-    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_EQ(clean.exitCode, 1) << clean.output;
     EXPECT_FALSE(std::filesystem::exists(d / "one" / "testfile.com"));
     const ProgramRun backup = velmora({"-x", "-c", "-b", (d / "two").string()});
-    EXPECT_EQ(backup.exitCode, 0) << backup.output;
+    EXPECT_EQ(backup.exitCode, 1) << backup.output;
     EXPECT_FALSE(std::filesystem::exists(d / "two" / "testfile.com"));
     EXPECT_EQ(readHostFile(d / "two" / "testfile.com.vr3"), kTestFile + "\n");
 
@@ -136,7 +136,7 @@ TEST_F(QuietRunTest, DriveScanEndsATrojanProcessAndReportsTheDrive) {
     const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     const std::vector<std::string> expected = {
         "Beginning Scan",
         "Scanning active memory...",
@@ -169,7 +169,7 @@ TEST_F(QuietRunTest, DriveScanSwitchesHoldForTheRunAndUpdateScansNothing) {
 
     // Start-up loads backup and autoclean from the registry; the switches still win.
     const ProgramRun clean = velmora({"-x", "-b", "-c", "--drives", "d"});
-    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_EQ(clean.exitCode, 1) << clean.output;
     EXPECT_FALSE(std::filesystem::exists(d / "sub" / "test.com"));
     EXPECT_EQ(readHostFile(d / "sub" / "test.com.vr3"), kTestFile);
 }
@@ -207,7 +207,7 @@ TEST_F(QuietRunTest, AReaderThatGoesAwayDoesNotStopTheClean) {
     ::close(fds[1]);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_FALSE(std::filesystem::exists(d / "one" / "testfile.com"));
     EXPECT_THAT(readHostFile(env.host("C:\\Program Files\\Velmora\\logfile.txt")),
                 HasSubstr("*** End Session ***"));

@@ -1,5 +1,6 @@
 #include "support/runprogram.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@ extern char** environ;
 namespace velmora::test {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env) {
+                      const std::vector<std::string>& env, bool apartErrors) {
     ProgramRun run;
     const std::string path = std::string(VELMORA_BINARY_DIR) + "/" + program;
     std::vector<std::string> argvText{path};
@@ -28,26 +29,44 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     envp.push_back(nullptr);
 
     int fds[2];
+    int errorFds[2] = {-1, -1};
     if (::pipe(fds) != 0) return run;
+    if (apartErrors && ::pipe(errorFds) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, apartErrors ? errorFds[1] : fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (apartErrors) posix_spawn_file_actions_addclose(&actions, errorFds[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    if (apartErrors) ::close(errorFds[1]);
     if (rc != 0) {
         ::close(fds[0]);
+        if (apartErrors) ::close(errorFds[0]);
         run.output = std::strerror(rc);
         return run;
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
-    ::close(fds[0]);
+    // Both pipes at once: a program that fills one while the other is read would stall.
+    std::vector<pollfd> open{{fds[0], POLLIN, 0}};
+    if (apartErrors) open.push_back({errorFds[0], POLLIN, 0});
+    while (!open.empty()) {
+        if (::poll(open.data(), open.size(), -1) < 0) break;
+        for (size_t i = open.size(); i-- > 0;) {
+            if (open[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(open[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (open[i].fd == fds[0] ? run.output : run.errors).append(buffer, n);
+            } else {
+                ::close(open[i].fd);
+                open.erase(open.begin() + i);
+            }
+        }
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -8,12 +8,13 @@ namespace velmora::test {
 
 struct ProgramRun {
     int exitCode = -1;
-    std::string output;  // standard output and standard error
+    std::string output;  // standard output, and standard error unless `errors` holds it
+    std::string errors;  // standard error, when asked for apart
 };
 
 // Runs VELMORA_BINARY_DIR/<program> with the arguments (no shell), with `env` entries
-// ("NAME=value") added to the environment.
+// ("NAME=value") added to the environment. `apartErrors` collects standard error in `errors`.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {}, bool apartErrors = false);
 
 }  // namespace velmora::test

@@ -1,0 +1,27 @@
+# The Debian package: cpack -G DEB in a Release build (see the README).
+
+set(CPACK_PACKAGE_NAME "velmora")
+set(CPACK_PACKAGE_VENDOR "Kestrova Development")
+set(CPACK_PACKAGE_CONTACT "Velmora maintainers <maintainers@velmora.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and clean Windows trojans in a Wine prefix")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Velmora looks after a Windows environment laid out on disk the way Wine lays out a
+prefix. It finds Windows trojans by their fingerprint, also inside ZIP, RAR, ACE and
+ARJ archives, ends their running processes and cleans what they left behind: files,
+registry values and keys, and start-up lines. A quiet mode with exit statuses, a
+systemd user timer and manual pages serve scripts and scheduled scans.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# The libraries come from dpkg-shlibdeps; the windows also need Qt's platform plugins.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# ARJ and ACE archives are unpacked by these programs when they are there; xdg-open shows
+# the log and the problem report; Wine runs the prefix Velmora looks after.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unace, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+
+include(CPack)
