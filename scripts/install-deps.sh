@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libssl-dev libarchive-dev qt6-base-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libhivex-dev libhivex-bin
     arj unace zip python3
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
