@@ -49,7 +49,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.help = true;
         } else if (!onlyPaths && arg == "--version") {
             result.version = true;
-        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives")) {
+        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives" || arg == "--windows" ||
+                                  arg == "--user")) {
             if (i + 1 >= argv.size()) {
                 result.error = arg + " needs a value";
                 return result;
@@ -57,6 +58,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             const std::string& value = argv[++i];
             if (arg == "--prefix") {
                 result.prefix = value;
+            } else if (arg == "--windows") {
+                result.windows = value;
+            } else if (arg == "--user") {
+                result.user = value;
             } else {
                 for (char c : value) {
                     if (!std::isalpha(static_cast<unsigned char>(c))) {
@@ -78,6 +83,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
     }
     if (!result.drives.empty() && !result.hostPaths.empty()) {
         result.error = "--drives scans whole drives: name no paths with it";
+    }
+    if (result.user && !result.windows) {
+        result.error = "--user chooses a user of a Windows installation: give --windows DIR too";
     }
     return result;
 }
@@ -110,13 +118,18 @@ void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
 
 std::string usageText() {
     return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean] [-u|--update]\n"
-           "               [--drives LETTERS] [PATH...]\n"
+           "               [--windows DIR [--user NAME]] [--drives LETTERS] [PATH...]\n"
            "\n"
            "Finds Windows trojans by their fingerprint in the Windows environment of a prefix\n"
            "(a folder laid out like a Wine prefix) and cleans what they left behind.\n"
            "\n"
            "  --prefix DIR      the prefix to look after (default: $VELMORA_PREFIX, else\n"
            "                    $XDG_DATA_HOME/velmora/prefix); created on first run\n"
+           "  --windows DIR     look after the Windows installation mounted at DIR instead:\n"
+           "                    drive C: is DIR, its registry hives are read and cleaned; the\n"
+           "                    prefix keeps the database, the options and the log\n"
+           "  --user NAME       the user of that installation whose registry is HKCU (needed\n"
+           "                    when it has several)\n"
            "  -x, --quiet       no windows and no questions; every session-log line and\n"
            "                    message is printed on standard output; ends when done\n"
            "  -b, --backup      back found files up (FILE.vr3) instead of removing them\n"

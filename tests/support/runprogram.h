@@ -15,5 +15,8 @@ struct ProgramRun {
 // ("NAME=value") added to the environment.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
+// The same for any program by its full path.
+ProgramRun runHostProgram(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {});
 
 }  // namespace velmora::test
