@@ -90,7 +90,11 @@ OpenedWindows openWindowsInstallation(const fs::path& root, const std::optional<
 
     const auto programFolder =
         platform::hostPath(platform::Prefix(linuxPrefix), platform::kProgramDirectory);
-    if (!programFolder || isInside(*programFolder, w.root)) {
+    if (!programFolder) {
+        result.error = "the prefix " + linuxPrefix.string() + " has no drive C:";
+        return result;
+    }
+    if (isInside(*programFolder, w.root)) {
         result.error = "the program folder of the prefix " + linuxPrefix.string() +
                        " lies on the Windows partition: choose a prefix on the Linux side with "
                        "--prefix";

@@ -190,6 +190,17 @@ TEST_F(HiveRegistryTest, WhatMustNotChangeIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(fs::exists(backupOf(user)));
 }
 
+TEST_F(HiveRegistryTest, AKeyHoldingALargeValueIsNeverRewritten) {
+    // Windows keeps such data in big-data records, which a rewrite would not make.
+    setHiveValue(software, kHiveRun, "evil", 1, hiveText("C:\\evil.exe"));
+    setHiveValue(software, kHiveRun, "blob", 3, std::string(20000, 'x'));
+    const std::string original = readHostFile(software);
+    platform::Registry registry = open();
+    EXPECT_EQ(registry.deleteValue(RegRoot::LocalMachine, kRun, "evil"), RegStatus::IoError);
+    EXPECT_EQ(readHostFile(software), original);
+    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, kRun, "evil"), "C:\\evil.exe");
+}
+
 TEST_F(HiveRegistryTest, AHiveWindowsDidNotFinishWritingIsReadButNeverWritten) {
     setHiveValue(software, kHiveRun, "evil", 1, hiveText("C:\\evil.exe"));
     markHiveUnfinished(software);
