@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     arj unace zip python3 xvfb
     desktop-file-utils appstream
+    libhivex-dev libhivex-bin
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 

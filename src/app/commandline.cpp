@@ -51,7 +51,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.version = true;
         } else if (!onlyPaths && arg == "--drop") {
             result.drop = true;
-        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives")) {
+        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives" || arg == "--windows" ||
+                                  arg == "--user")) {
             if (i + 1 >= argv.size()) {
                 result.error = arg + " needs a value";
                 return result;
@@ -59,6 +60,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             const std::string& value = argv[++i];
             if (arg == "--prefix") {
                 result.prefix = value;
+            } else if (arg == "--windows") {
+                result.windows = value;
+            } else if (arg == "--user") {
+                result.user = value;
             } else {
                 for (char c : value) {
                     if (!std::isalpha(static_cast<unsigned char>(c))) {
@@ -87,6 +92,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.error = "--drop takes paths only";
         }
         result.args.clear();
+    }
+    if (result.user && !result.windows) {
+        result.error = "--user chooses a user of a Windows installation: give --windows DIR too";
     }
     return result;
 }
@@ -122,7 +130,8 @@ void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
 
 std::string usageText() {
     return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean]\n"
-           "               [-u|--update] [--drives LETTERS] [PATH...]\n"
+           "               [-u|--update] [--windows DIR [--user NAME]] [--drives LETTERS]\n"
+           "               [PATH...]\n"
            "       velmora [--prefix DIR] --drop [PATH...]\n"
            "\n"
            "Finds Windows trojans by their fingerprint in the Windows environment of a\n"
@@ -130,6 +139,11 @@ std::string usageText() {
            "\n"
            "  --prefix DIR      the prefix to look after (default: $VELMORA_PREFIX, else\n"
            "                    $XDG_DATA_HOME/velmora/prefix); created on first run\n"
+           "  --windows DIR     look after the Windows installation mounted at DIR instead:\n"
+           "                    drive C: is DIR, its registry hives are read and cleaned; the\n"
+           "                    prefix keeps the database, the options and the log\n"
+           "  --user NAME       the user of that installation whose registry is HKCU (needed\n"
+           "                    when it has several)\n"
            "  -x, --quiet       no windows and no questions; every session-log line and\n"
            "                    message is printed on standard output, every problem also\n"
            "                    on standard error; ends when done\n"

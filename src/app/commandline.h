@@ -15,7 +15,9 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::filesystem::path> prefix;
-    std::string drives;                  // --drives LETTERS, upper case
+    std::optional<std::filesystem::path> windows;  // --windows DIR: a mounted installation
+    std::optional<std::string> user;               // --user NAME: its profile for HKCU
+    std::string drives;                            // --drives LETTERS, upper case
     std::vector<std::string> args;       // switches as "/x" and paths as Windows paths, in order
     std::vector<std::string> hostPaths;  // the paths as given, before translation
     // --drop (the desktop's "Open with"): the paths go to the main window as a drop, not

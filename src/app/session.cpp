@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/program.h"
+#include "app/windowssession.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
@@ -101,14 +102,26 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
         return 2;
     }
-    const platform::Prefix prefix(root);
+    // A Windows installation is looked after with the prefix's program folder and options.
+    std::optional<WindowsEnvironment> windows;
+    if (commandLine.windows) {
+        OpenedWindows opened =
+            openWindowsInstallation(*commandLine.windows, commandLine.user, root);
+        if (!opened.environment) {
+            std::cerr << "velmora: " << opened.error << '\n';
+            return 2;
+        }
+        windows = std::move(opened.environment);
+    }
+    const platform::Prefix prefix = windows ? windows->prefix : platform::Prefix(root);
     translatePaths(commandLine, prefix);
     if (!commandLine.error.empty()) {
         std::cerr << "velmora: " << commandLine.error << '\n';
         return 2;
     }
 
-    platform::Registry registry(prefix);
+    std::optional<platform::Registry> prefixRegistry;
+    platform::Registry& registry = windows ? *windows->registry : prefixRegistry.emplace(prefix);
     platform::SystemClock clock;
     // Without windows every message goes to standard output and no question is answered Yes,
     // so nothing is started behind the user's back.
@@ -125,7 +138,8 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     };
     const bool driveScan = !commandLine.drives.empty() && !hasSwitch("/u");
     std::vector<std::string> args = driveScan ? std::vector<std::string>{} : commandLine.args;
-    ProgramSetup setup{prefix, platform::kProgramDirectory, databasePasswordSetting(), args};
+    ProgramSetup setup{prefix, windows ? windows->localpath : platform::kProgramDirectory,
+                       databasePasswordSetting(), args};
     Program program(std::move(setup), registry, clock, ui);
     // Start-up never reads quiet from the registry; backup and autoclean it loads, so the
     // run's own choice is applied after start-up, for this run only.
@@ -146,7 +160,8 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     if (!program.closeRequested) {
         if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty() &&
             commandLine.dropped.empty()) {
-            std::cout << "Velmora " << VELMORA_VERSION << " looks after " << root.string()
+            const fs::path lookedAfter = commandLine.windows ? *commandLine.windows : root;
+            std::cout << "Velmora " << VELMORA_VERSION << " looks after " << lookedAfter.string()
                       << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
                          "velmora -x --drives LETTERS.\n";
         }

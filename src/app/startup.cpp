@@ -61,10 +61,11 @@ void Program::initTimer() {
     WriteLog("*** Begin Session ***");
     WriteLog("Loading options");
     LoadOptions(registry_, localpath, options);
-    // A damaged registry file reads as empty and is never written: say so once, here.
+    // A damaged registry file reads as empty and is never written: say so once, here. A
+    // Windows installation's hives are described by its own notes.
     for (const auto& [root, file] : {std::pair{platform::RegRoot::LocalMachine, "system.reg"},
                                      std::pair{platform::RegRoot::CurrentUser, "user.reg"}}) {
-        if (!registry_.readable(root)) {
+        if (!prefix().offline() && !registry_.readable(root)) {
             WriteLog("The registry file " + (prefix().root() / file).string() +
                      " cannot be read: it is left as it is and its entries cannot be cleaned.");
         }
@@ -81,10 +82,13 @@ void Program::initTimer() {
 
     WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
     WriteLog("Local Path: " + localpath);
-    sysdir = folderWithBackslash(platform::kSystemDirectory);
+    sysdir = folderWithBackslash(prefix().systemDirectory());
     WriteLog("System Directory: " + sysdir);
-    windir = folderWithBackslash(platform::kWindowsDirectory);
+    windir = folderWithBackslash(prefix().windowsDirectory());
     WriteLog("Windows Directory: " + windir);
+    if (const platform::OfflineWindows* offline = prefix().offline()) {
+        for (const std::string& note : offline->notes) WriteLog(note);
+    }
 
     WriteLog("Load Database");
     if (splashshown) ui_.splashStatus("Loading database...");

@@ -204,6 +204,14 @@ void Cleaner::cleantrojan(const std::string& name) {
         observer_.information("This trojan has already been cleaned.");
         return;
     }
+    // A Windows installation that must not change is scanned only: say why, once per trojan.
+    if (const platform::OfflineWindows* offline = prefix().offline();
+        offline && !offline->readOnlyReason.empty()) {
+        WriteLog("CLEAN: Not cleaning " + name + ": " + offline->readOnlyReason + ".");
+        scandlg->addproblem({name, "C:\\", "PROBLEM: Not cleaned: " + offline->readOnlyReason + ".",
+                             offline->readOnlySolution});
+        return;
+    }
     entry.cleaned = true;
     WriteLog("CLEAN: Cleaning " + name);
     observer_.currentItem(name);

@@ -95,6 +95,20 @@ bool hasPrefix(const fs::path& root) {
 }  // namespace
 
 Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
+Prefix::Prefix(fs::path root, OfflineWindows offline)
+    : root_(std::move(root)), offline_(std::move(offline)) {}
+
+std::string Prefix::windowsDirectory() const {
+    return offline_ ? offline_->windowsDirectory : kWindowsDirectory;
+}
+
+std::string Prefix::systemDirectory() const {
+    return offline_ ? offline_->systemDirectory : kSystemDirectory;
+}
+
+std::string Prefix::tempDirectory() const {
+    return offline_ ? offline_->tempDirectory : kTempDirectory;
+}
 
 fs::path Prefix::choose(const std::optional<fs::path>& given) {
     if (given && !given->empty()) return *given;

@@ -4,12 +4,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora::platform {
+
+// What sets a Windows installation on a mounted partition apart from a Wine prefix: its
+// folders as it spells them, a temporary folder on the Linux side, and whether it may be
+// changed. Nothing runs in it.
+struct OfflineWindows {
+    std::string windowsDirectory;    // "C:\Windows"
+    std::string systemDirectory;     // "C:\Windows\System32"
+    std::string tempDirectory;       // with its trailing backslash
+    std::string readOnlyReason;      // not empty: nothing in it may be changed, because ...
+    std::string readOnlySolution;    // "SOLUTION: ..." for the problem report
+    std::vector<std::string> notes;  // what the session log says of it at start-up
+};
 
 class Prefix {
   public:
     explicit Prefix(std::filesystem::path root);
+    Prefix(std::filesystem::path root, OfflineWindows offline);
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path dosdevices() const { return root_ / "dosdevices"; }
@@ -19,6 +33,14 @@ class Prefix {
     // start-up files, wininit.ini), so that two Velmora processes lose neither's change. One
     // lock in the prefix's own folder leaves no lock files among the Windows files.
     std::filesystem::path textFilesLock() const { return root_ / "textfiles"; }
+
+    // Set for a Windows installation on a mounted partition.
+    const OfflineWindows* offline() const { return offline_ ? &*offline_ : nullptr; }
+    // GetWindowsDirectory, GetSystemDirectory (no trailing backslash) and the temporary
+    // folder (with it), as Windows paths.
+    std::string windowsDirectory() const;
+    std::string systemDirectory() const;
+    std::string tempDirectory() const;
 
     // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else
     // $XDG_DATA_HOME/velmora/prefix (~/.local/share/velmora/prefix).
@@ -32,6 +54,7 @@ class Prefix {
 
   private:
     std::filesystem::path root_;
+    std::optional<OfflineWindows> offline_;
 };
 
 // Windows folders of every prefix, as the system reports them (no trailing backslash).

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/atomicfile.h"
+#include "platform/registrybackend.h"
 #include "platform/wineserver.h"
 
 namespace velmora::platform {
@@ -180,14 +181,18 @@ RegStatus Registry::Impl::change(const Location& loc,
 }
 
 Registry::Registry(Prefix prefix) : impl_(std::make_unique<Impl>(std::move(prefix))) {}
+Registry::Registry(std::unique_ptr<RegistryBackend> backend)
+    : impl_(std::make_unique<Impl>(Prefix(""))), backend_(std::move(backend)) {}
 Registry::~Registry() = default;
 
 bool Registry::readable(RegRoot root) {
+    if (backend_) return backend_->readable(root);
     auto loc = impl_->locate(root, "");
     return !loc || impl_->current(*loc) != nullptr;  // a root no file holds has no damage
 }
 
 bool Registry::keyExists(RegRoot root, std::string_view key) {
+    if (backend_) return backend_->keyExists(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file && file->keyExists(loc->key);
@@ -195,6 +200,7 @@ bool Registry::keyExists(RegRoot root, std::string_view key) {
 
 std::optional<RegValue> Registry::readValue(RegRoot root, std::string_view key,
                                             std::string_view name) {
+    if (backend_) return backend_->readValue(root, key, name);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     if (!file) return std::nullopt;
@@ -211,12 +217,14 @@ std::optional<std::string> Registry::readString(RegRoot root, std::string_view k
 }
 
 std::vector<std::string> Registry::valueNames(RegRoot root, std::string_view key) {
+    if (backend_) return backend_->valueNames(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file ? file->valueNames(loc->key) : std::vector<std::string>{};
 }
 
 std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key) {
+    if (backend_) return backend_->subkeys(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file ? file->subkeys(loc->key) : std::vector<std::string>{};
@@ -224,6 +232,7 @@ std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key) {
 
 RegStatus Registry::setValue(RegRoot root, std::string_view key, const RegValue& value,
                              bool createKey) {
+    if (backend_) return backend_->setValue(root, key, value, createKey);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -232,6 +241,7 @@ RegStatus Registry::setValue(RegRoot root, std::string_view key, const RegValue&
 }
 
 RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
+    if (backend_) return backend_->deleteValue(root, key, name);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t) {
@@ -241,6 +251,7 @@ RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_
 
 RegStatus Registry::appendMultiString(RegRoot root, std::string_view key, std::string_view name,
                                       const std::vector<std::string>& elements) {
+    if (backend_) return backend_->appendMultiString(root, key, name, elements);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -249,6 +260,7 @@ RegStatus Registry::appendMultiString(RegRoot root, std::string_view key, std::s
 }
 
 RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
+    if (backend_) return backend_->deleteKey(root, key);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -257,6 +269,7 @@ RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
 }
 
 RegStatus Registry::createKey(RegRoot root, std::string_view key) {
+    if (backend_) return backend_->createKey(root, key);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -267,6 +280,7 @@ RegStatus Registry::createKey(RegRoot root, std::string_view key) {
 }
 
 bool Registry::wineServerRunning() const {
+    if (backend_) return backend_->wineServerRunning();
     return platform::wineServerRunning(impl_->prefix.root());
 }
 

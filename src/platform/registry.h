@@ -100,12 +100,16 @@ class RegistryFile {
     std::unique_ptr<Impl> impl_;
 };
 
+class RegistryBackend;
+
 // The registry of one prefix. Reads see the files as they are on disk (re-read when they
 // changed); each change locks the file, re-reads it, applies the change and replaces the
 // file through a new file in the same folder, flushed and renamed.
 class Registry {
   public:
     explicit Registry(Prefix prefix);
+    // Another store behind the same calls (the hives of a Windows installation).
+    explicit Registry(std::unique_ptr<RegistryBackend> backend);
     ~Registry();
 
     // False when the root's file is there but cannot be read or is damaged: it then reads as
@@ -134,6 +138,7 @@ class Registry {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<RegistryBackend> backend_;  // when set, every call goes there
 };
 
 }  // namespace velmora::platform

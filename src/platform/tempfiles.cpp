@@ -87,11 +87,12 @@ bool removeEntries(int dirFd) {
 }  // namespace
 
 std::string tempFolder(const Prefix& prefix) {
-    if (auto host = hostPath(prefix, kTempDirectory)) {
+    const std::string folder = prefix.tempDirectory();
+    if (auto host = hostPath(prefix, folder)) {
         std::error_code ec;
         fs::create_directories(*host, ec);
     }
-    return kTempDirectory;
+    return folder;
 }
 
 std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view winFolder,

@@ -22,6 +22,10 @@ void ScanEngine::examineProcess(int processId, const std::string& path) {
 }
 
 void ScanEngine::scanmemory() {
+    if (prefix().offline()) {
+        WriteLog("Memory scan skipped: nothing runs in the Windows installation.");
+        return;
+    }
     if (SystemInfo->OSPlatformID() == 2) {
         TProcesses processes(prefix());
         processes.Enumerate();

@@ -13,8 +13,13 @@ namespace velmora::test {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, bool apartErrors) {
+    return runHostProgram(std::string(VELMORA_BINARY_DIR) + "/" + program, args, env,
+                          apartErrors);
+}
+
+ProgramRun runHostProgram(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env, bool apartErrors) {
     ProgramRun run;
-    const std::string path = std::string(VELMORA_BINARY_DIR) + "/" + program;
     std::vector<std::string> argvText{path};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;

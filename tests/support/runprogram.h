@@ -16,5 +16,8 @@ struct ProgramRun {
 // ("NAME=value") added to the environment. `apartErrors` collects standard error in `errors`.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, bool apartErrors = false);
+// The same for any program by its full path.
+ProgramRun runHostProgram(const std::string& path, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}, bool apartErrors = false);
 
 }  // namespace velmora::test
