@@ -208,8 +208,8 @@ void Cleaner::cleantrojan(const std::string& name) {
     if (const platform::OfflineWindows* offline = prefix().offline();
         offline && !offline->readOnlyReason.empty()) {
         WriteLog("CLEAN: Not cleaning " + name + ": " + offline->readOnlyReason + ".");
-        scandlg->addproblem({name, "C:\\", "PROBLEM: Not cleaned: " + offline->readOnlyReason + ".",
-                             offline->readOnlySolution});
+        observer_.problem({name, "C:\\", "PROBLEM: Not cleaned: " + offline->readOnlyReason + ".",
+                           offline->readOnlySolution});
         return;
     }
     entry.cleaned = true;

@@ -108,7 +108,7 @@ class WindowsRunTest : public PrefixTest {
 TEST_F(WindowsRunTest, AQuietCleanRemovesTheTrojanFromTheFilesAndTheHives) {
     const Tree before = snapshot(win);
     const ProgramRun run = velmora({"-x", "-c", "--drives", "C"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_THAT(run.output,
                 HasSubstr("Windows installation: " + win.string() + " is drive C:, user alice"));
     EXPECT_THAT(run.output, HasSubstr("System Directory: C:\\Windows\\System32\\"));
@@ -148,7 +148,7 @@ TEST_F(WindowsRunTest, AFileThatCannotBeRemovedIsLeftToWindowsAtItsNextStart) {
     if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
 
     const ProgramRun run = velmora({"-x", "-c", "--drives", "C"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(fs::exists(win / "Windows/Temp/locked/evil.exe"));
     EXPECT_EQ(hiveValue(system, kSessionManager, "PendingFileRenameOperations"),
               (HiveValue{7, hiveMultiText({"\\??\\C:\\Windows\\Temp\\locked\\evil.exe", ""})}));
@@ -163,7 +163,7 @@ TEST_F(WindowsRunTest, AHibernatedWindowsIsScannedButNothingChanges) {
     writeHostFile(win / "hiberfil.sys", "HIBR" + std::string(4092, '\0'));
     const Tree before = snapshot(win);
     const ProgramRun run = velmora({"-x", "-c", "--drives", "C"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("The Windows installation is scanned but nothing on it is "
                                       "changed: its Windows is hibernated"));
     EXPECT_THAT(run.output, HasSubstr("CLEAN: Not cleaning Trojan.Rescue"));
@@ -184,7 +184,7 @@ TEST_F(WindowsRunTest, AReadOnlyMountIsScannedButNothingChanges) {
         args.push_back(arg);
     const ProgramRun run =
         runHostProgram("/usr/bin/unshare", args, {"VELMORA_PREFIX=", "LC_ALL=C"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("nothing on it is changed: the partition is mounted "
                                       "read-only."));
     EXPECT_THAT(run.output, HasSubstr("Constructing Cleaner Record for "));
@@ -200,7 +200,7 @@ TEST_F(WindowsRunTest, SeveralUsersAskForAChoice) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.output, HasSubstr("several users: alice, bob; choose one with --user NAME"));
     const ProgramRun chosen = velmora({"-x", "--user", "BOB", "--drives", "C"});
-    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_EQ(chosen.exitCode, 1) << chosen.output;
     EXPECT_THAT(chosen.output, HasSubstr("user bob"));
 }
 

@@ -11,7 +11,7 @@
 
 #include "ui/headlessui.h"
 #include "app/program.h"
-#include "database/dbpassword.h"
+#include "qdb/dbpassword.h"
 #include "gui/addignore.h"
 #include "gui/editignore.h"
 #include "gui/help.h"
