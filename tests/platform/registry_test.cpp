@@ -422,6 +422,8 @@ TEST_F(RegistryOnDisk, ChangesGoToDiskAndOtherReadersSeeThem) {
         RegStatus::NotFound);
 }
 
+// With the architecture of the prefix's other file: Wine takes a file without one for a 32-bit
+// installation and refuses to start a 64-bit one in it.
 TEST_F(RegistryOnDisk, AMissingFileIsCreatedOnFirstWrite) {
     fs::remove(dir.path() / "user.reg");
     Registry reg(prefix());
@@ -430,7 +432,9 @@ TEST_F(RegistryOnDisk, AMissingFileIsCreatedOnFirstWrite) {
     std::string text = slurp(dir.path() / "user.reg");
     EXPECT_TRUE(
         text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to "
-                         "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n[Software\\\\Kestrova] "));
+                         "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+                         "[Software\\\\Kestrova] "))
+        << text;
     EXPECT_TRUE(Registry(prefix()).keyExists(RegRoot::CurrentUser, "Software\\Kestrova"));
 }
 
