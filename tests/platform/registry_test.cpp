@@ -527,6 +527,25 @@ TEST_F(RegistryOnDisk, WritesAreRefusedWhileAWineServerRuns) {
               RegStatus::Ok);
 }
 
+// Debian's Wine keeps the server's folder in a private folder of /tmp that the prefix's file
+// `wineserver` names.
+TEST_F(RegistryOnDisk, AServerInThePrivateFolderThePrefixNamesCountsToo) {
+    spit(dir.path() / "wineserver", "wine-vlmTst");
+    EXPECT_EQ(wineServerDirectory(dir.path()).parent_path(), "/tmp/wine-vlmTst");
+    Registry reg(prefix());
+    FakeWineServer server(dir.path());
+    server.hold();
+    EXPECT_TRUE(reg.wineServerRunning());
+    EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Busy);
+    server.release();
+    fs::remove_all("/tmp/wine-vlmTst");
+    EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Ok);
+    for (const char* odd : {"../etc", "", "a/b"}) {
+        spit(dir.path() / "wineserver", odd);
+        EXPECT_EQ(wineServerDirectories(dir.path()).size(), 1u) << odd;  // only /tmp/.wine-<uid>
+    }
+}
+
 TEST_F(RegistryOnDisk, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kValues = 50;
     pid_t children[2];
