@@ -181,7 +181,8 @@ class Program {
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
     platform::UniqueFd openScanned(const std::string& path);
     bool isBinaryExecutable(const std::string& path);
-    void examineProcess(int processId, const std::string& path);
+    // `path` names the process in the log; `runningFile` is the file fingerprinted.
+    void examineProcess(int processId, const std::string& path, const std::string& runningFile);
 
     void newScanDialog(bool show);
     void startElapsed();
