@@ -93,7 +93,14 @@ class WineTest : public ::testing::Test {
         if (!wine_) return;
         // No Wine process of ours outlives the tests.
         for (const fs::path& prefix : {base_ / "velmora", base_ / "wine"}) {
-            if (fs::exists(prefix)) wine_->killServer(prefix);
+            if (!fs::exists(prefix)) continue;
+            wine_->killServer(prefix);
+            // Debian's Wine keeps its server's folder in a private folder of /tmp, which it
+            // leaves behind.
+            std::string name;
+            if (fs::exists(prefix / "wineserver")) name = readHostFile(prefix / "wineserver");
+            if (name.starts_with("wine-") && name.find('/') == std::string::npos)
+                platform::removeHostTree(fs::temp_directory_path() / name);
         }
         platform::removeHostTree(base_);
     }
