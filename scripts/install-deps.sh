@@ -11,24 +11,41 @@ packages=(
     libhivex-dev libhivex-bin
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
+# Wine runs the end-to-end tests where Wine is the other side. It is not there for every
+# architecture: without it those tests skip and say why.
+optional=(wine64 wine)
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+missing_optional=()
+for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         sudo="sudo"
-    else
+    elif [ ${#missing[@]} -gt 0 ]; then
         echo "velmora: these packages are missing and you are not root (no sudo): ${missing[*]}" >&2
+        exit 1
+    else
+        echo "velmora: ${missing_optional[*]} missing and you are not root: the Wine tests will skip" >&2
+        exit 0
+    fi
+fi
+$sudo apt-get update -q || true
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "velmora: installing ${missing[*]}"
+    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"; then
+        echo "velmora: could not install: ${missing[*]} (see apt-get's message above)" >&2
         exit 1
     fi
 fi
-echo "velmora: installing ${missing[*]}"
-if ! { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"; }; then
-    echo "velmora: could not install: ${missing[*]} (see apt-get's message above)" >&2
-    exit 1
+if [ ${#missing_optional[@]} -gt 0 ]; then
+    echo "velmora: installing ${missing_optional[*]}"
+    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+        "${missing_optional[@]}"; then
+        echo "velmora: could not install ${missing_optional[*]}: the Wine tests will skip" >&2
+    fi
 fi

@@ -5,6 +5,7 @@
 #include "clean/cleaner.h"
 #include "platform/files.h"
 #include "platform/linksafe.h"
+#include "platform/wineinstall.h"
 
 namespace velmora {
 
@@ -63,6 +64,14 @@ class EntryCleaner {
     void problem(const std::string& item, const char* what, const char* solution) {
         p_.observer().problem({entry_.name, item, what, solution});
     }
+    // The host's Wine installation is the packages' to change: its files are reported, never
+    // removed, renamed or scheduled for removal.
+    bool leftToWine(const std::string& file) {
+        if (!platform::isWineInstallationFile(p_.prefix(), file)) return false;
+        problem(file, "PROBLEM: File belongs to the Wine installation and was left in place.",
+                "SOLUTION: Reinstall Wine from the system's packages if the file was changed.");
+        return true;
+    }
     static std::string valueItem(const tcleanrec& item) {
         return item.rootname + item.param + "\\" + item.target;
     }
@@ -80,7 +89,7 @@ class EntryCleaner {
 
 void EntryCleaner::localFile(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
-    if (!p_.removefile(item.target)) {
+    if (!leftToWine(item.target) && !p_.removefile(item.target)) {
         p_.deleteatreboot(item.target);
         problem(item.target, "PROBLEM: Could not remove file.",
                 "SOLUTION: Reboot to allow Windows to remove the file.");
@@ -140,6 +149,9 @@ void EntryCleaner::localKey(const tcleanrec& item) {
 
 void EntryCleaner::localRename(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 5, Local Rename");
+    if (platform::isFileEntry(p_.prefix(), item.target) &&
+        (leftToWine(item.target) || leftToWine(item.param)))
+        return;
     platform::clearFileAttributes(p_.prefix(), item.target);
     if (!platform::isFileEntry(p_.prefix(), item.target)) return;
     if (!platform::moveFile(p_.prefix(), item.target, item.param)) {
@@ -163,7 +175,7 @@ void EntryCleaner::remote(const tcleanrec& item) {
     switch (item.id) {
         case 1:
             p_.WriteLog("CLEAN: Cleaning ID = 1, Remote File");
-            if (!p_.removefile(item.target)) {
+            if (!leftToWine(item.target) && !p_.removefile(item.target)) {
                 problem(item.target, "PROBLEM: Could not remove remote file.",
                         "SOLUTION: Remove the file manually on the remote computer.");
             }

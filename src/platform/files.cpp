@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/paths.h"
+#include "platform/wineinstall.h"
 
 namespace velmora::platform {
 
@@ -115,6 +116,10 @@ bool deleteFile(const Prefix& prefix, std::string_view winPath) {
         errno = EISDIR;
         return false;
     }
+    if (inWineInstallation(*host, wineInstallationFolders())) {
+        errno = EACCES;
+        return false;
+    }
     return ::unlink(host->c_str()) == 0;
 }
 
@@ -175,6 +180,11 @@ bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to) 
     auto target = hostPath(prefix, to);
     if (!source || !target) {
         errno = ENOENT;
+        return false;
+    }
+    const auto wine = wineInstallationFolders();
+    if (inWineInstallation(*source, wine) || inWineInstallation(*target, wine)) {
+        errno = EACCES;
         return false;
     }
     if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)

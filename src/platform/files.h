@@ -98,10 +98,12 @@ bool fileExists(const Prefix& prefix, std::string_view winPath);
 std::optional<uint32_t> getAttributes(const Prefix& prefix, std::string_view winPath);
 bool setAttributes(const Prefix& prefix, std::string_view winPath, uint32_t attr);
 
-// DeleteFile: removes a file (a symbolic link itself, never its target); not a folder.
+// DeleteFile: removes a file (a symbolic link itself, never its target); not a folder, and
+// never a file of the host's Wine installation (EACCES).
 bool deleteFile(const Prefix& prefix, std::string_view winPath);
 // MoveFile: fails when the target exists. A file (or a link, as a link) moves to another
-// drive's file system by copy and removal, as MoveFile moves files across volumes.
+// drive's file system by copy and removal, as MoveFile moves files across volumes. Nothing
+// moves out of or into the host's Wine installation (EACCES).
 bool moveFile(const Prefix& prefix, std::string_view from, std::string_view to);
 
 // GetBinaryType: true for an executable the system recognises ("MZ" or ELF).

@@ -29,12 +29,22 @@ std::string keyBlock(std::string_view key, int64_t now, Values values) {
     return block;
 }
 
-// No "#arch=" line: Wine then takes the prefix as made for the server that first opens it.
+// The header, a blank line and the architecture line, as Wine writes them; every key block
+// then begins with its own blank line.
 std::string header(std::string_view relativeTo) {
-    return "WINE REGISTRY Version 2\n;; All keys relative to " + std::string(relativeTo) + "\n";
+    return "WINE REGISTRY Version 2\n;; All keys relative to " + std::string(relativeTo) + "\n\n" +
+           architectureLine(hostArchitecture());
 }
 
 }  // namespace
+
+std::string_view hostArchitecture() {
+    return sizeof(void*) == 8 ? "win64" : "win32";
+}
+
+std::string architectureLine(std::string_view architecture) {
+    return "#arch=" + std::string(architecture) + "\n";
+}
 
 std::string defaultWinIni() {
     return "[windows]\r\nload=\r\nrun=\r\n";

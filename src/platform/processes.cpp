@@ -132,14 +132,65 @@ std::optional<std::string> nativeProgramFile(int pid) {
     return std::string(target, static_cast<size_t>(size));
 }
 
-std::string programFile(const Prefix& prefix, int pid) {
-    std::optional<std::string> host;
-    std::string first = firstArgument(pid);
-    if (looksLikeWindowsPath(first)) host = wineProgramFile(pid, first);
-    // No mapping found: a process may only pretend to be a Windows program.
-    if (!host) host = nativeProgramFile(pid);
-    if (!host) return std::string();
+// One entry of a process's environment; nullopt when it has none or it cannot be read.
+std::optional<std::string> environmentOf(int pid, std::string_view name) {
+    std::ifstream in(procFile(pid, "environ"), std::ios::binary);
+    std::string entry;
+    while (std::getline(in, entry, '\0')) {
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+            entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// The prefix a Wine process runs in: WINEPREFIX (a relative one from its working folder),
+// else ~/.wine, as Wine chooses it.
+std::optional<fs::path> winePrefixOf(int pid) {
+    if (auto chosen = environmentOf(pid, "WINEPREFIX"); chosen && !chosen->empty()) {
+        fs::path folder(*chosen);
+        return folder.is_absolute() ? folder : fs::path(procFile(pid, "cwd")) / folder;
+    }
+    if (auto home = environmentOf(pid, "HOME"); home && !home->empty())
+        return fs::path(*home) / ".wine";
+    return std::nullopt;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    struct stat x {
+    }, y{};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+// The Windows path of `prefix` a Wine process started as `winPath` is known by; empty when it
+// cannot be told.
+std::string wineProgramName(const Prefix& prefix, int pid, const std::string& winPath) {
+    std::optional<fs::path> own = winePrefixOf(pid);
+    if (!own) return {};
+    if (sameFolder(*own, prefix.root())) return hostPath(prefix, winPath) ? winPath : "";
+    // Another prefix: the file its path names there, as our drives reach it.
+    std::optional<fs::path> host = hostPath(Prefix(*own), winPath);
+    std::error_code ec;
+    if (!host || !fs::is_regular_file(*host, ec)) return {};
     return windowsPath(prefix, *host).value_or(std::string());
+}
+
+ProcessInfo describe(const Prefix& prefix, int pid) {
+    ProcessInfo info{pid, {}, {}};
+    std::string first = firstArgument(pid);
+    if (looksLikeWindowsPath(first)) {
+        if (auto host = wineProgramFile(pid, first)) {
+            info.runningFile = windowsPath(prefix, *host).value_or(std::string());
+            info.exeFile = wineProgramName(prefix, pid, first);
+            if (info.exeFile.empty()) info.exeFile = info.runningFile;
+            return info;
+        }
+        // No mapping found: a process may only pretend to be a Windows program.
+    }
+    if (auto host = nativeProgramFile(pid))
+        info.exeFile = info.runningFile = windowsPath(prefix, *host).value_or(std::string());
+    return info;
 }
 
 int64_t nowMs() {
@@ -168,7 +219,7 @@ std::vector<ProcessInfo> listProcesses(const Prefix& prefix) {
     for (int pid : processIds()) {
         // Gone since the listing: not a running process any more.
         if (::access(procFile(pid, "").c_str(), F_OK) != 0) continue;
-        list.push_back(ProcessInfo{pid, programFile(prefix, pid)});
+        list.push_back(describe(prefix, pid));
     }
     return list;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/registrybackend.h"
+#include "platform/prefixlayout.h"
 #include "platform/wineserver.h"
 
 namespace velmora::platform {
@@ -52,6 +53,7 @@ struct Loaded {
     LoadState state = LoadState::Bad;
     FileStamp stamp;
     std::optional<RegistryFile> file;
+    bool empty = false;  // a zero-length file: nothing in it, not even the header
 };
 
 std::optional<std::string> readFd(int fd) {
@@ -89,9 +91,42 @@ Loaded load(const std::filesystem::path& path, const char* relativeTo, const Fil
     ::close(fd);
     if (!text) return out;
     // A zero-length file holds nothing that could be lost: it reads as a new, empty one.
-    out.file = text->empty() ? RegistryFile::newFile(relativeTo) : RegistryFile::parse(*text);
+    out.empty = text->empty();
+    out.file = out.empty ? RegistryFile::newFile(relativeTo) : RegistryFile::parse(*text);
     out.state = out.file ? LoadState::Parsed : LoadState::Bad;
     return out;
+}
+
+// The "#arch=" value among the header lines of a registry file; empty when it has none.
+std::string architectureIn(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    std::string_view head(buf, n > 0 ? size_t(n) : 0);
+    for (size_t pos = 0; pos < head.size();) {
+        size_t end = head.find('\n', pos);
+        if (end == std::string_view::npos) break;  // a cut line tells nothing
+        std::string_view line = head.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with('[')) break;  // the header ends at the first key
+        if (line.starts_with("#arch=")) return std::string(line.substr(6));
+        pos = end + 1;
+    }
+    return {};
+}
+
+// The architecture a registry file that Velmora starts gets: the one the prefix's other
+// files carry, since Wine refuses a prefix whose files disagree, else the host's.
+std::string prefixArchitecture(const Prefix& prefix) {
+    for (const auto& file : {prefix.systemReg(), prefix.userReg()}) {
+        if (std::string arch = architectureIn(file); !arch.empty()) return arch;
+    }
+    return std::string(hostArchitecture());
 }
 
 // A change's outcome inside the file, before anything is written.
@@ -162,7 +197,9 @@ RegStatus Registry::Impl::change(const Location& loc,
     if (platform::wineServerRunning(prefix.root())) return RegStatus::Busy;
     Loaded l = load(loc.file, loc.relativeTo, nullptr);
     if (l.state == LoadState::Bad) return RegStatus::IoError;  // never overwrite what we can't read
-    RegistryFile file = l.file ? std::move(*l.file) : RegistryFile::newFile(loc.relativeTo);
+    RegistryFile file = l.file && !l.empty
+                            ? std::move(*l.file)
+                            : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
     switch (edit(file, int64_t(::time(nullptr)))) {
         case Edit::Missing:
             return RegStatus::NotFound;

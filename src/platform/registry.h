@@ -65,7 +65,8 @@ class RegistryFile {
     static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
     // An empty file as Wine starts one; `relativeTo` is the root the keys hang from, with
     // single backslashes: "REGISTRY\\Machine" or "REGISTRY\\User\\S-1-5-21-0-0-0-1000".
-    static RegistryFile newFile(std::string_view relativeTo);
+    // A non-empty `architecture` ("win64") adds the "#arch=" line below the header.
+    static RegistryFile newFile(std::string_view relativeTo, std::string_view architecture = {});
     std::string serialize() const;
 
     // Key paths relative to the file's root, "Software\\Microsoft" (single backslashes),

@@ -296,12 +296,13 @@ std::optional<RegistryFile> RegistryFile::parse(std::string_view text, std::stri
     return file;
 }
 
-RegistryFile RegistryFile::newFile(std::string_view relativeTo) {
+RegistryFile RegistryFile::newFile(std::string_view relativeTo, std::string_view architecture) {
     RegistryFile file;
     std::string& pre = file.impl_->preamble;
     pre += ";; All keys relative to ";
     rf::escape(rf::toUnits(relativeTo), '"', pre);
     pre += "\n";
+    if (!architecture.empty()) pre += "\n#arch=" + std::string(architecture) + "\n";
     return file;
 }
 

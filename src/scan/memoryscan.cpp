@@ -11,8 +11,10 @@ bool ScanEngine::isprocesstrojan(const std::string& path) {
     return makefingerprint(path) && lookup_.isFirstOfSomeTrojan(fingerprinttext);
 }
 
-void ScanEngine::examineProcess(int processId, const std::string& path) {
-    if (!path.empty() && platform::fileExists(prefix(), path) && isprocesstrojan(path)) {
+void ScanEngine::examineProcess(int processId, const std::string& path,
+                                const std::string& runningFile) {
+    if (!runningFile.empty() && platform::fileExists(prefix(), runningFile) &&
+        isprocesstrojan(runningFile)) {
         WriteLog("Removing " + path + " from active memory.");
         if (!rp->CloseProcess(processId)) {
             WriteLog("Could not remove process: " + std::to_string(rp->LastError()));
@@ -32,7 +34,7 @@ void ScanEngine::scanmemory() {
         observer_.progressRange(processes.ProcessCount());
         for (int i = 0; i < processes.ProcessCount(); ++i) {
             const TProcessInfo& process = processes.Process(i);
-            examineProcess(process.ProcessID, process.ModulePath);
+            examineProcess(process.ProcessID, process.ModulePath, process.RunningFile);
         }
         return;
     }
@@ -41,7 +43,8 @@ void ScanEngine::scanmemory() {
     // A copy: ending a process takes a new snapshot.
     std::vector<TProcessEntry> entries;
     for (int k = 0; k < rp->ProcCount(); ++k) entries.push_back(rp->ProcEntry(k));
-    for (const TProcessEntry& entry : entries) examineProcess(entry.th32ProcessID, entry.szExeFile);
+    for (const TProcessEntry& entry : entries)
+        examineProcess(entry.th32ProcessID, entry.szExeFile, entry.RunningFile);
 }
 
 }  // namespace velmora

@@ -12,6 +12,7 @@ void TProcesses::Enumerate() {
         info.ProcessID = process.pid;
         info.ModulePath = process.exeFile;
         info.ModuleName = process.exeFile.empty() ? "" : platform::namePart(process.exeFile);
+        info.RunningFile = process.runningFile;
     }
 }
 
@@ -20,7 +21,7 @@ void TRunningProcs::Snapshot() {
     entries_.clear();
     for (const platform::ProcessInfo& process : platform::listProcesses(prefix_)) {
         if (entries_.size() >= kMaxEntries) break;
-        entries_.push_back({process.pid, process.exeFile.substr(0, 260)});
+        entries_.push_back({process.pid, process.exeFile.substr(0, 260), process.runningFile});
     }
     if (entries_.size() > before && OnCreatedProcess) OnCreatedProcess();
     if (entries_.size() < before && OnTerminatedProcess) OnTerminatedProcess();

@@ -16,6 +16,8 @@ struct TProcessInfo {
     int ProcessID = 0;
     std::string ModuleName;  // the program file's name; empty when it cannot be told
     std::string ModulePath;  // its Windows path; empty when it cannot be told
+    // The file really running, which a Wine process maps from the host (Windows path).
+    std::string RunningFile;
 };
 
 class TProcesses {
@@ -32,7 +34,8 @@ class TProcesses {
 
 struct TProcessEntry {
     int th32ProcessID = 0;
-    std::string szExeFile;  // at most 260 characters
+    std::string szExeFile;    // at most 260 characters
+    std::string RunningFile;  // as in TProcessInfo
 };
 
 class TRunningProcs {

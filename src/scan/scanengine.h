@@ -128,7 +128,8 @@ class ScanEngine {
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
     platform::UniqueFd openScanned(const std::string& path);
     bool isBinaryExecutable(const std::string& path);
-    void examineProcess(int processId, const std::string& path);
+    // `path` names the process in the log; `runningFile` is the file fingerprinted.
+    void examineProcess(int processId, const std::string& path, const std::string& runningFile);
 
     const platform::Prefix& prefix_;
     const TSystemInfo& systemInfo_;

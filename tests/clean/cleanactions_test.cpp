@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "support/cleanfixture.h"
 
 namespace velmora::test {
@@ -177,6 +179,42 @@ TEST_P(FileInUse, IsRemovedAtRestartAndReportedAndStartupEntriesGoAnyway) {
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, FileInUse,
                          ::testing::Values(RestartCase{"win98", true}, RestartCase{"win7", false}));
+
+// Wine loads its own programs from its installation, and from the folders of WINEDLLPATH: a
+// find there is reported, and never removed, backed up, renamed or scheduled for removal.
+TEST_F(CleanActions, AFileOfTheWineInstallationIsReportedAndLeftInPlace) {
+    prepare();
+    program->options.backup = true;
+    const fs::path wine = env.makeFolder("winedlls");
+    const char* old = std::getenv("WINEDLLPATH");
+    const std::string saved = old ? old : "";
+    ::setenv("WINEDLLPATH", ("/nonexistent:" + wine.string()).c_str(), 1);
+    writeHostFile(wine / "cmd.exe", "MZ wine");
+    const std::string found = *platform::windowsPath(env.prefix(), wine / "cmd.exe");
+    const std::string into = *platform::windowsPath(env.prefix(), wine / "a.exe");
+    env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=" + found + "\nload=\n");
+    env.writeFile("C:\\windows\\a.exe", "MZ");
+    addEntry("Trojan", {fileItem(found), renameItem(found, found + ".old"),
+                        renameItem("C:\\windows\\a.exe", into)});
+
+    program->cleantrojan("Trojan");
+    old ? ::setenv("WINEDLLPATH", saved.c_str(), 1) : ::unsetenv("WINEDLLPATH");
+
+    EXPECT_EQ(readHostFile(wine / "cmd.exe"), "MZ wine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(wine), {}), 1);  // no backup, no new name
+    EXPECT_TRUE(env.exists("C:\\windows\\a.exe"));
+    const std::string what =
+        "PROBLEM: File belongs to the Wine installation and was left in place.";
+    const std::string solution =
+        "SOLUTION: Reinstall Wine from the system's packages if the file was changed.";
+    EXPECT_EQ(program->scandlg->ProblemReport,
+              (Lines{"Trojan", found, what, solution, "", "Trojan", found, what, solution, "",
+                     "Trojan", into, what, solution, ""}));
+    EXPECT_TRUE(pendingRenames().empty());
+    EXPECT_FALSE(env.exists("C:\\windows\\wininit.ini"));
+    // Its start-up entries are the trojan's and go as always.
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun=\r\nload=\r\n");
+}
 
 TEST_F(CleanActions, RegistryValueNamingTheFileGoesFirstOnlyAndOnlyTextIsRead) {
     prepare();

@@ -82,6 +82,19 @@ TEST_F(PrefixTest, NewRegistryFilesAreInWineFormat) {
     std::string user = readHostFile(env.root() / "user.reg");
     EXPECT_EQ(system.rfind("WINE REGISTRY Version 2\n", 0), 0u);
     EXPECT_EQ(user.rfind("WINE REGISTRY Version 2\n", 0), 0u);
+    // Where Wine puts the architecture: without it Wine takes the prefix for a 32-bit one.
+    const std::string arch = sizeof(void*) == 8 ? "win64" : "win32";
+    EXPECT_EQ(system.rfind("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n"
+                           "\n#arch=" +
+                               arch + "\n\n[",
+                           0),
+              0u)
+        << system;
+    EXPECT_NE(
+        user.find(";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=" +
+                  arch + "\n\n["),
+        std::string::npos)
+        << user;
     EXPECT_NE(system.find("\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] "),
               std::string::npos);
     EXPECT_NE(system.find("\"CSDVersion\"=\"Service Pack 1\"\n"), std::string::npos);
@@ -101,6 +114,32 @@ TEST_F(PrefixTest, NewRegistryFilesAreInWineFormat) {
 
     env.setWindowsVersion("win98");
     EXPECT_EQ(registry.readString(RegRoot::CurrentUser, "Software\\Wine", "Version"), "win98");
+}
+
+TEST_F(PrefixTest, TheArchitectureOfAPrefixIsNeverChanged) {
+    const char* key = "Software\\Velmora";
+    const auto set = [&](RegRoot root) {
+        Registry registry{Prefix(env.root())};
+        return registry.setValue(root, key, RegValue::text("v", "1"));
+    };
+    // A file Velmora starts in an existing prefix takes the architecture its other file has.
+    writeHostFile(env.root() / "system.reg",
+                  "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
+                  "#arch=win32\n");
+    fs::remove(env.root() / "user.reg");
+    ASSERT_EQ(set(RegRoot::CurrentUser), RegStatus::Ok);
+    ASSERT_EQ(set(RegRoot::LocalMachine), RegStatus::Ok);
+    for (const char* file : {"system.reg", "user.reg"}) {
+        const std::string text = readHostFile(env.root() / file);
+        EXPECT_NE(text.find("\n\n#arch=win32\n\n[Software\\\\Velmora] "), std::string::npos)
+            << file << "\n"
+            << text;
+        EXPECT_EQ(text.find("win64"), std::string::npos) << file;
+    }
+    // Files without the line keep going without it: only Wine decides what they are.
+    writeHostFile(env.root() / "system.reg", "WINE REGISTRY Version 2\n\n[Software] 1\n");
+    ASSERT_EQ(set(RegRoot::LocalMachine), RegStatus::Ok);
+    EXPECT_EQ(readHostFile(env.root() / "system.reg").find("#arch"), std::string::npos);
 }
 
 TEST_F(PrefixTest, AnExistingPrefixIsLeftUntouched) {

@@ -80,6 +80,10 @@ std::string waitForFile(const Prefix& prefix, int pid, const std::string& wanted
 
 class ProcessesTest : public test::PrefixTest {
   protected:
+    static void writeHostFileAt(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        test::writeHostFile(file, "MZ");
+    }
     fs::path copySleep(const std::string& winPath) {
         fs::path host = env.host(winPath);
         fs::create_directories(host.parent_path());
@@ -122,6 +126,47 @@ TEST_F(ProcessesTest, AWineProcessIsKnownByTheMappingOfItsWindowsProgram) {
         ASSERT_TRUE(expected);
         EXPECT_EQ(waitForFile(prefix(), wine.pid(), *expected), *expected) << order;
     }
+}
+
+// Wine runs its built-in programs from its own installation: the process is known by the path
+// it was started as, when that lies in our prefix, and fingerprinted by the file running.
+TEST_F(ProcessesTest, AWineProcessIsKnownByThePathItStartedAsAndRunsItsMappedFile) {
+    fs::path installed = env.makeFolder("winelib") / "x86_64-windows" / "cmd.exe";
+    fs::create_directories(installed.parent_path());
+    fs::copy_file("/lib/x86_64-linux-gnu/libresolv.so.2", installed);
+    const std::string cmd = "C:\\windows\\system32\\cmd.exe";
+    env.writeFile(cmd, "MZ Wine builtin placeholder");
+    const auto running = windowsPath(prefix(), installed);
+    ASSERT_TRUE(running);
+
+    // Its own prefix named relatively, from its working folder, as Wine would take it.
+    const fs::path relative = fs::relative(env.root(), fs::current_path());
+    Child ours("/bin/sleep", {cmd, "30"},
+               {"LD_PRELOAD=" + installed.string(), "WINEPREFIX=" + relative.string()});
+    ASSERT_GT(ours.pid(), 0);
+    EXPECT_EQ(waitForFile(prefix(), ours.pid(), cmd), cmd);
+    for (const ProcessInfo& process : listProcesses(prefix())) {
+        if (process.pid == ours.pid()) EXPECT_EQ(process.runningFile, *running);
+    }
+
+    // A process of another prefix: the file its path names there, as our drives reach it.
+    const fs::path other = env.makeFolder("otherprefix");
+    fs::create_directories(other / "dosdevices");
+    fs::create_directory_symlink("../drive_c", other / "dosdevices" / "c:");
+    writeHostFileAt(other / "drive_c" / "windows" / "system32" / "cmd.exe");
+    const auto there =
+        windowsPath(prefix(), other / "drive_c" / "windows" / "system32" / "cmd.exe");
+    ASSERT_TRUE(there);
+    Child theirs("/bin/sleep", {cmd, "30"},
+                 {"LD_PRELOAD=" + installed.string(), "WINEPREFIX=" + other.string()});
+    ASSERT_GT(theirs.pid(), 0);
+    EXPECT_EQ(waitForFile(prefix(), theirs.pid(), *there), *there);
+
+    // The default prefix ~/.wine, here one that holds no such file: known by the file running.
+    Child home("/bin/sleep", {cmd, "30"},
+               {"LD_PRELOAD=" + installed.string(), "HOME=" + env.makeFolder("home").string()});
+    ASSERT_GT(home.pid(), 0);
+    EXPECT_EQ(waitForFile(prefix(), home.pid(), *running), *running);
 }
 
 TEST_F(ProcessesTest, AProcessOnlyPretendingToBeWindowsIsKnownByItsExecutable) {

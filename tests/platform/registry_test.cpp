@@ -408,6 +408,8 @@ TEST_F(RegistryOnDisk, ChangesGoToDiskAndOtherReadersSeeThem) {
         RegStatus::NotFound);
 }
 
+// With the architecture of the prefix's other file: Wine takes a file without one for a 32-bit
+// installation and refuses to start a 64-bit one in it.
 TEST_F(RegistryOnDisk, AMissingFileIsCreatedOnFirstWrite) {
     fs::remove(dir.path() / "user.reg");
     Registry reg(prefix());
@@ -416,7 +418,9 @@ TEST_F(RegistryOnDisk, AMissingFileIsCreatedOnFirstWrite) {
     std::string text = slurp(dir.path() / "user.reg");
     EXPECT_TRUE(
         text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to "
-                         "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n[Software\\\\Kestrova] "));
+                         "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+                         "[Software\\\\Kestrova] "))
+        << text;
     EXPECT_TRUE(Registry(prefix()).keyExists(RegRoot::CurrentUser, "Software\\Kestrova"));
 }
 
@@ -507,6 +511,25 @@ TEST_F(RegistryOnDisk, WritesAreRefusedWhileAWineServerRuns) {
     EXPECT_FALSE(reg.wineServerRunning());
     EXPECT_EQ(reg.setValue(RegRoot::LocalMachine, "Software\\X", RegValue::dword("v", 1)),
               RegStatus::Ok);
+}
+
+// Debian's Wine keeps the server's folder in a private folder of /tmp that the prefix's file
+// `wineserver` names.
+TEST_F(RegistryOnDisk, AServerInThePrivateFolderThePrefixNamesCountsToo) {
+    spit(dir.path() / "wineserver", "wine-vlmTst");
+    EXPECT_EQ(wineServerDirectory(dir.path()).parent_path(), "/tmp/wine-vlmTst");
+    Registry reg(prefix());
+    FakeWineServer server(dir.path());
+    server.hold();
+    EXPECT_TRUE(reg.wineServerRunning());
+    EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Busy);
+    server.release();
+    fs::remove_all("/tmp/wine-vlmTst");
+    EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Ok);
+    for (const char* odd : {"../etc", "", "a/b"}) {
+        spit(dir.path() / "wineserver", odd);
+        EXPECT_EQ(wineServerDirectories(dir.path()).size(), 1u) << odd;  // only /tmp/.wine-<uid>
+    }
 }
 
 TEST_F(RegistryOnDisk, TwoProcessesWritingAtOnceLoseNothing) {

@@ -6,8 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "platform/system.h"
+#include "scan/fingerprint.h"
 #include "support/programfixture.h"
 
 namespace velmora::test {
@@ -64,6 +67,51 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
     EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
     p.CancelBtnClick();
     EXPECT_TRUE(p.mainwindow.enabled);
+}
+
+// Wine runs its own programs from the host: a process started as a Windows path of the prefix
+// is reported by that path, and judged by the file it really runs, not the prefix's file.
+TEST_F(DriveScanTest, AWineProcessIsReportedAsStartedAndJudgedByTheFileItRuns) {
+    env.mapDrive('D');
+    // A library that no other test maps: its build id differs.
+    std::string library = readHostFile("/lib/x86_64-linux-gnu/libresolv.so.2");
+    const std::string note("\x04\0\0\0\x14\0\0\0\x03\0\0\0GNU\0", 16);
+    const size_t id = library.find(note);
+    ASSERT_TRUE(id != std::string::npos && id + note.size() + 4 < kFingerprintBytes)
+        << "no build id at the head of libresolv.so.2";
+    const unsigned mark = static_cast<unsigned>(::getpid()) * 131u + 7u;
+    for (int i = 0; i < 4; ++i) library[id + note.size() + i] = static_cast<char>(mark >> (i * 8));
+    const auto installed = env.makeFolder("winelib") / "x86_64-windows" / "wprog.exe";
+    writeHostFile(installed, library);
+    const std::string program = "C:\\windows\\system32\\wprog.exe";
+    env.writeFile(program, "MZ Wine builtin placeholder");
+    installDatabase({{"Wine Program", {fingerprintOf(library)}}});
+
+    std::string preload = "LD_PRELOAD=" + installed.string();
+    std::string winePrefix = "WINEPREFIX=" + env.root().string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+    char* envp[] = {preload.data(), winePrefix.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, envp), 0);
+    // Until it has run its program and loaded the library, a new process shows its parent's.
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), {});
+        if (text.find(installed.string()) != std::string::npos) break;
+        platform::sleepMs(10);
+    }
+
+    Program& p = start();
+    tick(p, 'D');
+    p.Collectfiledata1Click();
+
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
+    if (!WIFSIGNALED(status)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    const auto lines = scanLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Removing C:\\windows\\system32\\wprog.exe from active memory."),
+              lines.end());
 }
 
 TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {

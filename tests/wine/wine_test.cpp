@@ -1,0 +1,385 @@
+// Real Wine where Wine is the other side: Wine starts in the prefixes Velmora makes, reads
+// their registry and carries out their removals at restart, and Velmora works in prefixes
+// Wine made and ends the Windows programs Wine runs. All tests share the two prefixes, each
+// started by Wine once, so this program runs as one test.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
+#include "platform/wineinstall.h"
+#include "platform/wineserver.h"
+#include "settings/options.h"
+#include "support/cleanfixture.h"
+#include "support/runprogram.h"
+#include "support/testdatabase.h"
+#include "support/testprefix.h"
+#include "wine.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::test {
+namespace {
+
+using platform::RegRoot;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The industry's anti-virus test file, which the shipped database lists.
+const std::string kTestFile =
+    "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* kProgramFolder = "C:\\Program Files\\Velmora\\";
+constexpr const char* kCmd = "C:\\windows\\system32\\cmd.exe";
+
+// Whether one line of `text` holds every one of `parts`, in order.
+bool hasLineWith(const std::string& text, std::initializer_list<std::string_view> parts) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + begin, end - begin);
+        size_t at = 0;
+        bool all = true;
+        for (std::string_view part : parts) {
+            at = line.find(part, at);
+            if (at == std::string_view::npos) {
+                all = false;
+                break;
+            }
+            at += part.size();
+        }
+        if (all) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+std::string architectureLine() {
+    return sizeof(void*) == 8 ? "\n#arch=win64\n" : "\n#arch=win32\n";
+}
+
+class WineTest : public ::testing::Test {
+  public:
+    static void SetUpTestSuite() {
+        wine_ = Wine::find(&skipReason_);
+        if (!wine_) return;
+        std::string pattern = (fs::temp_directory_path() / "velmora-wine-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            wine_.reset();
+            skipReason_ = "cannot create a temporary folder";
+            return;
+        }
+        base_ = fs::canonical(pattern);
+        std::cout << "[   WINE   ] " << wine_->version() << " (" << wine_->loader().string() << ")"
+                  << std::endl;
+    }
+
+    static void TearDownTestSuite() {
+        if (!wine_) return;
+        // No Wine process of ours outlives the tests.
+        for (const fs::path& prefix : {base_ / "velmora", base_ / "wine"}) {
+            if (!fs::exists(prefix)) continue;
+            wine_->killServer(prefix);
+            // Debian's Wine keeps its server's folder in a private folder of /tmp, which it
+            // leaves behind.
+            std::string name;
+            if (fs::exists(prefix / "wineserver")) name = readHostFile(prefix / "wineserver");
+            if (name.starts_with("wine-") && name.find('/') == std::string::npos)
+                platform::removeHostTree(fs::temp_directory_path() / name);
+        }
+        platform::removeHostTree(base_);
+    }
+
+  protected:
+    void SetUp() override {
+        if (!wine_) GTEST_SKIP() << skipReason_;
+    }
+
+    static ProgramRun velmora(const fs::path& prefix, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--prefix", prefix.string()});
+        return runProgram("velmora", args, {"VELMORA_PREFIX=", "LC_ALL=C"});
+    }
+
+    static fs::path folder(const std::string& name) {
+        fs::path path = base_ / name;
+        fs::create_directories(path);
+        return path;
+    }
+
+    // The prefix Velmora made on its first run, holding what Velmora writes to the registry,
+    // then started by Wine once (`wineboot -r`, which also sets it up for Wine).
+    struct Booted {
+        fs::path root;
+        ProgramRun firstRun;
+        std::string systemRegBefore, userRegBefore;
+        WineRun boot;
+    };
+    static const Booted& velmoraMade() {
+        if (velmoraMade_) return *velmoraMade_;
+        Booted& b = velmoraMade_.emplace();
+        b.root = base_ / "velmora";
+        b.firstRun = velmora(b.root, {"-x", folder("empty").string()});
+        platform::Registry registry{platform::Prefix(b.root)};
+        optionsrec options;
+        LoadOptions(registry, kProgramFolder, options);
+        options.ombrixstartup = true;
+        options.scanzips = true;
+        options.ignore = {".txt", ".doc"};
+        EXPECT_TRUE(SaveOptions(registry, kProgramFolder, options));
+        EXPECT_EQ(registry.setValue(RegRoot::CurrentUser, kRun,
+                                    platform::RegValue::text("Velmora Test", "C:\\a b\\c.exe /s")),
+                  platform::RegStatus::Ok);
+        EXPECT_EQ(registry.appendMultiString(RegRoot::LocalMachine, "Software\\Velmora Test",
+                                             "List", {"C:\\windows\\one.exe", "two words"}),
+                  platform::RegStatus::Ok);
+        b.systemRegBefore = readHostFile(b.root / "system.reg");
+        b.userRegBefore = readHostFile(b.root / "user.reg");
+        b.boot = wine_->runAndWait(b.root, {"wineboot", "-r"});
+        return b;
+    }
+
+    // A prefix Wine made (`wineboot -i`), after its server ended.
+    static const fs::path& wineMade() {
+        if (!wineMade_.empty()) return wineMade_;
+        wineMade_ = base_ / "wine";
+        const WineRun init = wine_->runAndWait(wineMade_, {"wineboot", "-i"});
+        EXPECT_EQ(init.exitCode, 0) << init.output;
+        return wineMade_;
+    }
+
+    static inline std::optional<Wine> wine_;
+    static inline std::string skipReason_;
+    static inline fs::path base_;
+    static inline std::optional<Booted> velmoraMade_;
+    static inline fs::path wineMade_;
+};
+
+TEST_F(WineTest, StartsInAPrefixVelmoraMadeAndReadsWhatVelmoraWrote) {
+    const Booted& made = velmoraMade();
+    EXPECT_EQ(made.firstRun.exitCode, 0) << made.firstRun.output;
+    EXPECT_THAT(made.systemRegBefore, HasSubstr(architectureLine()));
+    EXPECT_THAT(made.userRegBefore, HasSubstr(architectureLine()));
+    EXPECT_EQ(made.boot.exitCode, 0) << made.boot.output;
+    EXPECT_THAT(made.boot.output, Not(HasSubstr("32-bit installation")));
+    // Wine took the prefix for what it is, and said so in the files it wrote back.
+    EXPECT_THAT(readHostFile(made.root / "system.reg"), HasSubstr(architectureLine()));
+    EXPECT_THAT(readHostFile(made.root / "user.reg"), HasSubstr(architectureLine()));
+
+    const WineRun query = wine_->runAndWait(
+        made.root,
+        {"cmd", "/c", "reg", "query", "HKCU\\Software\\Kestrova Development\\Velmora\\Options", "&",
+         "reg", "query", "HKLM\\" + std::string(kRun), "&", "reg", "query",
+         "HKCU\\" + std::string(kRun), "&", "reg", "query", "HKLM\\Software\\Velmora Test"});
+    EXPECT_EQ(query.exitCode, 0) << query.output;
+    EXPECT_TRUE(hasLineWith(query.output, {"ombrixstartup", "REG_SZ", "1"})) << query.output;
+    EXPECT_TRUE(hasLineWith(query.output, {"scanzips", "REG_SZ", "1"})) << query.output;
+    EXPECT_TRUE(hasLineWith(query.output, {"ignorecount", "REG_SZ", "2"})) << query.output;
+    EXPECT_TRUE(hasLineWith(query.output, {"ignore1", "REG_SZ", ".doc"})) << query.output;
+    EXPECT_TRUE(
+        hasLineWith(query.output, {"ombrix", "REG_SZ", "C:\\Program Files\\Velmora\\ombrix.exe"}))
+        << query.output;
+    EXPECT_TRUE(hasLineWith(query.output, {"Velmora Test", "REG_SZ", "C:\\a b\\c.exe /s"}))
+        << query.output;
+    EXPECT_TRUE(
+        hasLineWith(query.output, {"List", "REG_MULTI_SZ", "C:\\windows\\one.exe\\0two words"}))
+        << query.output;
+}
+
+TEST_F(WineTest, WineRemovesAtRestartWhatACleanCouldNotRemove) {
+    const Booted& made = velmoraMade();
+    ASSERT_EQ(made.boot.exitCode, 0) << made.boot.output;
+    const platform::Prefix prefix(made.root);
+    const auto nt = *platform::hostPath(prefix, "C:\\locked\\nt");
+    const auto w98 = *platform::hostPath(prefix, "C:\\locked\\w98");
+    writeHostFile(nt / "testfile.com", kTestFile);
+    writeHostFile(w98 / "testfile.com", kTestFile);
+    const fs::path wininit = *platform::hostPath(prefix, "C:\\windows\\wininit.ini");
+    const fs::path problems =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\problems.log");
+    {
+        Unchangeable lockedNt(nt), locked98(w98);
+        if (!lockedNt.ok() || !locked98.ok())
+            GTEST_SKIP() << "no file can be made impossible to remove here (the immutable flag "
+                            "needs CAP_LINUX_IMMUTABLE)";
+        const ProgramRun ntRun = velmora(made.root, {"-x", "-c", nt.string()});
+        EXPECT_THAT(readHostFile(problems), HasSubstr("PROBLEM: Could not remove file."))
+            << ntRun.output;
+        EXPECT_FALSE(fs::exists(wininit));
+
+        platform::Registry registry(prefix);
+        const auto pending = registry.readValue(RegRoot::LocalMachine, kSessionManager,
+                                                "PendingFileRenameOperations");
+        ASSERT_TRUE(pending);
+        EXPECT_THAT(pending->data, HasSubstr("\\??\\C:\\locked\\nt\\testfile.com"));
+
+        ASSERT_EQ(registry.setValue(RegRoot::CurrentUser, "Software\\Wine",
+                                    platform::RegValue::text("Version", "win98")),
+                  platform::RegStatus::Ok);
+        const ProgramRun run98 = velmora(made.root, {"-x", "-c", w98.string()});
+        EXPECT_THAT(run98.output, HasSubstr("System Is Windows 98 (4.10 (2222.))"));
+        EXPECT_THAT(readHostFile(problems), HasSubstr("PROBLEM: Could not remove file."))
+            << run98.output;
+        EXPECT_THAT(readHostFile(wininit),
+                    HasSubstr("[rename]\r\nnul=C:\\locked\\w98\\testfile.com\r\n"));
+    }
+    const WineRun restart = wine_->runAndWait(made.root, {"wineboot", "-r"});
+    EXPECT_EQ(restart.exitCode, 0) << restart.output;
+    EXPECT_FALSE(fs::exists(nt / "testfile.com"));
+    EXPECT_FALSE(fs::exists(w98 / "testfile.com"));
+    // Done with, wininit.ini is kept as wininit.bak, as Windows 95/98 keep it.
+    EXPECT_FALSE(fs::exists(wininit));
+    EXPECT_THAT(readHostFile(wininit.parent_path() / "wininit.bak"),
+                HasSubstr("nul=C:\\locked\\w98\\testfile.com"));
+    platform::Registry registry(prefix);
+    EXPECT_FALSE(
+        registry.readValue(RegRoot::LocalMachine, kSessionManager, "PendingFileRenameOperations"));
+    EXPECT_EQ(registry.setValue(RegRoot::CurrentUser, "Software\\Wine",
+                                platform::RegValue::text("Version", "win7")),
+              platform::RegStatus::Ok);
+}
+
+TEST_F(WineTest, CleansAPrefixWineMadeAndWineStillStarts) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    const fs::path trojan = *platform::hostPath(prefix, "C:\\Trojan\\testfile.com");
+    writeHostFile(trojan, kTestFile);
+    // Wine writes the Run values itself, in its own way.
+    const WineRun add = wine_->runAndWait(root, {"cmd",
+                                                 "/c",
+                                                 "reg",
+                                                 "add",
+                                                 "HKCU\\" + std::string(kRun),
+                                                 "/v",
+                                                 "evil",
+                                                 "/d",
+                                                 "C:\\Trojan\\testfile.com /auto",
+                                                 "/f",
+                                                 "&",
+                                                 "reg",
+                                                 "add",
+                                                 "HKLM\\" + std::string(kRun),
+                                                 "/v",
+                                                 "evil",
+                                                 "/d",
+                                                 "c:\\trojan\\TESTFILE.COM",
+                                                 "/f",
+                                                 "&",
+                                                 "reg",
+                                                 "add",
+                                                 "HKCU\\" + std::string(kRun),
+                                                 "/v",
+                                                 "good",
+                                                 "/d",
+                                                 "C:\\windows\\notepad.exe",
+                                                 "/f"});
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+    ASSERT_FALSE(platform::wineServerRunning(root));
+
+    const ProgramRun clean = velmora(root, {"-x", "-c", "--drives", "c"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    // The version as Wine keeps it in a prefix it made.
+    EXPECT_THAT(clean.output, HasSubstr("System Is Windows NT (6.1 (7601.Service Pack 1))"));
+    EXPECT_THAT(clean.output,
+                HasSubstr("Constructing Cleaner Record for Anti-Virus-Test-File which was found "
+                          "in C:\\Trojan\\testfile.com"));
+    EXPECT_THAT(clean.output, HasSubstr("CLEAN: Cleaning ID = 2, Local Registry"));
+    EXPECT_FALSE(fs::exists(trojan));
+
+    const WineRun after = wine_->runAndWait(
+        root, {"cmd", "/c", "reg", "query", "HKCU\\" + std::string(kRun), "&", "reg", "query",
+               "HKLM\\" + std::string(kRun), "&", "echo", "Wine started"});
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_THAT(after.output, HasSubstr("Wine started"));
+    EXPECT_TRUE(hasLineWith(after.output, {"good", "REG_SZ", "C:\\windows\\notepad.exe"}))
+        << after.output;
+    EXPECT_THAT(after.output, Not(HasSubstr("evil")));
+}
+
+// Waits until the process list of `prefix` shows a process known by `name`.
+std::optional<platform::ProcessInfo> waitForProcess(const platform::Prefix& prefix,
+                                                    const std::string& name) {
+    for (int i = 0; i < 600; ++i) {
+        for (const platform::ProcessInfo& process : platform::listProcesses(prefix)) {
+            if (process.exeFile == name) return process;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+TEST_F(WineTest, TheMemoryScanEndsAWindowsProgramWineRuns) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    int input = -1;
+    const pid_t wine = wine_->start(root, {"cmd.exe"}, &input);
+    ASSERT_GT(wine, 0);
+    const auto cmd = waitForProcess(prefix, kCmd);
+    ASSERT_TRUE(cmd) << "cmd.exe did not start";
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, cmd->pid, 0));
+    ASSERT_GE(pidfd, 0);
+
+    // What runs is the host's own cmd.exe, which Wine maps from its installation: that is the
+    // file fingerprinted, and a file no clean may touch.
+    const fs::path running = *platform::hostPath(prefix, cmd->runningFile);
+    EXPECT_NE(cmd->runningFile.substr(0, 3), "C:\\") << cmd->runningFile;
+    EXPECT_TRUE(platform::isWineInstallationFile(prefix, cmd->runningFile)) << cmd->runningFile;
+    const fs::path database =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\velmora.vdb");
+    writeTrojanDatabase(database, {{"Wine Cmd", {fingerprintOf(readHostFile(running))}}});
+
+    // The server runs for the prefix while cmd.exe does: the registry is Wine's.
+    EXPECT_TRUE(platform::wineServerRunning(root));
+    platform::Registry registry(prefix);
+    EXPECT_EQ(registry.createKey(RegRoot::CurrentUser, "Software\\Velmora Busy"),
+              platform::RegStatus::Busy);
+
+    const fs::path d = folder("drive_d");
+    fs::create_directory_symlink(d, root / "dosdevices" / "d:");
+    const ProgramRun scan = velmora(root, {"-x", "--drives", "d"});
+    fs::remove(database);  // the next run copies the shipped database again
+    EXPECT_EQ(scan.exitCode, 0) << scan.output;
+    EXPECT_THAT(scan.output,
+                HasSubstr("Removing C:\\windows\\system32\\cmd.exe from active memory."));
+    EXPECT_THAT(scan.output, Not(HasSubstr("Could not remove process")));
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 10000), 1) << "cmd.exe is still running";
+    ::close(pidfd);
+
+    ::close(input);
+    int status = 0;
+    for (int i = 0; i < 300 && ::waitpid(wine, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(wine, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "the Wine program that started cmd.exe did not end";
+        ::kill(wine, SIGKILL);
+        ::waitpid(wine, &status, 0);
+    }
+    wine_->waitForServer(root);
+    EXPECT_FALSE(platform::wineServerRunning(root));
+}
+
+TEST_F(WineTest, VelmoraReadsTheVersionWineKeeps) {
+    const fs::path& root = wineMade();
+    const WineRun set = wine_->runAndWait(root, {"winecfg", "-v", "winxp64"});
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    const ProgramRun run = velmora(root, {"-x", folder("empty").string()});
+    EXPECT_THAT(run.output, HasSubstr("System Is Windows NT (5.2 (3790.Service Pack 2))"));
+}
+
+}  // namespace
+}  // namespace velmora::test
