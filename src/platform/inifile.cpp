@@ -132,7 +132,8 @@ void addToSection(std::string& text, const std::vector<IniLine>& lines, size_t h
         }
     }
     std::string insert(entry);
-    if (lines[last].next == lines[last].end) insert = "\r\n" + insert;  // last line had no ending
+    // A last line with no LF (a lone CR is no ending) would swallow the new one.
+    if (lines[last].next == 0 || text[lines[last].next - 1] != '\n') insert = "\r\n" + insert;
     text.insert(lines[last].next, insert);
 }
 
@@ -144,6 +145,9 @@ bool validName(std::string_view s, std::string_view forbidden) {
 
 std::string getProfileString(const std::filesystem::path& file, std::string_view section,
                              std::string_view key, std::string_view fallback, size_t bufferSize) {
+    // Names are compared without their outer blanks, as the lines give them and as written.
+    section = trim(section);
+    key = trim(key);
     auto text = readWholeFile(file);
     if (text) {
         auto lines = splitLines(*text);
@@ -160,8 +164,9 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
     section = trim(section);
     key = trim(key);
     // Names and values that would break the line structure are refused rather than written.
-    if (!validName(section, "]\r\n") || !validName(key, "=\r\n") ||
-        (value && value->find_first_of("\r\n") != std::string::npos)) {
+    // A key starting with ';' or '[' would read back as a comment or a section header.
+    if (!validName(section, "]\r\n") || !validName(key, "=\r\n") || key.front() == ';' ||
+        key.front() == '[' || (value && value->find_first_of("\r\n") != std::string::npos)) {
         return false;
     }
     std::string text;
@@ -180,7 +185,13 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
         if (!value) {
             text.erase(l.begin, l.next - l.begin);
         } else {
-            text.replace(l.valueAt, l.end - l.valueAt, (l.hasEquals ? "" : "=") + *value);
+            // A value that brings its own leading blanks takes the place of the old ones, or
+            // every rewrite would add more.
+            size_t from = l.valueAt;
+            if (!value->empty() && isBlank(value->front())) {
+                while (from > l.begin && isBlank(text[from - 1])) --from;
+            }
+            text.replace(from, l.end - from, (l.hasEquals ? "" : "=") + *value);
         }
     } else if (!value) {
         return true;

@@ -80,6 +80,9 @@ std::optional<MountEntry> parseMountLine(std::string_view line) {
     MountEntry entry;
     entry.device = *device;
     entry.mountPoint = unescapeOctal(fields[4]);
+    // The kernel writes absolute points; anything else is a damaged line, and a relative
+    // point would hold paths it has nothing to do with.
+    if (entry.mountPoint.front() != '/') return std::nullopt;
     entry.fsType = std::string(fields[dash + 1]);
     entry.source = unescapeOctal(fields[dash + 2]);
     return entry;
