@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/qdbtestutil.h"
+#include "support/tempfolder.h"
 #include "platform/inifile.h"
 #include "platform/mountinfo.h"
 
