@@ -102,6 +102,7 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     // Start-up never reads quiet from the registry; backup and autoclean it loads, so the
     // run's own choice is applied after start-up, for this run only.
     if (driveScan && hasSwitch("/x")) program.options.quiet = true;
+    program.cleanSwitch = hasSwitch("/c");
 
     program.initTimer();
     if (program.ended) return program.exitcode;

@@ -59,6 +59,7 @@ void Program::initTimer() {
     // The first two lines follow the stored log settings.
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
+    nameUnfinishedClean();
     WriteLog("Loading options");
     LoadOptions(registry_, localpath, options);
     // A damaged registry file reads as empty and is never written: say so once, here.
@@ -85,6 +86,7 @@ void Program::initTimer() {
     WriteLog("System Directory: " + sysdir);
     windir = folderWithBackslash(platform::kWindowsDirectory);
     WriteLog("Windows Directory: " + windir);
+    handleUnfinishedClean();
 
     WriteLog("Load Database");
     if (splashshown) ui_.splashStatus("Loading database...");

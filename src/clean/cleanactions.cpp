@@ -58,9 +58,17 @@ class EntryCleaner {
     }
 
     void remote(const tcleanrec& item);
+    int problems() const { return problems_; }
 
   private:
+    // A problem another try may mend (a full disk, a file in use, a running Wine): its step
+    // stays in the journal.
     void problem(const std::string& item, const char* what, const char* solution) {
+        ++problems_;
+        lastingProblem(item, what, solution);
+    }
+    // One that another try would meet again: its step is done with.
+    void lastingProblem(const std::string& item, const char* what, const char* solution) {
         p_.observer().problem({entry_.name, item, what, solution});
     }
     static std::string valueItem(const tcleanrec& item) {
@@ -76,14 +84,15 @@ class EntryCleaner {
 
     Cleaner& p_;
     const tcleanlistrec& entry_;
+    int problems_ = 0;
 };
 
 void EntryCleaner::localFile(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
     if (!p_.removefile(item.target)) {
         p_.deleteatreboot(item.target);
-        problem(item.target, "PROBLEM: Could not remove file.",
-                "SOLUTION: Reboot to allow Windows to remove the file.");
+        lastingProblem(item.target, "PROBLEM: Could not remove file.",
+                       "SOLUTION: Reboot to allow Windows to remove the file.");
     }
     stripIniEntries(item.target);
     stripIniEntries(fileNameOf(item.target));
@@ -132,7 +141,10 @@ void EntryCleaner::localKey(const tcleanrec& item) {
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
-    if (namesRootKey(item.target) || registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
+    if (namesRootKey(item.target)) {
+        lastingProblem(item.rootname + item.target, "PROBLEM: Could not remove key.",
+                       "SOLUTION: Check for and remove listed registry key manually.");
+    } else if (registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
         problem(item.rootname + item.target, "PROBLEM: Could not remove key.",
                 "SOLUTION: Check for and remove listed registry key manually.");
     }
@@ -152,7 +164,12 @@ void EntryCleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
-    if (p_.registry().setValue(item.root, item.param, value, false) != RegStatus::Ok) {
+    const RegStatus status = p_.registry().setValue(item.root, item.param, value, false);
+    // The value is set only on a key that is there: a key that is gone stays gone.
+    if (status == RegStatus::NotFound) {
+        lastingProblem(valueItem(item), "PROBLEM: Could not set value.",
+                       "SOLUTION: Check for and change the listed registry entry manually.");
+    } else if (status != RegStatus::Ok) {
         problem(valueItem(item), "PROBLEM: Could not set value.",
                 "SOLUTION: Check for and change the listed registry entry manually.");
     }
@@ -194,10 +211,25 @@ void EntryCleaner::remote(const tcleanrec& item) {
 
 }  // namespace
 
+void Cleaner::carryOut(const tcleanlistrec& entry, size_t item) {
+    EntryCleaner cleaner(*this, entry);
+    if (entry.remote) {
+        cleaner.remote(entry.cleaners[item]);
+    } else {
+        cleaner.local(entry.cleaners[item]);
+    }
+    stepCarriedOut(entry.name, item, entry.remote, cleaner.problems());
+}
+
 void Cleaner::cleantrojan(const std::string& name) {
     const int e = findcleanentry(name);
     // Only the scan dialog cleans, and each of its lines has an entry.
     if (e < 0 || !observer_.canClean()) return;
+    if (!inRun_) {
+        if (beginRun({name})) cleantrojan(name);
+        endRun();
+        return;
+    }
     tcleanlistrec& entry = cleanlist.entry[e];
     WriteLog("Cleaning " + name);
     if (entry.cleaned) {
@@ -208,13 +240,8 @@ void Cleaner::cleantrojan(const std::string& name) {
     WriteLog("CLEAN: Cleaning " + name);
     observer_.currentItem(name);
     observer_.progressRange(entry.count());
-    EntryCleaner cleaner(*this, entry);
-    for (const tcleanrec& item : entry.cleaners) {
-        if (entry.remote) {
-            cleaner.remote(item);
-        } else {
-            cleaner.local(item);
-        }
+    for (size_t item = 0; item < entry.cleaners.size(); ++item) {
+        carryOut(entry, item);
         observer_.progressStep();
     }
     observer_.currentItem("Clean completed");
@@ -225,7 +252,7 @@ bool Cleaner::removefile(const std::string& path) {
     // nothing left to remove or back up.
     if (platform::nameFree(prefix(), path)) return true;
     if (!platform::clearFileAttributes(prefix(), path)) return false;
-    if (options.backup) return platform::moveFile(prefix(), path, path + ".vr3");
+    if (backupInRun()) return platform::moveFile(prefix(), path, path + ".vr3");
     return platform::deleteFile(prefix(), path);
 }
 
