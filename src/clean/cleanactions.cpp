@@ -90,6 +90,7 @@ class EntryCleaner {
 void EntryCleaner::localFile(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
     if (!p_.removefile(item.target)) {
+        if (p_.changeRefused()) return;
         p_.deleteatreboot(item.target);
         lastingProblem(item.target, "PROBLEM: Could not remove file.",
                        "SOLUTION: Reboot to allow Windows to remove the file.");
@@ -130,7 +131,11 @@ void EntryCleaner::localValue(const tcleanrec& item) {
         if (!value || (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
             continue;
         if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
-        if (registry.deleteValue(item.root, item.param, name) == RegStatus::Ok) return;
+        int kept = 0;
+        if (!p_.undoValue(item.root, item.param, name, kept)) return;
+        const RegStatus status = registry.deleteValue(item.root, item.param, name);
+        p_.undoValueChanged(kept);
+        if (status == RegStatus::Ok) return;
         problem(valueItem(item), "PROBLEM: Could not remove key data.",
                 "SOLUTION: Check for and remove listed registry data manually.");
     }
@@ -140,6 +145,7 @@ void EntryCleaner::localKey(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
+    if (!namesRootKey(item.target) && !p_.undoKey(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
     if (namesRootKey(item.target)) {
         lastingProblem(item.rootname + item.target, "PROBLEM: Could not remove key.",
@@ -154,6 +160,7 @@ void EntryCleaner::localRename(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 5, Local Rename");
     platform::clearFileAttributes(p_.prefix(), item.target);
     if (!platform::isFileEntry(p_.prefix(), item.target)) return;
+    if (!p_.undoMove(item.target, item.param)) return;
     if (!platform::moveFile(p_.prefix(), item.target, item.param)) {
         problem(item.target + " to " + item.param, "PROBLEM: Could not rename file.",
                 "SOLUTION: Check for and rename listed file.");
@@ -164,7 +171,10 @@ void EntryCleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
+    int kept = 0;
+    if (!p_.undoValue(item.root, item.param, "", kept)) return;
     const RegStatus status = p_.registry().setValue(item.root, item.param, value, false);
+    p_.undoValueChanged(kept);
     // The value is set only on a key that is there: a key that is gone stays gone.
     if (status == RegStatus::NotFound) {
         lastingProblem(valueItem(item), "PROBLEM: Could not set value.",
@@ -180,7 +190,7 @@ void EntryCleaner::remote(const tcleanrec& item) {
     switch (item.id) {
         case 1:
             p_.WriteLog("CLEAN: Cleaning ID = 1, Remote File");
-            if (!p_.removefile(item.target)) {
+            if (!p_.removefile(item.target) && !p_.changeRefused()) {
                 problem(item.target, "PROBLEM: Could not remove remote file.",
                         "SOLUTION: Remove the file manually on the remote computer.");
             }
@@ -212,13 +222,15 @@ void EntryCleaner::remote(const tcleanrec& item) {
 }  // namespace
 
 void Cleaner::carryOut(const tcleanlistrec& entry, size_t item) {
+    currentEntry_ = entry.name;
+    recordProblems_ = 0;
     EntryCleaner cleaner(*this, entry);
     if (entry.remote) {
         cleaner.remote(entry.cleaners[item]);
     } else {
         cleaner.local(entry.cleaners[item]);
     }
-    stepCarriedOut(entry.name, item, entry.remote, cleaner.problems());
+    stepCarriedOut(entry.name, item, entry.remote, cleaner.problems() + recordProblems_);
 }
 
 void Cleaner::cleantrojan(const std::string& name) {
@@ -252,7 +264,15 @@ bool Cleaner::removefile(const std::string& path) {
     // nothing left to remove or back up.
     if (platform::nameFree(prefix(), path)) return true;
     if (!platform::clearFileAttributes(prefix(), path)) return false;
-    if (backupInRun()) return platform::moveFile(prefix(), path, path + ".vr3");
+    if (backupInRun()) {
+        if (!undoMove(path, path + ".vr3")) {
+            changeRefused_ = true;
+            return false;
+        }
+        return platform::moveFile(prefix(), path, path + ".vr3");
+    }
+    // With a record open the file is moved into it: that is its removal.
+    if (undo_) return undoRemoveFile(path) == UndoRecord::Outcome::Done;
     return platform::deleteFile(prefix(), path);
 }
 

@@ -11,6 +11,7 @@
 #include "clean/cleanjournal.h"
 #include "clean/cleanlist.h"
 #include "clean/cleanobserver.h"
+#include "clean/undorecord.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
 #include "platform/prefix.h"
@@ -75,6 +76,26 @@ class Cleaner {
     bool finishRun(const std::filesystem::path& folder);
     // The Windows path of a record folder, for the log.
     std::string recordName(const std::filesystem::path& folder) const;
+    // The folder holding the undo records (host path).
+    std::optional<std::filesystem::path> undoFolder() const;
+
+    // --- the dry run (clean/cleanplan.cpp) ---
+    // What cleaning the entry would change now, one line each, changing nothing.
+    std::vector<std::string> plannedChanges(const tcleanlistrec& entry);
+
+    // --- the undo record of the open run (clean/cleanundo.cpp) ---
+    // Each keeps what the coming change destroys; false, with a problem block, when the
+    // record could not be written: the change must then not be made. True outside of a run.
+    bool undoValue(platform::RegRoot root, const std::string& key, const std::string& name,
+                   int& id);
+    void undoValueChanged(int id);
+    bool undoKey(platform::RegRoot root, const std::string& key);
+    bool undoMove(const std::string& from, const std::string& to);
+    bool undoText(const std::filesystem::path& host);
+    void undoTextChanged(const std::filesystem::path& host);
+    void undoRestart(const std::string& path);
+    // Whether the last removefile was refused for want of a record (and clears it).
+    bool changeRefused();
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     const platform::Prefix& prefix() const { return prefix_; }
     platform::Registry& registry() { return registry_; }
@@ -87,7 +108,8 @@ class Cleaner {
     // could mend.
     void stepCarriedOut(const std::string& entryName, size_t item, bool remote, int problems);
     bool backupInRun() const { return journal_ ? journal_->backup() : options.backup; }
-    std::optional<std::filesystem::path> undoFolder() const;
+    void recordProblem(const std::string& item);
+    UndoRecord::Outcome undoRemoveFile(const std::string& path);
 
     void reportLeftOut(const std::string& path, const std::string& problem);
 
@@ -100,6 +122,11 @@ class Cleaner {
     // The open run's journal; empty outside of a run and for a run with nothing to do.
     std::optional<CleanJournal> journal_;
     bool inRun_ = false;
+    // The open run's undo record, in the journal's folder.
+    std::optional<UndoRecord> undo_;
+    std::string currentEntry_;
+    int recordProblems_ = 0;
+    bool changeRefused_ = false;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "clean/undorecord.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 
@@ -22,39 +23,12 @@ constexpr const char* kJournalFile = "journal.txt";
 constexpr const char* kDoneFile = "done.txt";
 constexpr const char* kTrojansFile = "trojans.txt";
 
-// A field of a journal line: '=' and the text with '%', blanks and control characters as %XX,
-// so that any name or path fits on one line and an empty one is still a field.
 std::string field(const std::string& text) {
-    std::string out = "=";
-    for (const unsigned char c : text) {
-        if (c == '%' || c <= ' ' || c == 0x7f) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return recordField(text);
 }
 
 std::optional<std::string> unfield(const std::string& text) {
-    if (text.empty() || text[0] != '=') return std::nullopt;
-    std::string out;
-    for (size_t i = 1; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const std::string hex = text.substr(i + 1, 2);
-        if (!std::isxdigit(static_cast<unsigned char>(hex[0])) ||
-            !std::isxdigit(static_cast<unsigned char>(hex[1])))
-            return std::nullopt;
-        out += static_cast<char>(std::stoi(hex, nullptr, 16));
-        i += 2;
-    }
-    return out;
+    return recordUnfield(text);
 }
 
 std::vector<std::string> words(const std::string& line) {

@@ -73,7 +73,9 @@ bool Cleaner::beginRun(const std::vector<std::string>& names) {
         return false;
     }
     inRun_ = true;
+    undo_.emplace(prefix_, registry_, *folder);
     WriteLog("CLEAN: Clean journal " + recordName(*folder));
+    WriteLog("CLEAN: Undo record " + recordName(*folder));
     return true;
 }
 
@@ -107,6 +109,7 @@ void Cleaner::endRun() {
         }
     }
     journal_.reset();
+    undo_.reset();
     inRun_ = false;
 }
 
@@ -124,6 +127,7 @@ bool Cleaner::finishRun(const fs::path& folder) {
     WriteLog("CLEAN: Finishing the clean in " + recordName(folder));
     journal_ = std::move(journal);
     inRun_ = true;
+    undo_.emplace(prefix_, registry_, folder);
     // A copy: the entries are the journal's, and marking steps changes it.
     const std::vector<CleanJournal::Step> steps = journal_->steps();
     const std::vector<tcleanlistrec> entries = journal_->entries();
