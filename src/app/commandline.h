@@ -19,6 +19,9 @@ struct CommandLine {
     std::vector<std::string> args;       // switches as "/x" and paths as Windows paths, in order
     std::vector<std::string> hostPaths;  // the paths as given, before translation
     std::string error;                   // set when the command line cannot be used
+    bool listUndo = false;               // --list-undo
+    bool restore = false;                // --restore [RECORD]
+    std::string restoreRecord;           // the record named, empty for the latest
 
     bool quiet() const;
 };

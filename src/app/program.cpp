@@ -78,6 +78,7 @@ void Program::FormCloseQuery() {
 }
 
 void Program::FormClose() {
+    expireUndoRecords();
     WriteLog("*** End Session ***");
     extensionlist.clear();
     exceptionlist.clear();

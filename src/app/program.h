@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clean/cleaner.h"
+#include "clean/restore.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
 #include "platform/prefix.h"
@@ -164,6 +165,21 @@ class Program {
     // -c on the command line: set before initTimer, which then finishes a stopped clean in
     // a quiet run.
     bool cleanSwitch = false;
+
+    // --- undo and dry run (app/programundo.cpp); the windows' Restore... and Details use these ---
+    // The undo records, oldest first.
+    std::vector<UndoRecordInfo> undoRecords() const;
+    // Puts back the named record (its folder name), or the latest finished one when empty;
+    // nullopt (logged) when there is none or its run is unfinished.
+    std::optional<RestoreResult> restoreUndo(const std::string& record);
+    // A session of its own for --restore: begins, restores, ends; the exit code.
+    int restoreSession(const std::string& record);
+    // Removes the undo records older than the setting (options.undodays), logged.
+    void expireUndoRecords();
+    // What cleaning every entry of the clean list would change, changing nothing.
+    std::string dryRunText();
+    // -n on the command line: the scan lists what a clean would change and nothing is cleaned.
+    bool dryRun = false;
 
     // --- the scan dialog's commands ---
     void CancelBtnClick() { scanCommands_.CancelBtnClick(); }
