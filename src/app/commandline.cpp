@@ -16,10 +16,8 @@ struct Switch {
     const char* windowsName;
 };
 constexpr Switch kSwitches[] = {
-    {"-x", "--quiet", "/x"},
-    {"-b", "--backup", "/b"},
-    {"-c", "--clean", "/c"},
-    {"-u", "--update", "/u"},
+    {"-x", "--quiet", "/x"},  {"-b", "--backup", "/b"},  {"-c", "--clean", "/c"},
+    {"-u", "--update", "/u"}, {"-n", "--dry-run", "/n"},
 };
 
 // The Windows spellings count as whole arguments only, and in lower case only, as the
@@ -51,6 +49,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.version = true;
         } else if (!onlyPaths && arg == "--drop") {
             result.drop = true;
+        } else if (!onlyPaths && arg == "--list-undo") {
+            result.listUndo = true;
+        } else if (!onlyPaths && arg == "--restore") {
+            result.restore = true;
+            // The record is optional: a following word that is no option names it.
+            if (i + 1 < argv.size() && !argv[i + 1].empty() && argv[i + 1][0] != '-') {
+                result.restoreRecord = argv[++i];
+                if (result.restoreRecord.find('/') != std::string::npos ||
+                    result.restoreRecord == "." || result.restoreRecord == "..") {
+                    result.error = "--restore takes the name of an undo record (see --list-undo)";
+                    return result;
+                }
+            }
         } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives" || arg == "--windows" ||
                                   arg == "--user")) {
             if (i + 1 >= argv.size()) {
@@ -82,6 +93,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
             result.hostPaths.push_back(arg);
             result.args.push_back({});  // filled by translatePaths
         }
+    }
+    if ((result.restore || result.listUndo) &&
+        (!result.hostPaths.empty() || !result.drives.empty())) {
+        result.error = "--restore and --list-undo take no paths or drives";
     }
     if (!result.drives.empty() && !result.hostPaths.empty()) {
         result.error = "--drives scans whole drives: name no paths with it";
@@ -130,9 +145,10 @@ void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
 
 std::string usageText() {
     return "Usage: velmora [--prefix DIR] [-x|--quiet] [-b|--backup] [-c|--clean]\n"
-           "               [-u|--update] [--windows DIR [--user NAME]] [--drives LETTERS]\n"
-           "               [PATH...]\n"
+           "               [-u|--update] [-n|--dry-run] [--windows DIR [--user NAME]]\n"
+           "               [--drives LETTERS] [PATH...]\n"
            "       velmora [--prefix DIR] --drop [PATH...]\n"
+           "       velmora [--prefix DIR] --list-undo | --restore [RECORD]\n"
            "\n"
            "Finds Windows trojans by their fingerprint in the Windows environment of a\n"
            "prefix (a folder laid out like a Wine prefix) and cleans what they left behind.\n"
@@ -150,6 +166,9 @@ std::string usageText() {
            "  -b, --backup      back found files up (FILE.vr3) instead of removing them\n"
            "  -c, --clean       clean every trojan found at once\n"
            "  -u, --update      only start the updater\n"
+           "  -n, --dry-run     list what a clean would change, and change nothing\n"
+           "  --list-undo       list the undo records of past cleans (date, trojans, counts)\n"
+           "  --restore [RECORD] put back what a clean changed (the latest when none is named)\n"
            "  --drives LETTERS  tick these drives (for example CD) and run the Scan command\n"
            "  PATH...           files and folders to scan in place of whole drives\n"
            "  --drop PATH...    show the main window and scan the paths as if dropped on it\n"

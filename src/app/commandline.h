@@ -24,7 +24,10 @@ struct CommandLine {
     // to the command-line scan; `dropped` holds them as Windows paths, in the order given.
     bool drop = false;
     std::vector<std::string> dropped;
-    std::string error;  // set when the command line cannot be used
+    std::string error;          // set when the command line cannot be used
+    bool listUndo = false;      // --list-undo
+    bool restore = false;       // --restore [RECORD]
+    std::string restoreRecord;  // the record named, empty for the latest
 
     bool quiet() const;
 };

@@ -22,8 +22,8 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
           [this](const std::string& line) { ui_.logLine(line); }),
       DriveList(std::make_unique<TDriveList>(setup_.prefix)),
       SystemInfo(std::make_unique<TSystemInfo>(registry_)),
-      cleaner_(setup_.prefix, registry_, *SystemInfo, *DriveList, {options, trojans, windir}, log_,
-               scanCommands_),
+      cleaner_(setup_.prefix, registry_, *SystemInfo, *DriveList,
+               {options, trojans, windir, localpath}, log_, scanCommands_),
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
@@ -78,6 +78,7 @@ void Program::FormCloseQuery() {
 }
 
 void Program::FormClose() {
+    expireUndoRecords();
     WriteLog("*** End Session ***");
     extensionlist.clear();
     exceptionlist.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clean/cleaner.h"
+#include "clean/restore.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
 #include "platform/prefix.h"
@@ -150,6 +151,36 @@ class Program {
     bool stripstartuplines(const std::string& name) { return cleaner_.stripstartuplines(name); }
     void deleteatreboot(const std::string& path) { cleaner_.deleteatreboot(path); }
 
+    // --- a clean that was stopped (app/unfinishedclean.cpp) ---
+    // What an unfinished clean run has left: its record and the instructions not done.
+    struct UnfinishedClean {
+        std::string record;             // the record folder, Windows path
+        size_t total = 0;               // instructions of the run
+        std::vector<std::string> left;  // the ones not done, one line each
+    };
+    std::vector<UnfinishedClean> unfinishedClean() const;
+    // Finishes every unfinished clean run; problems go to the problem report as a clean's
+    // do. True when none is left.
+    bool finishUnfinishedClean();
+    // -c on the command line: set before initTimer, which then finishes a stopped clean in
+    // a quiet run.
+    bool cleanSwitch = false;
+
+    // --- undo and dry run (app/programundo.cpp); the windows' Restore... and Details use these ---
+    // The undo records, oldest first.
+    std::vector<UndoRecordInfo> undoRecords() const;
+    // Puts back the named record (its folder name), or the latest finished one when empty;
+    // nullopt (logged) when there is none or its run is unfinished.
+    std::optional<RestoreResult> restoreUndo(const std::string& record);
+    // A session of its own for --restore: begins, restores, ends; the exit code.
+    int restoreSession(const std::string& record);
+    // Removes the undo records older than the setting (options.undodays), logged.
+    void expireUndoRecords();
+    // What cleaning every entry of the clean list would change, changing nothing.
+    std::string dryRunText();
+    // -n on the command line: the scan lists what a clean would change and nothing is cleaned.
+    bool dryRun = false;
+
     // --- the scan dialog's commands ---
     void CancelBtnClick() { scanCommands_.CancelBtnClick(); }
     void trojansfoundlistClick() { scanCommands_.trojansfoundlistClick(); }
@@ -167,6 +198,10 @@ class Program {
 
   private:
     void examineDrives();
+    // Names the unfinished clean runs in the log; a quiet run finishes them (with -c) or
+    // prints what they left.
+    void nameUnfinishedClean();
+    void handleUnfinishedClean();
     void newScanDialog(bool show) { scanCommands_.newScanDialog(show); }
     void endNamedScan(bool fillGauge, bool askAlways);
     void reportProblems(const std::string& logText, const std::string& question, bool ask) {

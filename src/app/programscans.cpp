@@ -52,7 +52,11 @@ void Program::runscan(const std::string& scanletters) {
                            "the problem log?",
                            true);
         }
-        if (options.autoclean) cleanallbtnClick();
+        if (dryRun) {
+            ui_.information(dryRunText());
+        } else if (options.autoclean) {
+            cleanallbtnClick();
+        }
 
         const long s = elapsedsecs;
         char line[128];
@@ -131,7 +135,10 @@ bool Program::scancommandline() {
     endNamedScan(true, false);
 
     const bool found = !scandlg->trojansfoundlist.empty();
-    if (options.autoclean && found) {
+    if (dryRun && found) {
+        ui_.information(dryRunText());
+        if (options.quiet) Close();
+    } else if (options.autoclean && found) {
         cleanallbtnClick();
     } else if (options.quiet) {
         Close();

@@ -144,12 +144,21 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     // Start-up never reads quiet from the registry; backup and autoclean it loads, so the
     // run's own choice is applied after start-up, for this run only.
     if (driveScan && hasSwitch("/x")) program.options.quiet = true;
+    program.cleanSwitch = hasSwitch("/c");
+    program.dryRun = hasSwitch("/n");
+    if (commandLine.listUndo) {
+        for (const UndoRecordInfo& record : program.undoRecords()) {
+            std::cout << record.summary() << '\n';
+        }
+        return 0;
+    }
+    if (commandLine.restore) return program.restoreSession(commandLine.restoreRecord);
 
     program.initTimer();
     if (program.ended) return program.exitcode;
     if (!program.closeRequested && driveScan) {
         if (hasSwitch("/b")) program.options.backup = true;
-        if (hasSwitch("/c")) program.options.autoclean = true;
+        if (hasSwitch("/c") && !program.dryRun) program.options.autoclean = true;
         scanDrives(program, commandLine.drives);
         if (program.options.quiet) program.Close();
     }

@@ -59,6 +59,7 @@ void Program::initTimer() {
     // The first two lines follow the stored log settings.
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
+    nameUnfinishedClean();
     WriteLog("Loading options");
     LoadOptions(registry_, localpath, options);
     // A damaged registry file reads as empty and is never written: say so once, here. A
@@ -89,6 +90,7 @@ void Program::initTimer() {
     if (const platform::OfflineWindows* offline = prefix().offline()) {
         for (const std::string& note : offline->notes) WriteLog(note);
     }
+    handleUnfinishedClean();
 
     WriteLog("Load Database");
     if (splashshown) ui_.splashStatus("Loading database...");

@@ -59,9 +59,17 @@ class EntryCleaner {
     }
 
     void remote(const tcleanrec& item);
+    int problems() const { return problems_; }
 
   private:
+    // A problem another try may mend (a full disk, a file in use, a running Wine): its step
+    // stays in the journal.
     void problem(const std::string& item, const char* what, const char* solution) {
+        ++problems_;
+        lastingProblem(item, what, solution);
+    }
+    // One that another try would meet again: its step is done with.
+    void lastingProblem(const std::string& item, const char* what, const char* solution) {
         p_.observer().problem({entry_.name, item, what, solution});
     }
     // The host's Wine installation is the packages' to change: its files are reported, never
@@ -85,14 +93,16 @@ class EntryCleaner {
 
     Cleaner& p_;
     const tcleanlistrec& entry_;
+    int problems_ = 0;
 };
 
 void EntryCleaner::localFile(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 1, Local File");
     if (!leftToWine(item.target) && !p_.removefile(item.target)) {
+        if (p_.changeRefused()) return;
         p_.deleteatreboot(item.target);
-        problem(item.target, "PROBLEM: Could not remove file.",
-                "SOLUTION: Reboot to allow Windows to remove the file.");
+        lastingProblem(item.target, "PROBLEM: Could not remove file.",
+                       "SOLUTION: Reboot to allow Windows to remove the file.");
     }
     stripIniEntries(item.target);
     stripIniEntries(fileNameOf(item.target));
@@ -130,7 +140,11 @@ void EntryCleaner::localValue(const tcleanrec& item) {
         if (!value || (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
             continue;
         if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
-        if (registry.deleteValue(item.root, item.param, name) == RegStatus::Ok) return;
+        int kept = 0;
+        if (!p_.undoValue(item.root, item.param, name, kept)) return;
+        const RegStatus status = registry.deleteValue(item.root, item.param, name);
+        p_.undoValueChanged(kept);
+        if (status == RegStatus::Ok) return;
         problem(valueItem(item), "PROBLEM: Could not remove key data.",
                 "SOLUTION: Check for and remove listed registry data manually.");
     }
@@ -140,8 +154,12 @@ void EntryCleaner::localKey(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
+    if (!namesRootKey(item.target) && !p_.undoKey(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
-    if (namesRootKey(item.target) || registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
+    if (namesRootKey(item.target)) {
+        lastingProblem(item.rootname + item.target, "PROBLEM: Could not remove key.",
+                       "SOLUTION: Check for and remove listed registry key manually.");
+    } else if (registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
         problem(item.rootname + item.target, "PROBLEM: Could not remove key.",
                 "SOLUTION: Check for and remove listed registry key manually.");
     }
@@ -154,6 +172,7 @@ void EntryCleaner::localRename(const tcleanrec& item) {
         return;
     platform::clearFileAttributes(p_.prefix(), item.target);
     if (!platform::isFileEntry(p_.prefix(), item.target)) return;
+    if (!p_.undoMove(item.target, item.param)) return;
     if (!platform::moveFile(p_.prefix(), item.target, item.param)) {
         problem(item.target + " to " + item.param, "PROBLEM: Could not rename file.",
                 "SOLUTION: Check for and rename listed file.");
@@ -164,7 +183,15 @@ void EntryCleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
-    if (p_.registry().setValue(item.root, item.param, value, false) != RegStatus::Ok) {
+    int kept = 0;
+    if (!p_.undoValue(item.root, item.param, "", kept)) return;
+    const RegStatus status = p_.registry().setValue(item.root, item.param, value, false);
+    p_.undoValueChanged(kept);
+    // The value is set only on a key that is there: a key that is gone stays gone.
+    if (status == RegStatus::NotFound) {
+        lastingProblem(valueItem(item), "PROBLEM: Could not set value.",
+                       "SOLUTION: Check for and change the listed registry entry manually.");
+    } else if (status != RegStatus::Ok) {
         problem(valueItem(item), "PROBLEM: Could not set value.",
                 "SOLUTION: Check for and change the listed registry entry manually.");
     }
@@ -175,7 +202,7 @@ void EntryCleaner::remote(const tcleanrec& item) {
     switch (item.id) {
         case 1:
             p_.WriteLog("CLEAN: Cleaning ID = 1, Remote File");
-            if (!leftToWine(item.target) && !p_.removefile(item.target)) {
+            if (!leftToWine(item.target) && !p_.removefile(item.target) && !p_.changeRefused()) {
                 problem(item.target, "PROBLEM: Could not remove remote file.",
                         "SOLUTION: Remove the file manually on the remote computer.");
             }
@@ -206,10 +233,27 @@ void EntryCleaner::remote(const tcleanrec& item) {
 
 }  // namespace
 
+void Cleaner::carryOut(const tcleanlistrec& entry, size_t item) {
+    currentEntry_ = entry.name;
+    recordProblems_ = 0;
+    EntryCleaner cleaner(*this, entry);
+    if (entry.remote) {
+        cleaner.remote(entry.cleaners[item]);
+    } else {
+        cleaner.local(entry.cleaners[item]);
+    }
+    stepCarriedOut(entry.name, item, entry.remote, cleaner.problems() + recordProblems_);
+}
+
 void Cleaner::cleantrojan(const std::string& name) {
     const int e = findcleanentry(name);
     // Only the scan dialog cleans, and each of its lines has an entry.
     if (e < 0 || !observer_.canClean()) return;
+    if (!inRun_) {
+        if (beginRun({name})) cleantrojan(name);
+        endRun();
+        return;
+    }
     tcleanlistrec& entry = cleanlist.entry[e];
     WriteLog("Cleaning " + name);
     if (entry.cleaned) {
@@ -228,13 +272,8 @@ void Cleaner::cleantrojan(const std::string& name) {
     WriteLog("CLEAN: Cleaning " + name);
     observer_.currentItem(name);
     observer_.progressRange(entry.count());
-    EntryCleaner cleaner(*this, entry);
-    for (const tcleanrec& item : entry.cleaners) {
-        if (entry.remote) {
-            cleaner.remote(item);
-        } else {
-            cleaner.local(item);
-        }
+    for (size_t item = 0; item < entry.cleaners.size(); ++item) {
+        carryOut(entry, item);
         observer_.progressStep();
     }
     observer_.currentItem("Clean completed");
@@ -245,7 +284,15 @@ bool Cleaner::removefile(const std::string& path) {
     // nothing left to remove or back up.
     if (platform::nameFree(prefix(), path)) return true;
     if (!platform::clearFileAttributes(prefix(), path)) return false;
-    if (options.backup) return platform::moveFile(prefix(), path, path + ".vr3");
+    if (backupInRun()) {
+        if (!undoMove(path, path + ".vr3")) {
+            changeRefused_ = true;
+            return false;
+        }
+        return platform::moveFile(prefix(), path, path + ".vr3");
+    }
+    // With a record open the file is moved into it: that is its removal.
+    if (undo_) return undoRemoveFile(path) == UndoRecord::Outcome::Done;
     return platform::deleteFile(prefix(), path);
 }
 

@@ -3,10 +3,15 @@
 // instructions, with the start-up files and removal at restart. It is made with what it
 // needs, reads the lists its user keeps, and reports through its observer.
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "clean/cleanjournal.h"
 #include "clean/cleanlist.h"
 #include "clean/cleanobserver.h"
+#include "clean/undorecord.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
 #include "platform/prefix.h"
@@ -25,7 +30,8 @@ class Cleaner {
     struct Lists {
         const optionsrec& options;
         ttrojans& trojans;
-        const std::string& windir;  // the Windows folder, with a trailing backslash
+        const std::string& windir;     // the Windows folder, with a trailing backslash
+        const std::string& localpath;  // the program folder, with a trailing backslash
     };
 
     Cleaner(const platform::Prefix& prefix, platform::Registry& registry,
@@ -37,6 +43,7 @@ class Cleaner {
     const optionsrec& options;
     ttrojans& trojans;
     const std::string& windir;
+    const std::string& localpath;
     tcleanlist cleanlist;
 
     // --- the clean list ---
@@ -53,12 +60,57 @@ class Cleaner {
     bool stripstartuplines(const std::string& name);
     void deleteatreboot(const std::string& path);
 
+    // --- the clean run and its journal (clean/cleanrun.cpp) ---
+    // Opens a run for the named trojans' entries that are not cleaned yet: their instructions
+    // go to a new journal before anything changes. False (with a problem block for each
+    // entry) when the journal cannot be written: the run must then change nothing. A clean
+    // outside of a run makes a run of its own.
+    bool beginRun(const std::vector<std::string>& names);
+    // Closes the run: a journal with nothing left is removed, one with steps left is kept
+    // for the next session.
+    void endRun();
+    // The record folders holding an unfinished journal, oldest first (host paths).
+    std::vector<std::filesystem::path> unfinishedRuns() const;
+    // Carries out what the journal in `folder` has left, as its run would have (its backup
+    // choice included); true when nothing is left then.
+    bool finishRun(const std::filesystem::path& folder);
+    // The Windows path of a record folder, for the log.
+    std::string recordName(const std::filesystem::path& folder) const;
+    // The folder holding the undo records (host path).
+    std::optional<std::filesystem::path> undoFolder() const;
+
+    // --- the dry run (clean/cleanplan.cpp) ---
+    // What cleaning the entry would change now, one line each, changing nothing.
+    std::vector<std::string> plannedChanges(const tcleanlistrec& entry);
+
+    // --- the undo record of the open run (clean/cleanundo.cpp) ---
+    // Each keeps what the coming change destroys; false, with a problem block, when the
+    // record could not be written: the change must then not be made. True outside of a run.
+    bool undoValue(platform::RegRoot root, const std::string& key, const std::string& name,
+                   int& id);
+    void undoValueChanged(int id);
+    bool undoKey(platform::RegRoot root, const std::string& key);
+    bool undoMove(const std::string& from, const std::string& to);
+    bool undoText(const std::filesystem::path& host);
+    void undoTextChanged(const std::filesystem::path& host);
+    void undoRestart(const std::string& path);
+    // Whether the last removefile was refused for want of a record (and clears it).
+    bool changeRefused();
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     const platform::Prefix& prefix() const { return prefix_; }
     platform::Registry& registry() { return registry_; }
     CleanObserver& observer() { return observer_; }
 
   private:
+    // Carries out one instruction of an entry and marks its step (clean/cleanactions.cpp).
+    void carryOut(const tcleanlistrec& entry, size_t item);
+    // Marks a step of the open run carried out unless it met a problem that another try
+    // could mend.
+    void stepCarriedOut(const std::string& entryName, size_t item, bool remote, int problems);
+    bool backupInRun() const { return journal_ ? journal_->backup() : options.backup; }
+    void recordProblem(const std::string& item);
+    UndoRecord::Outcome undoRemoveFile(const std::string& path);
+
     void reportLeftOut(const std::string& path, const std::string& problem);
 
     const platform::Prefix& prefix_;
@@ -67,6 +119,14 @@ class Cleaner {
     TDriveList* DriveList;
     SessionLog& log_;
     CleanObserver& observer_;
+    // The open run's journal; empty outside of a run and for a run with nothing to do.
+    std::optional<CleanJournal> journal_;
+    bool inRun_ = false;
+    // The open run's undo record, in the journal's folder.
+    std::optional<UndoRecord> undo_;
+    std::string currentEntry_;
+    int recordProblems_ = 0;
+    bool changeRefused_ = false;
 };
 
 }  // namespace velmora

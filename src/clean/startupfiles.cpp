@@ -64,7 +64,10 @@ bool Cleaner::stripinivalue(const std::string& file, const std::string& section,
         // Written back unchanged it would only lose the quotes that reading took off.
         return true;
     }
-    return platform::writeProfileString(*host, section, key, value);
+    if (!undoText(*host)) return false;
+    const bool written = platform::writeProfileString(*host, section, key, value);
+    undoTextChanged(*host);
+    return written;
 }
 
 bool Cleaner::stripstartuplines(const std::string& name) {
@@ -73,7 +76,11 @@ bool Cleaner::stripstartuplines(const std::string& name) {
     for (const std::string& file : {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
                                     windir + "winstart.bat"}) {
         if (!platform::fileExists(prefix(), file)) continue;
-        if (!stripFile(prefix(), file, name)) return false;
+        const auto host = platform::hostPath(prefix(), file);
+        if (host && !undoText(*host)) return false;
+        const bool stripped = stripFile(prefix(), file, name);
+        if (host) undoTextChanged(*host);
+        if (!stripped) return false;
     }
     return true;
 }
@@ -85,15 +92,24 @@ void Cleaner::deleteatreboot(const std::string& path) {
             const platform::FileLock lock(prefix().textFilesLock());
             // Placed under [rename], the only section that 95/98/ME and Wine act on.
             const auto wininit = platform::hostPath(prefix(), windir + "wininit.ini");
-            scheduled = wininit && platform::addWininitRename(*wininit, kNulDevice, path);
+            scheduled = wininit && undoText(*wininit) &&
+                        platform::addWininitRename(*wininit, kNulDevice, path);
+            if (wininit) undoTextChanged(*wininit);
             break;
         }
-        case 2:
-            scheduled = platform::addPendingDelete(registry(), path) == platform::RegStatus::Ok;
+        case 2: {
+            int kept = 0;
+            scheduled = undoValue(platform::RegRoot::LocalMachine,
+                                  "System\\CurrentControlSet\\Control\\Session Manager",
+                                  "PendingFileRenameOperations", kept) &&
+                        platform::addPendingDelete(registry(), path) == platform::RegStatus::Ok;
+            undoValueChanged(kept);
             break;
+        }
         default:
             return;
     }
+    if (scheduled) undoRestart(path);
     // The problem block that follows advises a restart; say when the restart will not help.
     if (!scheduled) WriteLog("Could not schedule " + path + " for removal at restart");
 }

@@ -87,6 +87,7 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.scanstealth = key.boolean("scanstealth", false);
     options.backup = key.boolean("backup", false);
     options.autoclean = key.boolean("autoclean", false);
+    options.undodays = key.integer("undodays", 30);
     options.logoptions = LoadLogOptions(registry, localpath);
 
     proxyrec& proxy = options.proxy;

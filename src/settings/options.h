@@ -40,6 +40,8 @@ struct optionsrec {
     bool quiet = false;  // set only by the command line, never stored
     bool backup = false;
     bool autoclean = false;
+    // Days an undo record is kept; 0 or less keeps them all.
+    int32_t undodays = 30;
     logoptionsrec logoptions;
     proxyrec proxy;
 };

@@ -106,10 +106,14 @@ void ScanDlgCommands::cleanallbtnClick() {
     dlg.problemsseen = false;
     // A copy: cleaning never changes the found list, but the window may during messages.
     const std::vector<std::string> names = dlg.trojansfoundlist;
-    for (const std::string& name : names) {
-        cleantrojan(name);
-        processMessages();
+    // One run for the whole list: its journal is written before the first change.
+    if (cleaner_.beginRun(names)) {
+        for (const std::string& name : names) {
+            cleantrojan(name);
+            processMessages();
+        }
     }
+    cleaner_.endRun();
     dlg.animating = false;
     dlg.foundlistEnabled = true;
     dlg.cleanbtnEnabled = false;

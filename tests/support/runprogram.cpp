@@ -1,5 +1,6 @@
 #include "support/runprogram.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,8 +14,7 @@ namespace velmora::test {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, bool apartErrors) {
-    return runHostProgram(std::string(VELMORA_BINARY_DIR) + "/" + program, args, env,
-                          apartErrors);
+    return runHostProgram(std::string(VELMORA_BINARY_DIR) + "/" + program, args, env, apartErrors);
 }
 
 ProgramRun runHostProgram(const std::string& path, const std::vector<std::string>& args,
@@ -76,6 +76,32 @@ ProgramRun runHostProgram(const std::string& path, const std::vector<std::string
     ::waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env) {
+    const std::string path = std::string(VELMORA_BINARY_DIR) + "/" + program;
+    std::vector<std::string> argvText{path};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The given entries first: the first of two entries of one name is the one read.
+    std::vector<std::string> envText(env);
+    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
 }
 
 }  // namespace velmora::test

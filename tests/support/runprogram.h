@@ -21,3 +21,14 @@ ProgramRun runHostProgram(const std::string& path, const std::vector<std::string
                           const std::vector<std::string>& env = {}, bool apartErrors = false);
 
 }  // namespace velmora::test
+
+#include <sys/types.h>
+
+namespace velmora::test {
+
+// Starts VELMORA_BINARY_DIR/<program> as runProgram does, its output thrown away, and
+// returns at once with its process id (0 when it could not be started).
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {});
+
+}  // namespace velmora::test

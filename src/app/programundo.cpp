@@ -1,0 +1,70 @@
+// Undo and dry run for the windows and the command line: the undo records of past clean
+// runs, putting one back, old ones removed at the end of a session, and the list of what a
+// clean would change.
+
+#include <ctime>
+
+#include "app/program.h"
+
+namespace velmora {
+
+std::vector<UndoRecordInfo> Program::undoRecords() const {
+    const auto folder = cleaner_.undoFolder();
+    return folder ? listUndoRecords(*folder) : std::vector<UndoRecordInfo>{};
+}
+
+std::optional<RestoreResult> Program::restoreUndo(const std::string& record) {
+    const std::vector<UndoRecordInfo> records = undoRecords();
+    const UndoRecordInfo* chosen = nullptr;
+    for (const UndoRecordInfo& info : records) {
+        // The latest when none is named; a run that is still unfinished is finished first.
+        if (record.empty() ? !info.unfinished : info.name == record) chosen = &info;
+    }
+    if (!chosen) {
+        WriteLog(record.empty() ? "There is no undo record to restore."
+                                : "There is no undo record " + record + ".");
+        return std::nullopt;
+    }
+    const std::string name = cleaner_.recordName(chosen->folder);
+    if (chosen->unfinished) {
+        WriteLog("The clean recorded in " + name +
+                 " is unfinished: finish it (velmora -x -c) before restoring it.");
+        return std::nullopt;
+    }
+    WriteLog("Restoring the undo record " + name);
+    const RestoreResult result = restoreRecord(prefix(), registry_, chosen->folder,
+                                               [this](const std::string& line) { WriteLog(line); });
+    WriteLog("Restore of " + name + " done: " + std::to_string(result.restored) + " put back, " +
+             std::to_string(result.kept) + " kept as changed since the clean, " +
+             std::to_string(result.failed) + " could not be put back.");
+    return result;
+}
+
+void Program::expireUndoRecords() {
+    const auto folder = cleaner_.undoFolder();
+    if (!folder || options.undodays <= 0) return;
+    velmora::expireUndoRecords(*folder, options.undodays, std::time(nullptr),
+                               [this](const std::string& line) { WriteLog(line); });
+}
+
+std::string Program::dryRunText() {
+    std::string text = "Dry run: a clean would make these changes (nothing was changed):";
+    for (const tcleanlistrec& entry : cleanlist.entry) {
+        text += "\n" + entry.name;
+        const std::vector<std::string> changes = cleaner_.plannedChanges(entry);
+        if (changes.empty()) text += "\n  (nothing to change)";
+        for (const std::string& line : changes) text += "\n  " + line;
+    }
+    return text;
+}
+
+int Program::restoreSession(const std::string& record) {
+    options.logoptions = LoadLogOptions(registry_, localpath);
+    WriteLog("*** Begin Session ***");
+    nameUnfinishedClean();
+    const auto result = restoreUndo(record);
+    WriteLog("*** End Session ***");
+    return result && result->failed == 0 ? 0 : 1;
+}
+
+}  // namespace velmora

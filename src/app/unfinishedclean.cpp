@@ -1,0 +1,66 @@
+// A clean run that was stopped (a kill, a full disk) left its journal behind: the next session
+// names it first, and a quiet run finishes it or says what is left.
+
+#include <algorithm>
+
+#include "app/program.h"
+
+namespace velmora {
+
+std::vector<Program::UnfinishedClean> Program::unfinishedClean() const {
+    std::vector<UnfinishedClean> found;
+    for (const auto& folder : cleaner_.unfinishedRuns()) {
+        UnfinishedClean run;
+        run.record = cleaner_.recordName(folder);
+        if (const auto journal = CleanJournal::open(folder)) {
+            run.total = journal->steps().size();
+            for (const CleanJournal::Step& step : journal->steps()) {
+                if (step.done) continue;
+                const tcleanlistrec& entry = journal->entries()[step.entry];
+                run.left.push_back(entry.name + ": " +
+                                   CleanJournal::describe(step.item, entry.remote));
+            }
+        } else {
+            run.left.push_back("The journal cannot be read.");
+        }
+        found.push_back(std::move(run));
+    }
+    return found;
+}
+
+bool Program::finishUnfinishedClean() {
+    const auto runs = cleaner_.unfinishedRuns();
+    if (runs.empty()) return true;
+    // Problems go to a scan dialog's report, as those of any clean do.
+    if (!scandlg) newScanDialog(false);
+    scandlg->problemsseen = false;
+    bool all = true;
+    for (const auto& folder : runs) all = cleaner_.finishRun(folder) && all;
+    if (scandlg->problemsseen) scanCommands_.reportCleaningProblems(!options.quiet);
+    return all;
+}
+
+void Program::nameUnfinishedClean() {
+    for (const UnfinishedClean& run : unfinishedClean()) {
+        WriteLog("An unfinished clean was found in " + run.record + ": " +
+                 std::to_string(run.left.size()) + " of " + std::to_string(run.total) +
+                 " instructions are left.");
+    }
+}
+
+void Program::handleUnfinishedClean() {
+    const bool quiet = options.quiet || std::find(args.begin(), args.end(), "/x") != args.end();
+    if (!quiet) return;  // the windows ask
+    if (cleanSwitch || std::find(args.begin(), args.end(), "/c") != args.end()) {
+        finishUnfinishedClean();
+        return;
+    }
+    for (const UnfinishedClean& run : unfinishedClean()) {
+        std::string text = "An unfinished clean in " + run.record + " has left:";
+        for (const std::string& line : run.left) text += "\n  " + line;
+        text += "\nRun velmora -x -c to finish it.";
+        ui_.information(text);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,125 @@
+// The dry run: what a clean of an entry would change, worked out from the prefix as it is,
+// changing nothing. It follows the clean's own steps (clean/cleanactions.cpp,
+// clean/startupfiles.cpp).
+
+#include "clean/cleaner.h"
+#include "platform/atomicfile.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+#include "platform/linksafe.h"
+#include "platform/paths.h"
+#include "platform/textlines.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kAbsent = "\n";
+
+std::string fileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string lowerAZ(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
+    std::vector<std::string> out;
+    platform::Registry& reg = registry();
+    for (const tcleanrec& item : entry.cleaners) {
+        if (entry.remote) {
+            if (item.id == 1 && platform::nameTaken(prefix(), item.target)) {
+                out.push_back("Remove file " + item.target);
+            } else if (item.id == 2 || item.id == 3 || item.id == 6) {
+                out.push_back("Report (remote registry, not changed): " +
+                              CleanJournal::describe(item, true));
+            }
+            continue;
+        }
+        switch (item.id) {
+            case 1: {
+                if (platform::nameTaken(prefix(), item.target)) {
+                    out.push_back(backupInRun()
+                                      ? "Rename " + item.target + " to " + item.target + ".vr3"
+                                      : "Remove file " + item.target);
+                }
+                const std::string name = fileNameOf(item.target);
+                for (const auto& [file, section, key] :
+                     {std::tuple{"win.ini", "windows", "run"},
+                      std::tuple{"win.ini", "windows", "load"},
+                      std::tuple{"system.ini", "boot", "drivers"},
+                      std::tuple{"system.ini", "boot", "shell"}}) {
+                    const auto host = platform::hostPath(prefix(), windir + file);
+                    if (!host) continue;
+                    std::string value =
+                        platform::getProfileString(*host, section, key, kAbsent, std::string::npos);
+                    if (value == kAbsent) continue;
+                    for (const std::string& text : {item.target, name}) {
+                        const size_t at = text.empty() ? std::string::npos : value.find(text);
+                        if (at == std::string::npos) continue;
+                        out.push_back("Remove \"" + text + "\" from " + windir + file + " [" +
+                                      section + "] " + key + "=");
+                        value.erase(at, text.size());
+                    }
+                }
+                for (const std::string& file :
+                     {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
+                      windir + "winstart.bat"}) {
+                    const auto host = platform::hostPath(prefix(), file);
+                    const auto text = host ? platform::readWholeFile(*host) : std::nullopt;
+                    if (!text || name.empty()) continue;
+                    for (const std::string& line : platform::splitLines(*text)) {
+                        if (line.find(name) != std::string::npos) {
+                            out.push_back("Remove the line \"" + line + "\" from " + file);
+                        }
+                    }
+                }
+                break;
+            }
+            case 2: {
+                const std::string file = lowerAZ(item.target);
+                if (file.empty() || !reg.keyExists(item.root, item.param)) break;
+                for (const std::string& name : reg.valueNames(item.root, item.param)) {
+                    const auto value = reg.readValue(item.root, item.param, name);
+                    if (!value ||
+                        (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
+                        continue;
+                    if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
+                    out.push_back("Delete value " + item.rootname + item.param + "\\" + name +
+                                  " = \"" + value->asText() + "\"");
+                    break;  // the clean deletes the first value that names the file
+                }
+                break;
+            }
+            case 3:
+                if (reg.keyExists(item.root, item.target)) {
+                    out.push_back("Delete key " + item.rootname + item.target +
+                                  " with its subkeys");
+                }
+                break;
+            case 5:
+                if (platform::isFileEntry(prefix(), item.target)) {
+                    out.push_back("Rename " + item.target + " to " + item.param);
+                }
+                break;
+            case 6:
+                if (!item.target.empty()) {
+                    out.push_back("Set the default value of " + item.rootname + item.param +
+                                  " to \"" + item.target + "\"");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace velmora
