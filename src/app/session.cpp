@@ -66,21 +66,32 @@ void scanDrives(Program& program, const std::string& letters) {
 
 }  // namespace
 
-int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
+std::optional<platform::Prefix> prepareSession(CommandLine& commandLine, char** argv,
+                                               int& exitCode) {
     std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
     const fs::path root = platform::Prefix::choose(commandLine.prefix);
     if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv[0]) : programFile))) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
-        return 1;
+        exitCode = 1;
+        return std::nullopt;
     }
-    const platform::Prefix prefix(root);
+    platform::Prefix prefix(root);
     translatePaths(commandLine, prefix);
     if (!commandLine.error.empty()) {
         std::cerr << "velmora: " << commandLine.error << '\n';
-        return 2;
+        exitCode = 2;
+        return std::nullopt;
     }
+    return prefix;
+}
+
+int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
+    int failure = 0;
+    const auto prepared = prepareSession(commandLine, argv, failure);
+    if (!prepared) return failure;
+    const platform::Prefix& prefix = *prepared;
 
     platform::Registry registry(prefix);
     platform::SystemClock clock;
@@ -111,14 +122,7 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         scanDrives(program, commandLine.drives);
         if (program.options.quiet) program.Close();
     }
-    if (!program.closeRequested) {
-        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty()) {
-            std::cout << "Velmora " << VELMORA_VERSION << " looks after " << root.string()
-                      << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
-                         "velmora -x --drives LETTERS.\n";
-        }
-        program.Close();
-    }
+    if (!program.closeRequested) program.Close();
     program.FormCloseQuery();
     program.FormClose();
     return program.exitcode;

@@ -70,6 +70,9 @@ void Program::cleanbtnClick() {
 
 void Program::cleanallbtnClick() {
     Tscandlg& dlg = *scandlg;
+    // Called by itself after a scan too: the scan's own flag then stays as it was.
+    const bool wasRunning = commandrunning;
+    commandrunning = true;
     dlg.foundlistEnabled = false;
     dlg.animating = true;
     dlg.problemsseen = false;
@@ -84,6 +87,8 @@ void Program::cleanallbtnClick() {
     dlg.cleanbtnEnabled = false;
     dlg.cleanallbtnEnabled = false;
     dlg.detailsbtnEnabled = false;
+    commandrunning = wasRunning;
+    ui_.scanDialogUpdated(dlg);
     if (dlg.problemsseen) reportCleaningProblems(!options.quiet);
     if (options.quiet) Close();
 }

@@ -106,6 +106,7 @@ bool Program::scancommandline() {
         return false;
     }
 
+    commandrunning = true;
     cancelled = false;
     // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
@@ -125,6 +126,8 @@ bool Program::scancommandline() {
         if (!isSwitchArgument(arg)) scanNamed(arg, true);
     }
     endNamedScan(true, false);
+    commandrunning = false;
+    ui_.scanDialogUpdated(*scandlg);
 
     const bool found = !scandlg->trojansfoundlist.empty();
     if (options.autoclean && found) {
@@ -136,6 +139,8 @@ bool Program::scancommandline() {
 }
 
 void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
+    if (commandrunning) return;
+    commandrunning = true;
     cancelled = false;
     newScanDialog(true);
     setstatus(true, "Scanning...");
@@ -149,6 +154,8 @@ void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     scandlg->progress.max = filecount;
     for (const std::string& name : files) scanNamed(name, false);
     endNamedScan(false, true);
+    commandrunning = false;
+    ui_.scanDialogUpdated(*scandlg);
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
@@ -27,10 +28,14 @@ std::string zeropad(long number, size_t width) {
 }
 
 void Program::processMessages() {
+    // The windows can repaint only in here: they see the model as it is now.
+    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    ui_.mainWindowChanged();
     ui_.processMessages();
     if (elapsedEnabled && clock_.tickCount() - lastTick_ >= 1000) {
         lastTick_ = clock_.tickCount();
         elapsedTimer();
+        if (scandlg) ui_.scanDialogUpdated(*scandlg);
     }
 }
 
@@ -75,7 +80,14 @@ void Program::filecounterAddFile() {
 void Program::newScanDialog(bool show) {
     // The dialog of an earlier scan stays alive: a command still running on it (Clean All
     // lets messages through, and a drop can start a scan then) keeps working on its own.
-    if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
+    // Its clean list is gone, so it can no longer clean or show details.
+    if (scandlg) {
+        scandlg->cleanbtnEnabled = false;
+        scandlg->cleanallbtnEnabled = false;
+        scandlg->detailsbtnEnabled = false;
+        ui_.scanDialogUpdated(*scandlg);
+        earlierScanDialogs_.push_back(std::move(scandlg));
+    }
     scandlg = std::make_unique<Tscandlg>();
     scandlg->visible = show;
     hostFolderCache_ = {};
@@ -83,17 +95,26 @@ void Program::newScanDialog(bool show) {
 }
 
 void Program::Collectfiledata1Click() {
+    if (commandrunning) return;
+    // A row names its drive by its letter: a drive added since start-up shifts no tick.
     std::string scanletters;
     for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        if (i < static_cast<int>(mainwindow.drivescanlist.size()) &&
-            mainwindow.drivescanlist[i].ticked) {
-            scanletters += DriveList->DriveName(i).substr(0, 1);
+        const std::string root = DriveList->DriveName(i);
+        for (const DriveRow& row : mainwindow.drivescanlist) {
+            if (row.ticked && rowIsDrive(row, root)) {
+                scanletters += root.substr(0, 1);
+                break;
+            }
         }
     }
     if (scanletters.empty()) return;
+    commandrunning = true;
     cancelled = false;
     runscan(scanletters);
     if (scandlg) scandlg->setstopcaption("&Close");
+    commandrunning = false;
+    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    ui_.mainWindowChanged();
 }
 
 void Program::runscan(const std::string& scanletters) {
