@@ -11,6 +11,7 @@ namespace velmora::gui {
 Tabout::Tabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("about"));
     setFixedSize(300, 190);
+    setFont(designFont());
     setStyleSheet(QStringLiteral("QDialog#about { border: 1px solid #0e2a4f; }"));
 
     Image1 = new QLabel(this);

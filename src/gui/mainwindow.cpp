@@ -262,9 +262,12 @@ void MainWindow::refresh() {
     scannormal->setChecked(model.scannormal);
     scanremove->setChecked(model.scanremove);
     scannet->setChecked(model.scannet);
-    // The window stays closable while disabled: a close then waits for the scan to stop.
-    client->setEnabled(model.enabled);
-    menuBar()->setEnabled(model.enabled);
+    // The window stays closable while disabled (a close then waits for the scan to stop),
+    // and the status bar keeps showing its lights.
+    for (QWidget* control : std::initializer_list<QWidget*>{ToolBar, menuBar(), databaseinfo,
+                                                            drivescanlist, GroupBox1}) {
+        control->setEnabled(model.enabled);
+    }
 }
 
 void MainWindow::setstatus(bool busy, const QString& text) {

@@ -84,14 +84,15 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     Panel1 = place(new QFrame(this), "Panel1", 7, 80, 378, 222);
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
-    label(Panel1, "StaticText1", "Statistics", 166, 5, 46, 17, Qt::AlignCenter);
+    // Captions grow away from their values when the face is wider than the design's.
+    label(Panel1, "StaticText1", "Statistics", 139, 5, 100, 17, Qt::AlignCenter);
     auto* bevel = place(new QFrame(Panel1), "Bevel1", 11, 22, 357, 11);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    label(Panel1, "statictext10", "Files scanned:", 11, 32, 72, 17, right);
-    label(Panel1, "statictext11", "Elapsed time:", 16, 50, 67, 17, right);
-    label(Panel1, "statictext12", "Trojans found:", 11, 85, 72, 17, right);
+    label(Panel1, "statictext10", "Files scanned:", 2, 32, 81, 17, right);
+    label(Panel1, "statictext11", "Elapsed time:", 2, 50, 81, 17, right);
+    label(Panel1, "statictext12", "Trojans found:", 2, 85, 81, 17, right);
     filesscanned = label(Panel1, "filesscanned", " ", 83, 32, 286, 17);
     elapsedtime = label(Panel1, "elapsedtime", " ", 83, 50, 286, 17);
     trojansfound = label(Panel1, "trojansfound", " ", 83, 85, 286, 17);
@@ -103,7 +104,7 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     cleanallbtn = button(Panel1, "cleanallbtn", "&Clean All", 240, 132, 81, 25);
     minbtn = button(this, "minbtn", "&Minimize", 206, 311, 75, 25);
     detailsbtn = button(Panel1, "detailsbtn", "&Details", 240, 157, 81, 25);
-    label(Panel1, "StaticText2", "Time left:", 36, 68, 47, 17, right);
+    label(Panel1, "StaticText2", "Time left:", 2, 68, 81, 17, right);
     timeleft = label(Panel1, "timeleft", " ", 83, 68, 286, 17);
     tinfodbbtn = button(this, "tinfodbbtn", "&Trojan DB", 247, 262, 81, 25);
     dprogress = gauge(this, "dprogress", 68, 61, 317, 13);

@@ -12,6 +12,7 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("shutdown"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(designFont());
     setFixedSize(284, 39);
 
     label = new QLabel(QStringLiteral("Performing logfile maintenence... one moment please"), this);

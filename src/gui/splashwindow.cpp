@@ -15,6 +15,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("splash"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(designFont());
     setFixedSize(395, 230);
     setCursor(Qt::WaitCursor);
 

@@ -17,8 +17,16 @@ void centreOnScreen(QWidget* window) {
 }
 
 QFont designFont() {
-    QFont font = QGuiApplication::font();
-    font.setPointSize(8);
+    // The places were laid out for a narrow 8-point face; faces of like width stand in.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
     return font;
 }
 

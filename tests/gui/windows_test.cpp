@@ -82,7 +82,8 @@ TEST_F(WindowsTest, AScanFromTickToExit) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Scan");
-    EXPECT_FALSE(find<QWidget>(&w, "client")->isEnabled());  // until the dialog closes
+    EXPECT_FALSE(find<QWidget>(&w, "ToolBar")->isEnabled());  // until the dialog closes
+    EXPECT_TRUE(find<QWidget>(&w, "readyled")->isEnabled());
     auto* found = find<QListWidget>(dialog, "trojansfoundlist");
     EXPECT_EQ(rows(found), (QStringList{"alpha", "Beta"}));  // the model's order
     EXPECT_EQ(find<QPushButton>(dialog, "CancelBtn")->text(), "&Close");
@@ -124,7 +125,7 @@ TEST_F(WindowsTest, AScanFromTickToExit) {
     QPointer<gui::ScanDialog> gone(dialog);
     find<QPushButton>(dialog, "CancelBtn")->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(find<QWidget>(&w, "client")->isEnabled());
+    EXPECT_TRUE(find<QWidget>(&w, "ToolBar")->isEnabled());
     settle();
     EXPECT_TRUE(gone.isNull());
 
@@ -176,6 +177,24 @@ TEST_F(WindowsTest, ADropOfThreeFilesScansThemLastFirst) {
     QDragEnterEvent webEnter(QPoint(50, 150), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &webEnter);
     EXPECT_FALSE(webEnter.isAccepted());
+}
+
+TEST_F(WindowsTest, ClosingDuringAScanStopsItAndClosesAfterIt) {
+    twoTrojans();
+    gui::MainWindow& w = start();
+    find<QCheckBox>(&w, "scannormal")->click();
+    // The close arrives while the scan lets messages through.
+    QTimer::singleShot(0, &w, [&] {
+        w.close();
+        EXPECT_TRUE(program->cancelled);
+        EXPECT_FALSE(ui.ended());
+    });
+    find<QToolButton>(&w, "Collectfiledata1Btn")->click();
+    EXPECT_TRUE(ui.ended());
+    const std::vector<std::string> lines = logLines();
+    EXPECT_THAT(lines, Contains("Scan Complete"));
+    EXPECT_THAT(lines, ::testing::Not(Contains("Scanning Drive D")));
+    EXPECT_EQ(lines.back(), "*** End Session ***");
 }
 
 TEST_F(WindowsTest, PlacementsAreRestoredOnTheScreenAndStored) {
