@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/program.h"
 #include "gui/mainwindow.h"
@@ -98,14 +100,33 @@ void QtUi::databaseInfoChanged(const std::string& text) {
     if (main_) main_->showDatabaseInfo(qs(text));
 }
 
-void QtUi::showSplash() {
-    if (!splash_) splash_ = new SplashWindow();
-    splash_->show();
+namespace {
+
+// The start-up blocks the event loop between its steps: a window it shows must be on the
+// screen and painted before the next step begins.
+void paintNow(QWidget* window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() && !window->windowHandle()->isExposed() &&
+           waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    window->repaint();
     QCoreApplication::processEvents();
 }
 
+}  // namespace
+
+void QtUi::showSplash() {
+    if (!splash_) splash_ = new SplashWindow();
+    splash_->show();
+    paintNow(splash_);
+}
+
 void QtUi::splashStatus(const std::string& text) {
-    if (splash_) splash_->setStatus(qs(text));
+    if (!splash_) return;
+    splash_->setStatus(qs(text));
+    splash_->repaint();
 }
 
 void QtUi::splashProgressMax(int max) {
@@ -124,7 +145,9 @@ void QtUi::closeSplash() {
 
 void QtUi::showShutdown(bool visible) {
     if (!shutdown_) shutdown_ = new ShutdownWindow();
-    if (visible) shutdown_->show();
+    if (!visible) return;
+    shutdown_->show();
+    paintNow(shutdown_);
 }
 
 void QtUi::shutdownProgressMax(long long max) {
