@@ -4,9 +4,9 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    libssl-dev libarchive-dev qt6-base-dev
+    libssl-dev libarchive-dev qt6-base-dev qt6-svg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    arj unace zip python3 xvfb
+    arj unace zip python3 xvfb xauth
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
 )

@@ -1,4 +1,4 @@
-// Program entry: reads the command line, finds or creates the prefix, and runs a session.
+// Program entry: reads the command line, then runs a session with windows or without.
 
 #include <signal.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/commandline.h"
 #include "app/session.h"
+#include "gui/windowedsession.h"
 
 int main(int argc, char** argv) {
     // A quiet run echoes its log on standard output; a reader that goes away (| head) must
@@ -28,5 +29,12 @@ int main(int argc, char** argv) {
                   << ")\n";
         return 0;
     }
-    return velmora::runSession(commandLine, argc, argv);
+    // Quiet runs and the updater's start never build the windows' application object.
+    if (commandLine.quiet()) return velmora::runSession(commandLine, argc, argv);
+    if (!velmora::gui::displayAvailable()) {
+        std::cerr << "velmora: no display to show windows on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); run velmora -x for a scan without windows\n";
+        return 2;
+    }
+    return velmora::gui::runWindowedSession(commandLine, argc, argv);
 }

@@ -88,4 +88,13 @@ void Program::FormClose() {
     endProgram(0);
 }
 
+void Program::cleanallbtnClick() {
+    // Called by itself after a scan too: the scan's own flag then stays as it was.
+    const bool wasRunning = commandrunning;
+    commandrunning = true;
+    scanCommands_.cleanallbtnClick();
+    commandrunning = wasRunning;
+    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+}
+
 }  // namespace velmora

@@ -68,6 +68,8 @@ class Program {
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
     bool closeRequested = false;
+    // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
+    bool commandrunning = false;
     bool updateonly = false;
     bool ended = false;
     int exitcode = 0;
@@ -109,7 +111,10 @@ class Program {
     // The start-up sequence; then either the main window is shown, or the command-line scan
     // ran and the session is ending.
     void initTimer();
-    void Close() { closeRequested = true; }
+    void Close() {
+        closeRequested = true;
+        ui_.closeMainWindow();
+    }
     void endProgram(int code);
     // Closing the main window: log maintenance, then the end of the session.
     void FormCloseQuery();
@@ -119,6 +124,17 @@ class Program {
     void setstatus(bool isBusy, const std::string& text);
     // Lets the windows act, and delivers the interval timer's tick when one is due.
     void processMessages() { scan_.processMessages(); }
+
+    // --- the main window's commands (app/maincommands.cpp) ---
+    // Toggles the tick of a row of the drive check list.
+    void drivescanlistClick(int row);
+    // The drive-class boxes: the model's box changed; rows of that drive type follow it.
+    void scannormalClick();
+    void scanremoveClick();
+    void scannetClick();
+    // Open the session log, start the updater; a file that is not there gets a message.
+    void Viewlog1Click();
+    void updatebrnClick();
 
     // --- database ---
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
@@ -185,7 +201,7 @@ class Program {
     void CancelBtnClick() { scanCommands_.CancelBtnClick(); }
     void trojansfoundlistClick() { scanCommands_.trojansfoundlistClick(); }
     void cleanbtnClick() { scanCommands_.cleanbtnClick(); }
-    void cleanallbtnClick() { scanCommands_.cleanallbtnClick(); }
+    void cleanallbtnClick();
     std::string detailsText() const { return scanCommands_.detailsText(); }
     // The name handed to the trojan list browser's quick search (empty: none selected).
     std::string tinfodbbtnClick() const { return scanCommands_.tinfodbbtnClick(); }

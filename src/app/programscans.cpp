@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "platform/files.h"
@@ -11,17 +12,26 @@
 namespace velmora {
 
 void Program::Collectfiledata1Click() {
+    if (commandrunning) return;
+    // A row names its drive by its letter: a drive added since start-up shifts no tick.
     std::string scanletters;
     for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        if (i < static_cast<int>(mainwindow.drivescanlist.size()) &&
-            mainwindow.drivescanlist[i].ticked) {
-            scanletters += DriveList->DriveName(i).substr(0, 1);
+        const std::string root = DriveList->DriveName(i);
+        for (const DriveRow& row : mainwindow.drivescanlist) {
+            if (row.ticked && rowIsDrive(row, root)) {
+                scanletters += root.substr(0, 1);
+                break;
+            }
         }
     }
     if (scanletters.empty()) return;
+    commandrunning = true;
     cancelled = false;
     runscan(scanletters);
     if (scandlg) scandlg->setstopcaption("&Close");
+    commandrunning = false;
+    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    ui_.mainWindowChanged();
 }
 
 void Program::runscan(const std::string& scanletters) {
@@ -114,6 +124,7 @@ bool Program::scancommandline() {
         return false;
     }
 
+    commandrunning = true;
     cancelled = false;
     // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
@@ -133,6 +144,8 @@ bool Program::scancommandline() {
         if (!isSwitchArgument(arg)) scan_.scanNamed(arg, true);
     }
     endNamedScan(true, false);
+    commandrunning = false;
+    ui_.scanDialogUpdated(*scandlg);
 
     const bool found = !scandlg->trojansfoundlist.empty();
     if (dryRun && found) {
@@ -147,6 +160,8 @@ bool Program::scancommandline() {
 }
 
 void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
+    if (commandrunning) return;
+    commandrunning = true;
     cancelled = false;
     newScanDialog(true);
     setstatus(true, "Scanning...");
@@ -160,6 +175,8 @@ void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     scandlg->progress.max = filecount;
     for (const std::string& name : files) scan_.scanNamed(name, false);
     endNamedScan(false, true);
+    commandrunning = false;
+    ui_.scanDialogUpdated(*scandlg);
 }
 
 }  // namespace velmora

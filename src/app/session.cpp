@@ -93,23 +93,25 @@ void scanDrives(Program& program, const std::string& letters) {
 
 }  // namespace
 
-int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
+std::optional<platform::Prefix> prepareSession(CommandLine& commandLine, char** argv, int& exitCode,
+                                               std::optional<WindowsEnvironment>& windows) {
     std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
     const fs::path root = platform::Prefix::choose(commandLine.prefix);
     if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv[0]) : programFile))) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
-        return 2;
+        exitCode = 2;
+        return std::nullopt;
     }
     // A Windows installation is looked after with the prefix's program folder and options.
-    std::optional<WindowsEnvironment> windows;
     if (commandLine.windows) {
         OpenedWindows opened =
             openWindowsInstallation(*commandLine.windows, commandLine.user, root);
         if (!opened.environment) {
             std::cerr << "velmora: " << opened.error << '\n';
-            return 2;
+            exitCode = 2;
+            return std::nullopt;
         }
         windows = std::move(opened.environment);
     }
@@ -117,8 +119,18 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
     translatePaths(commandLine, prefix);
     if (!commandLine.error.empty()) {
         std::cerr << "velmora: " << commandLine.error << '\n';
-        return 2;
+        exitCode = 2;
+        return std::nullopt;
     }
+    return prefix;
+}
+
+int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
+    int failure = 0;
+    std::optional<WindowsEnvironment> windows;
+    const auto prepared = prepareSession(commandLine, argv, failure, windows);
+    if (!prepared) return failure;
+    const platform::Prefix& prefix = *prepared;
 
     std::optional<platform::Registry> prefixRegistry;
     platform::Registry& registry = windows ? *windows->registry : prefixRegistry.emplace(prefix);
@@ -166,16 +178,7 @@ int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
         // A drop lists the last name first.
         program.mdDropFilesFilesDroped({commandLine.dropped.rbegin(), commandLine.dropped.rend()});
     }
-    if (!program.closeRequested) {
-        if (!commandLine.quiet() && commandLine.args.empty() && commandLine.drives.empty() &&
-            commandLine.dropped.empty()) {
-            const fs::path lookedAfter = commandLine.windows ? *commandLine.windows : root;
-            std::cout << "Velmora " << VELMORA_VERSION << " looks after " << lookedAfter.string()
-                      << ".\nThis build has no windows yet: scan with velmora -x PATH... or "
-                         "velmora -x --drives LETTERS.\n";
-        }
-        program.Close();
-    }
+    if (!program.closeRequested) program.Close();
     program.FormCloseQuery();
     program.FormClose();
     return commandLine.quiet() ? quietRunStatus(program, pathsReadable) : program.exitcode;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/commandline.h"
+#include "app/windowssession.h"
+#include "platform/prefix.h"
 
 namespace velmora {
 
@@ -18,6 +20,16 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 std::optional<std::string> preparePrefix(const std::filesystem::path& root,
                                          const std::optional<std::filesystem::path>& dataFolder);
 
+// The prefix of a session: prepared, and the command line's paths turned into its Windows
+// paths. nullopt after printing why not; `exitCode` then says how the run ends. With
+// --windows, `windows` gets the installation's environment, which must outlive the session.
+std::optional<platform::Prefix> prepareSession(CommandLine& commandLine, char** argv, int& exitCode,
+                                               std::optional<WindowsEnvironment>& windows);
+
+// The database password: VELMORA_DB_PASSWORD, else the program's default.
+std::string databasePasswordSetting();
+
+// A run without windows: quiet runs, the updater's start, and drive scans.
 int runSession(CommandLine& commandLine, int argc, char** argv);
 
 }  // namespace velmora

@@ -30,6 +30,7 @@ void ScanEngine::processMessages() {
     if (elapsedEnabled && clock_.tickCount() - lastTick_ >= 1000) {
         lastTick_ = clock_.tickCount();
         elapsedTimer();
+        if (scandlg) ui_.scanDialogUpdated(*scandlg);
     }
 }
 

@@ -27,7 +27,14 @@ ScanDlgCommands::ScanDlgCommands(Context context)
 void ScanDlgCommands::newScanDialog(bool show) {
     // The dialog of an earlier scan stays alive: a command still running on it (Clean All
     // lets messages through, and a drop can start a scan then) keeps working on its own.
-    if (scandlg) earlierScanDialogs_.push_back(std::move(scandlg));
+    // Its clean list is gone, so it can no longer clean or show details.
+    if (scandlg) {
+        scandlg->cleanbtnEnabled = false;
+        scandlg->cleanallbtnEnabled = false;
+        scandlg->detailsbtnEnabled = false;
+        ui_.scanDialogUpdated(*scandlg);
+        earlierScanDialogs_.push_back(std::move(scandlg));
+    }
     scandlg = std::make_unique<Tscandlg>();
     scandlg->visible = show;
     scandlg->onproblem = [this](const std::vector<std::string>& lines) {
@@ -154,6 +161,9 @@ std::string ScanDlgCommands::tinfodbbtnClick() const {
 }
 
 bool ScanDlgCommands::keepGoing() {
+    // The windows can repaint only in here: they see the models as they are now.
+    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    ui_.mainWindowChanged();
     ui_.processMessages();
     return !cancelled;
 }

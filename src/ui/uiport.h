@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+struct Tscandlg;
+
 class UiPort {
   public:
     virtual ~UiPort() = default;
@@ -44,6 +46,13 @@ class UiPort {
 
     // The scan dialog was made anew, shown or closed: the windows follow the model.
     virtual void scanDialogChanged() = 0;
+    // What one scan dialog shows changed (texts, gauges, buttons, found list): the window of
+    // that dialog, current or earlier, follows its model.
+    virtual void scanDialogUpdated(const Tscandlg& /*dialog*/) {}
+    // What the main window shows changed (drive rows, ticks, enabled).
+    virtual void mainWindowChanged() {}
+    // Close(): the main window is asked to close; its close query and close follow.
+    virtual void closeMainWindow() {}
     // The application is minimised (folder texts are then not updated).
     virtual bool minimized() const = 0;
 

@@ -215,3 +215,24 @@ TEST_F(QuietRunTest, AReaderThatGoesAwayDoesNotStopTheClean) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(QuietRunTest, WithoutADisplayOnlyAQuietRunWorks) {
+    const std::vector<std::string> noDisplay{
+        "VELMORA_PREFIX=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    const std::string folder = env.makeFolder("empty").string();
+    const ProgramRun windowed =
+        runProgram("velmora", {"--prefix", env.root().string(), folder}, noDisplay);
+    EXPECT_EQ(windowed.exitCode, 2);
+    EXPECT_THAT(windowed.output, HasSubstr("no display to show windows on"));
+    EXPECT_THAT(windowed.output, HasSubstr("velmora -x"));
+    const ProgramRun quiet =
+        runProgram("velmora", {"--prefix", env.root().string(), "-x", folder}, noDisplay);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_THAT(quiet.output, HasSubstr("No trojans were detected."));
+}
+
+}  // namespace
+}  // namespace velmora::test

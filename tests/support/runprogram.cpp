@@ -26,8 +26,18 @@ ProgramRun runHostProgram(const std::string& path, const std::vector<std::string
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // A given entry replaces the inherited one of its name.
+    const auto named = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& given : env) {
+            if (given.rfind(name, 0) == 0) return true;
+        }
+        return false;
+    };
     std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (!named(*e)) envText.emplace_back(*e);
+    }
     envText.insert(envText.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& e : envText) envp.push_back(e.data());

@@ -1,0 +1,28 @@
+#pragma once
+// The drive-class rule of the main window: a class box ticks or unticks the rows of every
+// drive of its type at the moment it changes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/mainwindowmodel.h"
+
+namespace velmora {
+
+class TDriveList;
+
+// Drive types the three boxes stand for.
+inline constexpr uint8_t kFixedDrive = 3;      // scannormal
+inline constexpr uint8_t kRemovableDrive = 2;  // scanremove
+inline constexpr uint8_t kNetworkDrive = 4;    // scannet
+
+// Whether the row is the row of the drive with root text `root` ("C:\"): its text begins
+// with the same letter (either case) and a colon.
+bool rowIsDrive(const DriveRow& row, const std::string& root);
+
+// Sets the tick of the row of every drive whose type (read now) is `type` to `tick`.
+// Rows of other drives keep their ticks; a drive without a row is passed over.
+void applyDriveClass(std::vector<DriveRow>& rows, TDriveList& drives, uint8_t type, bool tick);
+
+}  // namespace velmora

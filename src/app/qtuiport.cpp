@@ -1,1 +1,0 @@
-// The Qt side of the program; the windows arrive here.

@@ -1,0 +1,31 @@
+#include "gui/aboutwindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "gui/pictures.h"
+#include "gui/windowgeometry.h"
+
+namespace velmora::gui {
+
+Tabout::Tabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("about"));
+    setFixedSize(300, 190);
+    setFont(designFont());
+    setStyleSheet(QStringLiteral("QDialog#about { border: 1px solid #0e2a4f; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 300, 150);
+    Image1->setPixmap(picture(QStringLiteral("about"), QSize(300, 150)));
+
+    okbtn = new QPushButton(QStringLiteral("&Ok"), this);
+    okbtn->setObjectName(QStringLiteral("okbtn"));
+    okbtn->setGeometry(112, 158, 75, 25);
+    okbtn->setDefault(true);
+    connect(okbtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    centreOnScreen(this);
+}
+
+}  // namespace velmora::gui

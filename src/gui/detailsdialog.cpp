@@ -1,0 +1,37 @@
+#include "gui/detailsdialog.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "gui/windowgeometry.h"
+
+namespace velmora::gui {
+
+Tdetails::Tdetails(const QString& text, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("details"));
+    setWindowTitle(QStringLiteral("Details"));
+    setFont(designFont());
+    setFixedSize(329, 316);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(0, 2, 329, 271);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+    Memo1->setPlainText(shown);
+
+    closebtn = new QPushButton(QStringLiteral("&Close"), this);
+    closebtn->setObjectName(QStringLiteral("closebtn"));
+    closebtn->setGeometry(127, 283, 75, 25);
+    closebtn->setDefault(true);
+    connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    centreOnScreen(this);
+}
+
+}  // namespace velmora::gui

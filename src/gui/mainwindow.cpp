@@ -1,0 +1,470 @@
+#include "gui/mainwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/mainlayout.h"
+#include "app/program.h"
+#include "components/droppedfiles.h"
+#include "components/fileiterator.h"
+#include "gui/aboutwindow.h"
+#include "gui/pictures.h"
+#include "gui/qtui.h"
+#include "gui/scandialog.h"
+#include "gui/statuslight.h"
+#include "gui/windowgeometry.h"
+#include "settings/options.h"
+#include "settings/windowplacement.h"
+
+namespace velmora::gui {
+
+namespace {
+
+constexpr const char* kBuildText = "3138";
+constexpr const char* kCopyHint = "Right click to copy contents to the clipboard.";
+
+QString qs(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFrame* bevel(QWidget* parent, const char* name, QFrame::Shape shape, int x, int y, int w, int h) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(shape);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(x, y, w, h);
+    return frame;
+}
+
+// Only files of this machine can be scanned: a drop naming anything else is not taken.
+bool localFilesOnly(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return false;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
+    : ui_(ui), program_(program), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("velmoraform"));
+    setWindowTitle(QStringLiteral("Velmora 3.1 BUILD %1").arg(QLatin1String(kBuildText)));
+    setWindowIcon(programIcon());
+    setFont(designFont());
+    setAcceptDrops(true);
+
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setMinimumSize(406, 282);
+    setCentralWidget(client);
+    buildMenus();
+    buildClient();
+    buildToolBar();
+    client->installEventFilter(this);
+    resize(406, 282 + menuBar()->sizeHint().height());
+    restoreWindow(this, program_.registry(), kMainWindowPlacement);
+    refresh();
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::command(const char* name, const QString& text, void (MainWindow::*handler)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(
+        command("Collectfiledata1", QStringLiteral("&Scan"), &MainWindow::Collectfiledata1Click));
+    file->addAction(command("Viewlog1", QStringLiteral("&View log"), &MainWindow::Viewlog1Click));
+    file->addAction(command("Update1", QStringLiteral("&Update"), &MainWindow::updatebrnClick));
+    file->addSeparator();
+    file->addAction(command("Exit1", QStringLiteral("E&xit"), &MainWindow::Exit1Click));
+    // These two menu titles are commands themselves.
+    menuBar()->addAction(
+        command("Options1", QStringLiteral("Options"), &MainWindow::Options1Click));
+    menuBar()->addAction(
+        command("TrojanList1", QStringLiteral("Trojan List"), &MainWindow::TrojanList1Click));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    QAction* using_ =
+        command("UsingVelmora1", QStringLiteral("&Using Velmora"), &MainWindow::UsingVelmora1Click);
+    using_->setShortcut(QKeySequence(Qt::Key_F1));
+    using_->setShortcutContext(Qt::ApplicationShortcut);
+    help->addAction(using_);
+    help->addAction(command("About1", QStringLiteral("&About"), &MainWindow::About1Click));
+}
+
+void MainWindow::buildToolBar() {
+    ToolBar = new QToolBar(client);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setGeometry(0, 0, 406, 57);
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(32, 32));
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* theme;
+        const char* own;
+        void (MainWindow::*handler)();
+    };
+    const Button buttons[] = {
+        {"Collectfiledata1Btn", "Scan", "system-search", "scan",
+         &MainWindow::Collectfiledata1Click},
+        {"Options1Btn", "Options", "preferences-system", "options", &MainWindow::Options1Click},
+        {"TrojanList1Btn", "Trojan List", "view-list-details", "trojanlist",
+         &MainWindow::TrojanList1Click},
+        {"UsingVelmora1Btn", "Help", "help-contents", "help", &MainWindow::UsingVelmora1Click},
+        {"updatebrn", "Update", "system-software-update", "update", &MainWindow::updatebrnClick},
+        {"Exit1Btn", "Exit", "application-exit", "exit", &MainWindow::Exit1Click},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(ToolBar);
+        button->setObjectName(QLatin1String(b.name));
+        button->setText(QLatin1String(b.caption));
+        button->setIcon(toolIcon(QLatin1String(b.theme), QLatin1String(b.own)));
+        button->setIconSize(QSize(32, 32));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(56, 52);
+        connect(button, &QToolButton::clicked, this, b.handler);
+        ToolBar->addWidget(button);
+    }
+}
+
+void MainWindow::buildClient() {
+    Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64, 393, 9);
+    databaseinfo = new QLabel(QStringLiteral("database info"), client);
+    databaseinfo->setObjectName(QStringLiteral("databaseinfo"));
+    databaseinfo->setGeometry(5, 71, 393, 17);
+    databaseinfo->setAlignment(Qt::AlignCenter);
+    databaseinfo->setToolTip(QLatin1String(kCopyHint));
+    databaseinfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbinfo = new QMenu(this);
+    dbinfo->setObjectName(QStringLiteral("dbinfo"));
+    dbinfo->addAction(
+        command("Copy2", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy2Click));
+    connect(databaseinfo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { dbinfo->popup(databaseinfo->mapToGlobal(at)); });
+    Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89, 393, 9);
+
+    drivescanlist = new QListWidget(client);
+    drivescanlist->setObjectName(QStringLiteral("drivescanlist"));
+    drivescanlist->setGeometry(5, 101, 168, 160);
+    drivescanlist->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    drivescanlist->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(drivescanlist, &QListWidget::itemClicked, this, &MainWindow::drivescanlistClick);
+
+    GroupBox1 = new QGroupBox(client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(176, 96, 225, 165);
+    const auto box = [this](const char* name, const char* text, int y,
+                            void (MainWindow::*handler)()) {
+        auto* check = new QCheckBox(QLatin1String(text), GroupBox1);
+        check->setObjectName(QLatin1String(name));
+        check->setGeometry(12, y, 200, 16);
+        connect(check, &QCheckBox::clicked, this, handler);
+        return check;
+    };
+    scannormal = box("scannormal", "Scan local fixed drives", 16, &MainWindow::scannormalClick);
+    scanremove = box("scanremove", "Scan local removable drives", 36, &MainWindow::scanremoveClick);
+    scannet = box("scannet", "Scan network drives", 56, &MainWindow::scannetClick);
+
+    Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, 264, 50, 9);
+    Bevel4->hide();
+
+    Panel1 = new QFrame(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setGeometry(0, 264, 406, 18);
+    readyled = new TLED(Panel1);
+    readyled->setObjectName(QStringLiteral("readyled"));
+    readyled->move(4, 3);
+    readyled->setColor(TLED::lcGreen);
+    readyled->setToolTip(QStringLiteral("Program is ready"));
+    busyled = new TLED(Panel1);
+    busyled->setObjectName(QStringLiteral("busyled"));
+    busyled->move(19, 3);
+    busyled->setToolTip(QStringLiteral("Program is busy"));
+    Bevel1 = bevel(Panel1, "Bevel1", QFrame::VLine, 35, 0, 2, 50);
+    statustext = new QLabel(QStringLiteral("status"), Panel1);
+    statustext->setObjectName(QStringLiteral("statustext"));
+    statustext->setGeometry(38, 2, 362, 15);
+    statustext->setToolTip(QLatin1String(kCopyHint));
+    statustext->setContextMenuPolicy(Qt::CustomContextMenu);
+    StatusPopUp = new QMenu(this);
+    StatusPopUp->setObjectName(QStringLiteral("StatusPopUp"));
+    StatusPopUp->addAction(
+        command("Copy1", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy1Click));
+    connect(statustext, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { StatusPopUp->popup(statustext->mapToGlobal(at)); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client && event->type() == QEvent::Resize) FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::FormResize() {
+    const MainWindowDesign design;
+    const MainWindowLayout layout = layoutMainWindow(client->width() + design.frameWidth,
+                                                     client->height() + design.frameHeight);
+    const int clientHeight = layout.height - design.frameHeight;
+    const int clientWidth = layout.width - design.frameWidth;
+    Bevel2->resize(layout.lineWidth, Bevel2->height());
+    databaseinfo->resize(layout.lineWidth, databaseinfo->height());
+    Bevel3->resize(layout.lineWidth, Bevel3->height());
+    Panel1->setGeometry(0, clientHeight - design.panelHeight, clientWidth, design.panelHeight);
+    statustext->resize(clientWidth - statustext->x() - 6, statustext->height());
+    drivescanlist->resize(layout.listWidth, layout.listHeight);
+    GroupBox1->move(layout.groupLeft, GroupBox1->y());
+}
+
+void MainWindow::refresh() {
+    const MainWindowModel& model = program_.mainwindow;
+    const int rows = static_cast<int>(model.drivescanlist.size());
+    while (drivescanlist->count() > rows)
+        delete drivescanlist->takeItem(drivescanlist->count() - 1);
+    for (int i = 0; i < rows; ++i) {
+        const DriveRow& row = model.drivescanlist[i];
+        QListWidgetItem* item = drivescanlist->item(i);
+        if (!item) {
+            item = new QListWidgetItem(drivescanlist);
+            // Ticks change only through the row's click, never on their own.
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+        if (item->text() != qs(row.text)) item->setText(qs(row.text));
+        const Qt::CheckState state = row.ticked ? Qt::Checked : Qt::Unchecked;
+        if (item->data(Qt::CheckStateRole) != QVariant(state)) item->setCheckState(state);
+    }
+    scannormal->setChecked(model.scannormal);
+    scanremove->setChecked(model.scanremove);
+    scannet->setChecked(model.scannet);
+    // The window stays closable while disabled (a close then waits for the scan to stop),
+    // and the status bar keeps showing its lights.
+    for (QWidget* control : std::initializer_list<QWidget*>{ToolBar, menuBar(), databaseinfo,
+                                                            drivescanlist, GroupBox1}) {
+        control->setEnabled(model.enabled);
+    }
+}
+
+void MainWindow::setstatus(bool busy, const QString& text) {
+    statustext->setText(text);
+    readyled->setLit(!busy);
+    busyled->setLit(busy);
+}
+
+void MainWindow::showDatabaseInfo(const QString& text) {
+    databaseinfo->setText(text);
+}
+
+void MainWindow::showFromModel() {
+    refresh();
+    shownOnce_ = true;
+    show();
+    raise();
+}
+
+void MainWindow::followScanDialogs() {
+    Tscandlg* current = program_.scandlg.get();
+    if (current && current->visible && !scanDialogs_.count(current)) {
+        auto trojanDb = [this](const std::string& name) {
+            if (hooks_.trojanDb) hooks_.trojanDb(QApplication::activeWindow(), name);
+        };
+        auto* dialog = new ScanDialog(ui_, program_, *current, trojanDb, this);
+        scanDialogs_[current] = dialog;
+        dialog->show();
+    }
+    for (auto it = scanDialogs_.begin(); it != scanDialogs_.end();) {
+        if (!it->second) {
+            it = scanDialogs_.erase(it);
+        } else if (!it->first->visible) {
+            it->second->closeForGood();
+            it = scanDialogs_.erase(it);
+        } else {
+            it->second->refresh();
+            ++it;
+        }
+    }
+    refresh();
+}
+
+void MainWindow::followScanDialog(const Tscandlg& model) {
+    if (ScanDialog* dialog = scanDialogOf(model)) dialog->refresh();
+    refresh();
+}
+
+ScanDialog* MainWindow::scanDialogOf(const Tscandlg& model) const {
+    const auto it = scanDialogs_.find(&model);
+    return it == scanDialogs_.end() ? nullptr : it->second.data();
+}
+
+void MainWindow::endOfProgram() {
+    closed_ = true;
+    for (auto& [model, dialog] : scanDialogs_) {
+        if (dialog) dialog->hide();
+    }
+    hide();
+}
+
+void MainWindow::runCommand(const std::function<void()>& command) {
+    ui_.run(command);
+    refresh();
+}
+
+void MainWindow::Collectfiledata1Click() {
+    runCommand([this] { program_.Collectfiledata1Click(); });
+}
+
+void MainWindow::Options1Click() {
+    if (program_.commandrunning) return;
+    if (!hooks_.options) return;
+    bool confirmed = false;
+    ui_.run([&] { confirmed = hooks_.options(this); });
+    if (!confirmed) return;
+    if (!SaveOptions(program_.registry(), program_.localpath, program_.options)) {
+        program_.WriteLog("Could not save the options");
+        ui_.information("The options could not be saved.");
+    }
+}
+
+void MainWindow::TrojanList1Click() {
+    if (hooks_.trojanList) ui_.run([this] { hooks_.trojanList(this); });
+}
+
+void MainWindow::updatebrnClick() {
+    runCommand([this] { program_.updatebrnClick(); });
+}
+
+void MainWindow::UsingVelmora1Click() {
+    if (hooks_.help && hooks_.help()) return;
+    ui_.information("The help document is not installed.");
+}
+
+void MainWindow::About1Click() {
+    Tabout about(this);
+    about.exec();
+}
+
+void MainWindow::Viewlog1Click() {
+    runCommand([this] { program_.Viewlog1Click(); });
+}
+
+void MainWindow::Exit1Click() {
+    close();
+}
+
+void MainWindow::Copy1Click() {
+    QApplication::clipboard()->setText(statustext->text());
+}
+
+void MainWindow::Copy2Click() {
+    QApplication::clipboard()->setText(databaseinfo->text());
+}
+
+void MainWindow::drivescanlistClick(QListWidgetItem* item) {
+    const int row = drivescanlist->row(item);
+    runCommand([this, row] { program_.drivescanlistClick(row); });
+}
+
+void MainWindow::scannormalClick() {
+    program_.mainwindow.scannormal = scannormal->isChecked();
+    runCommand([this] { program_.scannormalClick(); });
+}
+
+void MainWindow::scanremoveClick() {
+    program_.mainwindow.scanremove = scanremove->isChecked();
+    runCommand([this] { program_.scanremoveClick(); });
+}
+
+void MainWindow::scannetClick() {
+    program_.mainwindow.scannet = scannet->isChecked();
+    runCommand([this] { program_.scannetClick(); });
+}
+
+void MainWindow::mdDropFilesFilesDroped(const std::vector<std::string>& Files) {
+    runCommand([&] { program_.mdDropFilesFilesDroped(Files); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // No drop while a scan or a clean run works.
+    if (!program_.commandrunning && localFilesOnly(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (program_.commandrunning || !localFilesOnly(event->mimeData())) return;
+    event->acceptProposedAction();
+    std::vector<std::filesystem::path> hostPaths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        hostPaths.emplace_back(url.toLocalFile().toLocal8Bit().toStdString());
+    }
+    const DroppedFiles dropped = collectDroppedFiles(program_.prefix(), hostPaths);
+    if (!dropped.unreachable.empty()) {
+        std::string names;
+        for (const std::string& name : dropped.unreachable) {
+            program_.WriteLog("Dropped item outside the prefix's drives: " + name);
+            names += "\n" + name;
+        }
+        ui_.information(
+            "No drive of the prefix reaches these dropped items, so they are not "
+            "scanned:" +
+            names);
+    }
+    if (!dropped.Files.empty()) mdDropFilesFilesDroped(dropped.Files);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (ui_.inCoreCall()) {
+        // Stop what runs and close once it has returned.
+        program_.cancelled = true;
+        program_.FileIterator->Stop();
+        program_.filecounter->Stop();
+        if (!closePending_) {
+            closePending_ = true;
+            ui_.whenIdle([self = QPointer<MainWindow>(this)] {
+                if (!self) return;
+                self->closePending_ = false;
+                self->close();
+            });
+        }
+        return;
+    }
+    closed_ = true;
+    ui_.run([this] {
+        program_.FormCloseQuery();
+        if (shownOnce_ && !storeWindow(this, program_.registry(), kMainWindowPlacement)) {
+            program_.WriteLog("Could not store the place of the main window");
+        }
+        program_.FormClose();
+    });
+}
+
+}  // namespace velmora::gui

@@ -1,0 +1,123 @@
+#pragma once
+// The main window: the tool bar, the menus, the drive check list with the drive-class boxes,
+// the database line and the status bar with its two lights. It mirrors the program's main
+// window model and calls the program's commands.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QToolBar;
+
+namespace velmora {
+class Program;
+struct Tscandlg;
+}  // namespace velmora
+
+namespace velmora::gui {
+
+class QtUi;
+class ScanDialog;
+class TLED;
+
+// The windows other parts of the program provide; until they are wired these are empty
+// and their commands do nothing.
+struct MainWindowHooks {
+    // The options dialog; true when it closed with OK (the options are then saved).
+    std::function<bool(QWidget* parent)> options;
+    std::function<void(QWidget* parent)> trojanList;  // the trojan list browser
+    // The trojan list browser on a name of the found list (empty: none chosen).
+    std::function<void(QWidget* parent, const std::string& name)> trojanDb;
+    // The help document; without one, a message says it is missing.
+    std::function<bool()> help;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks = {});
+    ~MainWindow() override;
+
+    // The model's rows, ticks and enabled state.
+    void refresh();
+    void setstatus(bool busy, const QString& text);
+    void showDatabaseInfo(const QString& text);
+    void showFromModel();
+    // Opens, closes and updates the scan dialogs as their models say.
+    void followScanDialogs();
+    void followScanDialog(const Tscandlg& model);
+    ScanDialog* scanDialogOf(const Tscandlg& model) const;
+    // The program ends: every window goes.
+    void endOfProgram();
+
+    // Commands (the handlers of the tool bar, the menus and the controls).
+    void Collectfiledata1Click();
+    void Options1Click();
+    void TrojanList1Click();
+    void updatebrnClick();
+    void UsingVelmora1Click();
+    void About1Click();
+    void Viewlog1Click();
+    void Exit1Click();
+    void Copy1Click();
+    void Copy2Click();
+    void drivescanlistClick(QListWidgetItem* item);
+    void scannormalClick();
+    void scanremoveClick();
+    void scannetClick();
+    void mdDropFilesFilesDroped(const std::vector<std::string>& Files);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildToolBar();
+    void buildMenus();
+    void buildClient();
+    QAction* command(const char* name, const QString& text, void (MainWindow::*handler)());
+    // The layout rule, on every size change of the client area.
+    void FormResize();
+    void runCommand(const std::function<void()>& command);
+
+    QtUi& ui_;
+    Program& program_;
+    MainWindowHooks hooks_;
+    bool closed_ = false;
+    bool closePending_ = false;
+    std::map<const Tscandlg*, QPointer<ScanDialog>> scanDialogs_;
+    bool shownOnce_ = false;
+
+    QWidget* client;
+    QToolBar* ToolBar;
+    QFrame* Bevel2;
+    QLabel* databaseinfo;
+    QFrame* Bevel3;
+    QListWidget* drivescanlist;
+    QGroupBox* GroupBox1;
+    QCheckBox* scannormal;
+    QCheckBox* scanremove;
+    QCheckBox* scannet;
+    QFrame* Bevel4;
+    QFrame* Panel1;
+    TLED* readyled;
+    TLED* busyled;
+    QFrame* Bevel1;
+    QLabel* statustext;
+    QMenu* StatusPopUp;
+    QMenu* dbinfo;
+};
+
+}  // namespace velmora::gui

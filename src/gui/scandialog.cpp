@@ -1,0 +1,246 @@
+#include "gui/scandialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <climits>
+
+#include "app/program.h"
+#include "gui/detailsdialog.h"
+#include "gui/qtui.h"
+#include "gui/scananimation.h"
+#include "gui/windowgeometry.h"
+#include "settings/windowplacement.h"
+
+namespace velmora::gui {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename T>
+T* place(T* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* l = place(new QLabel(QString::fromLatin1(text), parent), name, x, y, w, h);
+    l->setAlignment(align);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                    int h) {
+    auto* b = place(new QPushButton(QString::fromLatin1(text), parent), name, x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QProgressBar* gauge(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* g = place(new QProgressBar(parent), name, x, y, w, h);
+    g->setTextVisible(false);
+    g->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: #0000c0; }"));
+    return g;
+}
+
+void showGauge(QProgressBar* bar, const Gauge& gauge) {
+    const auto clamp = [](long value) {
+        return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
+    };
+    bar->setRange(clamp(gauge.min), clamp(gauge.max > gauge.min ? gauge.max : gauge.min));
+    bar->setValue(clamp(gauge.position));
+    bar->setVisible(gauge.visible);
+}
+
+}  // namespace
+
+ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
+                       std::function<void(const std::string&)> trojanDb, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(ui),
+      program_(program),
+      model_(model),
+      trojanDb_(std::move(trojanDb)) {
+    setObjectName(QStringLiteral("scandlg"));
+    setFont(designFont());
+    resize(391, 341);
+    setModal(false);
+
+    Animate = new ScanAnimation(this);
+    Animate->move(7, 5);
+    progress = gauge(this, "progress", 68, 26, 317, 13);
+    scanfileinfo = label(this, "scanfileinfo", "", 68, 7, 317, 17);
+    Panel1 = place(new QFrame(this), "Panel1", 7, 80, 378, 222);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    // Captions grow away from their values when the face is wider than the design's.
+    label(Panel1, "StaticText1", "Statistics", 139, 5, 100, 17, Qt::AlignCenter);
+    auto* bevel = place(new QFrame(Panel1), "Bevel1", 11, 22, 357, 11);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    label(Panel1, "statictext10", "Files scanned:", 2, 32, 81, 17, right);
+    label(Panel1, "statictext11", "Elapsed time:", 2, 50, 81, 17, right);
+    label(Panel1, "statictext12", "Trojans found:", 2, 85, 81, 17, right);
+    filesscanned = label(Panel1, "filesscanned", " ", 83, 32, 286, 17);
+    elapsedtime = label(Panel1, "elapsedtime", " ", 83, 50, 286, 17);
+    trojansfound = label(Panel1, "trojansfound", " ", 83, 85, 286, 17);
+    CancelBtn = button(this, "CancelBtn", "&Stop", 110, 311, 75, 25);
+    trojansfoundlist = place(new QListWidget(Panel1), "trojansfoundlist", 8, 104, 185, 105);
+    trojansfoundlist->setSortingEnabled(false);
+    trojansfoundlist->setSelectionMode(QAbstractItemView::SingleSelection);
+    cleanbtn = button(Panel1, "cleanbtn", "&Clean Selected", 240, 107, 81, 25);
+    cleanallbtn = button(Panel1, "cleanallbtn", "&Clean All", 240, 132, 81, 25);
+    minbtn = button(this, "minbtn", "&Minimize", 206, 311, 75, 25);
+    detailsbtn = button(Panel1, "detailsbtn", "&Details", 240, 157, 81, 25);
+    label(Panel1, "StaticText2", "Time left:", 2, 68, 81, 17, right);
+    timeleft = label(Panel1, "timeleft", " ", 83, 68, 286, 17);
+    tinfodbbtn = button(this, "tinfodbbtn", "&Trojan DB", 247, 262, 81, 25);
+    dprogress = gauge(this, "dprogress", 68, 61, 317, 13);
+    arcfile = label(this, "arcfile", "", 69, 44, 316, 17);
+    // Under the Details button, in the same column: above the panel that holds it.
+    tinfodbbtn->raise();
+
+    connect(CancelBtn, &QPushButton::clicked, this, &ScanDialog::CancelBtnClick);
+    connect(trojansfoundlist, &QListWidget::currentRowChanged, this,
+            &ScanDialog::trojansfoundlistClick);
+    connect(cleanbtn, &QPushButton::clicked, this, &ScanDialog::cleanbtnClick);
+    connect(cleanallbtn, &QPushButton::clicked, this, &ScanDialog::cleanallbtnClick);
+    connect(minbtn, &QPushButton::clicked, this, &ScanDialog::minbtnClick);
+    connect(detailsbtn, &QPushButton::clicked, this, &ScanDialog::detailsbtnClick);
+    connect(tinfodbbtn, &QPushButton::clicked, this, &ScanDialog::tinfodbbtnClick);
+
+    restoreWindow(this, program_.registry(), kScanDialogPlacement);
+    refresh();
+}
+
+bool ScanDialog::isCurrent() const {
+    return program_.scandlg.get() == &model_;
+}
+
+void ScanDialog::refresh() {
+    setWindowTitle(qs(model_.caption));
+    scanfileinfo->setText(qs(model_.scanfileinfo));
+    arcfile->setText(qs(model_.arcfile));
+    filesscanned->setText(qs(model_.filesscanned));
+    elapsedtime->setText(qs(model_.elapsedtime));
+    timeleft->setText(qs(model_.timeleft));
+    trojansfound->setText(qs(model_.trojansfound));
+    showGauge(progress, model_.progress);
+    showGauge(dprogress, model_.dprogress);
+    if (model_.animating) {
+        Animate->play();
+    } else {
+        Animate->stop();
+    }
+    CancelBtn->setText(qs(model_.cancelcaption));
+    cleanbtn->setEnabled(model_.cleanbtnEnabled);
+    cleanallbtn->setEnabled(model_.cleanallbtnEnabled);
+    detailsbtn->setEnabled(model_.detailsbtnEnabled);
+
+    const QSignalBlocker blocker(trojansfoundlist);
+    const int count = static_cast<int>(model_.trojansfoundlist.size());
+    bool same = trojansfoundlist->count() == count;
+    for (int i = 0; same && i < count; ++i) {
+        same = trojansfoundlist->item(i)->text() == qs(model_.trojansfoundlist[i]);
+    }
+    if (!same) {
+        trojansfoundlist->clear();
+        for (const std::string& name : model_.trojansfoundlist) trojansfoundlist->addItem(qs(name));
+    }
+    trojansfoundlist->setEnabled(model_.foundlistEnabled);
+    if (trojansfoundlist->currentRow() != model_.selected) {
+        trojansfoundlist->setCurrentRow(model_.selected);
+    }
+}
+
+void ScanDialog::runCommand(const std::function<void()>& command) {
+    ui_.run(command);
+    refresh();
+}
+
+void ScanDialog::CancelBtnClick() {
+    if (!isCurrent()) {
+        // A dialog of an earlier scan: its scan has long ended.
+        model_.visible = false;
+        closeForGood();
+        return;
+    }
+    runCommand([this] { program_.CancelBtnClick(); });
+}
+
+void ScanDialog::trojansfoundlistClick() {
+    model_.selected = trojansfoundlist->currentRow();
+    // An earlier scan's clean list is gone: its lines can only be chosen.
+    if (isCurrent()) runCommand([this] { program_.trojansfoundlistClick(); });
+}
+
+void ScanDialog::cleanbtnClick() {
+    if (isCurrent()) runCommand([this] { program_.cleanbtnClick(); });
+}
+
+void ScanDialog::cleanallbtnClick() {
+    if (isCurrent()) runCommand([this] { program_.cleanallbtnClick(); });
+}
+
+void ScanDialog::minbtnClick() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) window->showMinimized();
+    }
+}
+
+void ScanDialog::detailsbtnClick() {
+    if (!isCurrent()) return;
+    std::string text;
+    ui_.run([&] { text = program_.detailsText(); });
+    Tdetails details(qs(text), this);
+    ui_.run([&] { details.exec(); });
+}
+
+void ScanDialog::tinfodbbtnClick() {
+    std::string name;
+    if (model_.selected >= 0 && model_.selected < static_cast<int>(model_.trojansfoundlist.size()))
+        name = model_.trojansfoundlist[model_.selected];
+    if (trojanDb_) ui_.run([&] { trojanDb_(name); });
+}
+
+void ScanDialog::reject() {
+    CancelBtnClick();
+}
+
+void ScanDialog::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    // The window manager's close: the same as the Stop / Close button.
+    event->ignore();
+    CancelBtnClick();
+}
+
+void ScanDialog::closeForGood() {
+    if (closing_) return;
+    closing_ = true;
+    hide();
+    // Not under a running core call: the window goes when the outermost call has returned.
+    ui_.whenIdle([self = QPointer<ScanDialog>(this)] {
+        if (!self) return;
+        if (!storeWindow(self, self->program_.registry(), kScanDialogPlacement)) {
+            self->program_.WriteLog("Could not store the place of the scan dialog");
+        }
+        self->deleteLater();
+    });
+}
+
+}  // namespace velmora::gui

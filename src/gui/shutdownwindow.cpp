@@ -1,0 +1,51 @@
+#include "gui/shutdownwindow.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <climits>
+
+#include "gui/windowgeometry.h"
+
+namespace velmora::gui {
+
+ShutdownWindow::ShutdownWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("shutdown"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(designFont());
+    setFixedSize(284, 39);
+
+    label = new QLabel(QStringLiteral("Performing logfile maintenence... one moment please"), this);
+    label->setObjectName(QStringLiteral("label"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setGeometry(0, 2, 284, 17);
+
+    progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setGeometry(4, 21, 276, 14);
+    progress->setTextVisible(false);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+
+    centreOnScreen(this);
+}
+
+void ShutdownWindow::setProgressMax(long long max) {
+    max_ = max < 0 ? 0 : max;
+    scale_ = max_ / INT_MAX + 1;
+    progress->setMaximum(static_cast<int>(max_ / scale_));
+    showPosition();
+}
+
+void ShutdownWindow::step(long long by) {
+    position_ += by;
+    showPosition();
+}
+
+void ShutdownWindow::showPosition() {
+    const long long shown = position_ > max_ ? max_ : position_;
+    progress->setValue(static_cast<int>(shown / scale_));
+}
+
+}  // namespace velmora::gui

@@ -1,0 +1,36 @@
+#pragma once
+// Placing the windows: centring, and restoring and storing a window's saved placement.
+
+#include <QFont>
+#include <QRect>
+
+class QWidget;
+
+namespace velmora {
+namespace platform {
+class Registry;
+}
+struct PlacementSettings;
+}  // namespace velmora
+
+namespace velmora::gui {
+
+void centreOnScreen(QWidget* window);
+
+// The windows' font: the desktop's sans-serif face at 8 points, the size the controls'
+// places were laid out for.
+QFont designFont();
+
+// Whether the window system lets a program place its windows (not so on Wayland).
+bool canPlaceWindows();
+
+// The available area of the screen that holds `rect` (the primary screen when none does).
+QRect availableAreaFor(const QRect& rect);
+
+// Applies the stored placement to the (hidden) window, then keeps it on the screen.
+void restoreWindow(QWidget* window, platform::Registry& registry,
+                   const PlacementSettings& settings);
+// Stores the window's placement; false when a write failed.
+bool storeWindow(QWidget* window, platform::Registry& registry, const PlacementSettings& settings);
+
+}  // namespace velmora::gui

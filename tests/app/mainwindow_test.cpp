@@ -1,0 +1,153 @@
+// The main window's rules that live in the core: drive classes, the layout on resize, and
+// the commands that refuse to start while another runs.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/driveclass.h"
+#include "app/mainlayout.h"
+#include "components/drivelist.h"
+#include "support/programfixture.h"
+
+namespace velmora::test {
+namespace {
+
+class MainWindowTest : public ProgramFixture {
+  protected:
+    std::vector<bool> ticks() const {
+        std::vector<bool> result;
+        for (const DriveRow& row : program->mainwindow.drivescanlist) result.push_back(row.ticked);
+        return result;
+    }
+    // The rows of drives of `type`, as ticks.
+    std::vector<bool> rowsOfType(uint8_t type) {
+        std::vector<bool> result;
+        for (const DriveRow& row : program->mainwindow.drivescanlist) {
+            bool match = false;
+            for (int i = 0; i < program->DriveList->DriveCount(); ++i) {
+                if (rowIsDrive(row, program->DriveList->DriveName(i)))
+                    match = program->DriveList->DriveType(i) == type;
+            }
+            result.push_back(match);
+        }
+        return result;
+    }
+};
+
+TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
+    installDatabase({});
+    env.mapDrive('d');
+    Program& p = start();
+    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);
+    const std::vector<bool> fixed = rowsOfType(kFixedDrive);
+    ASSERT_TRUE(fixed[0]) << "drive C: of a test prefix is a fixed drive";
+
+    p.mainwindow.scannormal = true;
+    p.scannormalClick();
+    EXPECT_EQ(ticks(), fixed);
+    p.drivescanlistClick(0);  // by hand: C: unticked
+    EXPECT_FALSE(p.mainwindow.drivescanlist[0].ticked);
+    p.mainwindow.scannormal = false;
+    p.scannormalClick();
+    EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+
+    // Removable and network boxes leave fixed drives alone.
+    p.drivescanlistClick(1);
+    p.mainwindow.scanremove = true;
+    p.scanremoveClick();
+    p.mainwindow.scannet = false;
+    p.scannetClick();
+    EXPECT_TRUE(p.mainwindow.drivescanlist[1].ticked);
+    p.drivescanlistClick(7);  // no such row: nothing happens
+}
+
+TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
+    EXPECT_TRUE(rowIsDrive({"C:\\ SYSTEM"}, "c:\\"));
+    EXPECT_FALSE(rowIsDrive({"C:\\ SYSTEM"}, "D:\\"));
+    EXPECT_FALSE(rowIsDrive({"C"}, "C:\\"));
+
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    const auto e = env.mapDrive('e');
+    writeHostFile(e / "a.exe", "alpha");
+    Program& p = start();
+    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, E:, Z:
+    p.drivescanlistClick(1);                           // E:
+    // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
+    env.mapDrive('d');
+    p.Collectfiledata1Click();
+    EXPECT_THAT(logLines(), ::testing::Contains("Scanning Drive E"));
+    EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
+    ASSERT_TRUE(p.scandlg);
+    EXPECT_EQ(p.scandlg->trojansfoundlist, std::vector<std::string>{"Alpha"});
+}
+
+TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "a.exe", "alpha");
+    Program& p = start();
+    p.drivescanlistClick(1);  // D:
+    bool tried = false;
+    // While the scan lets messages through, a person tries a drop and a second scan.
+    ui.onProcessMessages = [&] {
+        if (tried || !p.commandrunning) return;
+        tried = true;
+        Tscandlg* running = p.scandlg.get();
+        p.mdDropFilesFilesDroped({"D:\\a.exe"});
+        p.Collectfiledata1Click();
+        EXPECT_EQ(p.scandlg.get(), running);
+    };
+    p.Collectfiledata1Click();
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(p.commandrunning);
+    EXPECT_EQ(ui.scanDialogChanges, 1);
+
+    // A new scan leaves the earlier dialog unable to clean or show details.
+    Tscandlg* first = p.scandlg.get();
+    ASSERT_TRUE(first->cleanallbtnEnabled);
+    ui.onProcessMessages = nullptr;
+    p.mdDropFilesFilesDroped({"D:\\a.exe"});
+    EXPECT_NE(p.scandlg.get(), first);
+    EXPECT_FALSE(first->cleanbtnEnabled || first->cleanallbtnEnabled || first->detailsbtnEnabled);
+}
+
+TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
+    installDatabase({});
+    Program& p = start();
+    p.options.logoptions.filename = "C:\\nowhere\\log.txt";
+    p.Viewlog1Click();
+    p.updatebrnClick();
+    EXPECT_THAT(ui.messages,
+                ::testing::ElementsAre(
+                    "The log file C:\\nowhere\\log.txt does not exist.",
+                    "The updater C:\\Program Files\\Velmora\\zentrel.exe could not be started."));
+}
+
+TEST(MainLayoutTest, FollowsTheWindowAndKeepsItsMinimum) {
+    struct Case {
+        int width, height;
+        MainWindowLayout expected;
+    };
+    const Case cases[] = {
+        // The design size: 414 × 326 outside, the list 168 wide.
+        {414, 326, {414, 326, 393, 168, 159, 178}},
+        // Narrower and lower than allowed: back to the minimum.
+        {300, 100, {414, 326, 393, 168, 159, 178}},
+        // Wider and higher: the list grows, the group box and the lines follow at once.
+        {614, 426, {614, 426, 593, 368, 259, 378}},
+    };
+    for (const Case& c : cases) {
+        const MainWindowLayout got = layoutMainWindow(c.width, c.height);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+        EXPECT_EQ(got.lineWidth, c.expected.lineWidth) << c.width;
+        EXPECT_EQ(got.listWidth, c.expected.listWidth);
+        EXPECT_EQ(got.listHeight, c.expected.listHeight);
+        EXPECT_EQ(got.groupLeft, c.expected.groupLeft);
+        // The lines end where the group box ends, less 10.
+        EXPECT_EQ(got.lineWidth, got.groupLeft + 225 - 10);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

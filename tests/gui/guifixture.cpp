@@ -1,0 +1,53 @@
+#include "guifixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "platform/prefix.h"
+#include "platform/textlines.h"
+#include "settings/options.h"
+
+namespace velmora::test {
+
+GuiTest::GuiTest() : registry(env.prefix()) {
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+    // The class boxes tick every fixed drive: Z: would be the whole host.
+    env.unmapDrive('z');
+}
+
+GuiTest::~GuiTest() {
+    window.reset();
+    settle();
+}
+
+void GuiTest::installDatabase(const std::vector<TestTrojan>& trojans) {
+    writeTrojanDatabase(env.host(std::string(platform::kProgramDirectory) + "velmora.vdb"),
+                        trojans);
+}
+
+gui::MainWindow& GuiTest::start(const std::vector<std::string>& args) {
+    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", args};
+    program = std::make_unique<Program>(std::move(setup), registry, clock, ui);
+    window = std::make_unique<gui::MainWindow>(ui, *program, hooks);
+    ui.attach(program.get(), window.get());
+    ui.run([this] { program->initTimer(); });
+    return *window;
+}
+
+std::vector<std::string> GuiTest::logLines() const {
+    const std::string file = std::string(platform::kProgramDirectory) + "logfile.txt";
+    std::vector<std::string> lines =
+        platform::splitLines(env.exists(file) ? env.readFile(file) : std::string());
+    for (std::string& line : lines) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
+    }
+    return lines;
+}
+
+void GuiTest::settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace velmora::test
