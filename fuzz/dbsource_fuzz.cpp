@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/qdberrors.h"
+#include "qdb/qdberrors.h"
 #include "dbsource.h"
 
 using velmora::QdbContent;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindowmodel.h"
+#include "ui/mainwindowmodel.h"
 
 namespace velmora {
 

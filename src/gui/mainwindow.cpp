@@ -22,6 +22,7 @@
 #include "app/program.h"
 #include "components/droppedfiles.h"
 #include "components/fileiterator.h"
+#include "scan/scanengine.h"
 #include "gui/aboutwindow.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
@@ -445,8 +446,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (ui_.inCoreCall()) {
         // Stop what runs and close once it has returned.
         program_.cancelled = true;
-        program_.FileIterator->Stop();
-        program_.filecounter->Stop();
+        program_.engine().FileIterator->Stop();
+        program_.engine().filecounter->Stop();
         if (!closePending_) {
             closePending_ = true;
             ui_.whenIdle([self = QPointer<MainWindow>(this)] {

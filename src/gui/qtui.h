@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/uiport.h"
+#include "ui/uiport.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
 

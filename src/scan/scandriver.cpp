@@ -30,7 +30,6 @@ void ScanEngine::processMessages() {
     if (elapsedEnabled && clock_.tickCount() - lastTick_ >= 1000) {
         lastTick_ = clock_.tickCount();
         elapsedTimer();
-        if (scandlg) ui_.scanDialogUpdated(*scandlg);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/tempfolder.h"
+#include "database/qdbtestutil.h"
 #include "platform/inifile.h"
 #include "platform/mountinfo.h"
 
