@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
                   << ")\n";
         return 0;
     }
-    // Quiet runs and the updater's start never build the windows' application object.
-    if (commandLine.quiet()) return velmora::runSession(commandLine, argc, argv);
+    // Quiet runs, the updater's start and the undo commands never build the windows'
+    // application object.
+    if (commandLine.quiet() || commandLine.listUndo || commandLine.restore)
+        return velmora::runSession(commandLine, argc, argv);
     if (!velmora::gui::displayAvailable()) {
         std::cerr << "velmora: no display to show windows on (neither DISPLAY nor "
                      "WAYLAND_DISPLAY is set); run velmora -x for a scan without windows\n";

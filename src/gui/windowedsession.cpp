@@ -8,9 +8,12 @@
 #include "app/driveclass.h"
 #include "app/program.h"
 #include "app/session.h"
+#include "gui/help.h"
 #include "gui/mainwindow.h"
+#include "gui/optionsdialog.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
+#include "gui/trojanlistdialog.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -48,7 +51,22 @@ int runWindowedSession(CommandLine& commandLine, int& argc, char** argv) {
     ProgramSetup setup{*prefix, windows ? windows->localpath : platform::kProgramDirectory,
                        databasePasswordSetting(), commandLine.args};
     Program program(std::move(setup), registry, clock, ui);
-    MainWindow window(ui, program);
+    HelpViewer help(ui, defaultHelpDocument());
+    MainWindowHooks hooks;
+    // The options dialog stores confirmed options itself (and says when it cannot).
+    hooks.options = [&](QWidget* parent) {
+        runOptionsDialog(program, help, parent);
+        return false;
+    };
+    hooks.trojanList = [&](QWidget* parent) { runTrojanList(program, help, parent); };
+    hooks.trojanDb = [&](QWidget* parent, const std::string& name) {
+        runTrojanList(program, help, parent, name);
+    };
+    hooks.help = [&] {
+        help.openHelp(HelpTopic::Contents);
+        return true;
+    };
+    MainWindow window(ui, program, std::move(hooks));
     ui.attach(&program, &window);
 
     const std::string drives = commandLine.drives;

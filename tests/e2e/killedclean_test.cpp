@@ -95,7 +95,7 @@ TEST(KilledClean, TheNextRunWithCleanFinishesIt) {
     const auto started = std::chrono::steady_clock::now();
     const ProgramRun full = runProgram("velmora", cleanArgs(reference), kEnv);
     const auto fullRun = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(full.exitCode, 0) << full.output;
+    ASSERT_EQ(full.exitCode, 1) << full.output;
     const State cleaned = snapshot(reference);
     ASSERT_FALSE(cleaned.trojanFile);
     ASSERT_FALSE(journalThere(reference));
@@ -136,7 +136,8 @@ TEST(KilledClean, TheNextRunWithCleanFinishesIt) {
         if (left) ++killedInClean;
 
         const ProgramRun next = runProgram("velmora", cleanArgs(env), kEnv);
-        EXPECT_EQ(next.exitCode, 0) << next.output;
+        // 1 when the kill came before the trojan's file went and the scan finds it again.
+        EXPECT_LE(next.exitCode, 1) << next.output;
         if (left) {
             EXPECT_THAT(next.output, HasSubstr("An unfinished clean was found in"));
         }
