@@ -195,6 +195,7 @@ class Program {
     void reportProblems(const std::string& logText, const std::string& question, bool ask);
     void reportCleaningProblems(bool ask);
     void reportLeftOut(const std::string& path, const std::string& problem);
+    void reportRefused(const ttrojanrec& trojan);
 
     ProgramSetup setup_;
     platform::Registry& registry_;

@@ -81,6 +81,19 @@ void Program::reportLeftOut(const std::string& path, const std::string& problem)
     }
 }
 
+// Instructions refused when the database was loaded are not carried out: the person learns
+// that this trojan's cleaning is incomplete.
+void Program::reportRefused(const ttrojanrec& trojan) {
+    if (!scandlg) return;
+    for (const std::string& line : trojan.refused) {
+        scandlg->addproblem({trojan.name, line,
+                             "PROBLEM: This cleaning instruction of the trojan database was "
+                             "refused as unsafe.",
+                             "SOLUTION: Check for and remove what this trojan left manually, and "
+                             "update the trojan database."});
+    }
+}
+
 void Program::addcleanrecord(int trojanIndex, const std::string& path) {
     ttrojanrec& trojan = trojans.trojan[trojanIndex];
     WriteLog("Constructing Cleaner Record for " + trojan.name + " which was found in " + path);
@@ -111,6 +124,7 @@ void Program::addcleanrecord(int trojanIndex, const std::string& path) {
                 item.param = parseregroot(generic.param, item.rootname, item.root);
             }
         }
+        reportRefused(trojan);
         return;
     }
     // A further find extends the entry with the instructions that name the file found. A
