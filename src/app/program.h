@@ -196,6 +196,7 @@ class Program {
     void reportCleaningProblems(bool ask);
     void reportLeftOut(const std::string& path, const std::string& problem);
     void reportRefused(const ttrojanrec& trojan);
+    bool reportUnreachableDrive(char letter);
 
     ProgramSetup setup_;
     platform::Registry& registry_;

@@ -39,8 +39,9 @@ inline constexpr uint64_t kProgramOutputLimit = 256ull * 1024 * 1024;
 // Removal of an extraction folder: attempts, and the wait between two of them.
 inline constexpr int kTempFolderRemovals = 5;
 inline constexpr unsigned kTempFolderRetryMs = 100;
-// Variants tried when a member's name is taken in the extraction folder.
-inline constexpr int kMaxNameVariants = 1000;
+// Numbered variants tried when a member's name is taken in the extraction folder; past
+// them a member gets a variant with a random number, so that names never run out.
+inline constexpr int kMaxNameVariants = 100;
 
 // The passwords tried, each once, on an encrypted member. "infected" is the one samples of
 // malware are usually shared with; the others are its common companions.
@@ -97,6 +98,17 @@ class ArchiveExtractor {
 
     virtual long Extract() = 0;
     void cancel() { cancelled_ = true; }
+    // Why the last Extract examined only part of the archive (a cap reached, a member that
+    // could not be read or named); empty when it examined all of it.
+    const std::vector<std::string>& shortfalls() const { return shortfalls_; }
+    bool cancelled() const { return cancelled_; }
+    // Notes a shortfall once, however many members it costs.
+    void fellShort(const std::string& why) {
+        for (const std::string& known : shortfalls_) {
+            if (known == why) return;
+        }
+        shortfalls_.push_back(why);
+    }
     // Empty when the extractor can work here; otherwise the program it lacks.
     virtual std::string missingProgram() const { return {}; }
 
@@ -108,6 +120,7 @@ class ArchiveExtractor {
         if (OnProgress) OnProgress(byFile, byArchive);
     }
     bool cancelled_ = false;
+    std::vector<std::string> shortfalls_;
 };
 
 // The extractor of a kind; nullptr for None.

@@ -61,6 +61,21 @@ void removeWithRetries(Program& program, const std::string& folder) {
     }
 }
 
+// "No trojans were detected." must not cover an archive that was only partly examined.
+void reportShortfalls(Program& program, const ArchiveExtractor& extractor,
+                      const std::string& path) {
+    if (extractor.shortfalls().empty() || extractor.cancelled()) return;
+    std::string why;
+    for (const std::string& shortfall : extractor.shortfalls())
+        why += (why.empty() ? "" : "; ") + shortfall;
+    program.WriteLog("Archive " + path + " was only partly examined: " + why + ".");
+    if (program.scandlg) {
+        program.scandlg->addproblem(
+            {path, "PROBLEM: This archive was only partly examined: " + why + ".",
+             "SOLUTION: Unpack the archive and scan its files, or inspect it manually."});
+    }
+}
+
 // Unpacks into a new extraction folder, looks the members up and reports the archive once.
 void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::string& path) {
     const std::string folder = program.maketempfolder();
@@ -79,7 +94,9 @@ void unpackAndLookUp(Program& program, ArchiveExtractor& extractor, const std::s
         if (program.scanextracted(folder, index) && index >= 0) program.addcleanrecord(index, path);
     } catch (...) {
         // A damaged archive or a failed lookup: the folder still goes.
+        extractor.fellShort("it could not be unpacked");
     }
+    reportShortfalls(program, extractor, path);
     removeWithRetries(program, folder);
     program.scancount += n;
 }

@@ -6,6 +6,7 @@
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
+#include "platform/reachable.h"
 
 namespace velmora {
 
@@ -96,6 +97,20 @@ void Program::Collectfiledata1Click() {
     if (scandlg) scandlg->setstopcaption("&Close");
 }
 
+// A drive that cannot be reached is no empty drive: it is a problem block of its own.
+bool Program::reportUnreachableDrive(char letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    const auto why = platform::unreachableFolder(prefix(), root);
+    if (!why) return false;
+    WriteLog("Drive " + root + " cannot be reached: " + *why + ".");
+    if (scandlg) {
+        scandlg->addproblem({root, "PROBLEM: Could not reach this drive: " + *why + ".",
+                             "SOLUTION: Check the drive's link in the prefix's dosdevices "
+                             "folder, then scan again."});
+    }
+    return true;
+}
+
 void Program::runscan(const std::string& scanletters) {
     setstatus(true, "Scanning...");
     WriteLog("Beginning Scan");
@@ -135,6 +150,7 @@ void Program::runscan(const std::string& scanletters) {
         processMessages();
         for (const char letter : scanletters) {
             if (cancelled) break;
+            if (reportUnreachableDrive(letter)) continue;
             WriteLog(std::string("Scanning Drive ") + letter);
             FileIterator->SetRootFolder(std::string(1, letter) + ":\\");
             FileIterator->Execute();
