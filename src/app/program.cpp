@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <iostream>
+
 #include "components/brkapart.h"
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
@@ -19,6 +21,13 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
           [this](const std::string& line) { ui_.logLine(line); }) {
+    log_.onUnwritable([this](const std::string& text) {
+        if (options.quiet) {
+            std::cerr << text << '\n' << std::flush;
+        } else {
+            ui_.information(text);
+        }
+    });
     DriveList = std::make_unique<TDriveList>(setup_.prefix);
     SystemInfo = std::make_unique<TSystemInfo>(registry_);
     rp = std::make_unique<TRunningProcs>(setup_.prefix);

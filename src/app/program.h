@@ -197,6 +197,7 @@ class Program {
     void reportLeftOut(const std::string& path, const std::string& problem);
     void reportRefused(const ttrojanrec& trojan);
     bool reportUnreachableDrive(char letter);
+    std::string unsavedReportText() const;
 
     ProgramSetup setup_;
     platform::Registry& registry_;

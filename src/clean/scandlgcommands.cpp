@@ -1,5 +1,8 @@
 // The scan dialog's commands and the problem report.
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/program.h"
 #include "components/fileiterator.h"
 #include "platform/atomicfile.h"
@@ -17,12 +20,24 @@ void Program::reportProblems(const std::string& logText, const std::string& ques
     scandlg->problemsseen = false;
     const std::string file = localpath + "problems.log";
     WriteLog(logText + file);
+    errno = 0;
     if (!saveProblemReport()) {
-        // Nothing to view then: say so instead of offering the file.
-        WriteLog("Could not save the problem report to " + file);
-        if (ask) ui_.information("The problem report could not be saved to " + file + ".");
+        // Nothing to view then: say so instead of offering the file, and keep the report
+        // where the person sees it.
+        const int error = errno;
+        WriteLog("Could not save the problem report to " + file + ": " +
+                 (error ? std::strerror(error) : "its folder is not in the prefix"));
+        scandlg->problemReportUnsaved = true;
+        if (options.quiet) {
+            ui_.information("The problem report could not be saved to " + file + ":\n" +
+                            unsavedReportText());
+        } else if (ask) {
+            ui_.information("The problem report could not be saved to " + file +
+                            ". The Details window shows it.");
+        }
         return;
     }
+    scandlg->problemReportUnsaved = false;
     if (ask && ui_.question(question)) platform::startProgram(prefix(), "notepad " + file);
 }
 
@@ -108,6 +123,15 @@ std::string Program::detailsText() const {
         }
         text += "\r\n";
     }
+    if (scandlg && scandlg->problemReportUnsaved) {
+        text += "The problem report could not be saved:\r\n" + scandlg->problemText();
+    }
+    return text;
+}
+
+std::string Program::unsavedReportText() const {
+    std::string text;
+    for (const std::string& line : scandlg->ProblemReport) text += line + "\n";
     return text;
 }
 

@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <algorithm>
 
+#include "log/logtext.h"
+
 namespace velmora {
 
 void Tscandlg::addfound(const std::string& name) {
@@ -17,7 +19,7 @@ void Tscandlg::addfound(const std::string& name) {
 }
 
 void Tscandlg::addproblem(const std::vector<std::string>& lines) {
-    ProblemReport.insert(ProblemReport.end(), lines.begin(), lines.end());
+    for (const std::string& line : lines) ProblemReport.push_back(escapeControls(line));
     ProblemReport.emplace_back();
     problemsseen = true;
 }

@@ -47,6 +47,8 @@ struct Tscandlg {
 
     std::vector<std::string> ProblemReport;
     bool problemsseen = false;
+    // The last report could not be saved: the details show it instead.
+    bool problemReportUnsaved = false;
 
     void addfound(const std::string& name);
     void setstopcaption(const std::string& text) { cancelcaption = text; }
