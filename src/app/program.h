@@ -18,6 +18,7 @@
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
 #include "platform/files.h"
+#include "platform/leftovers.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -196,8 +197,22 @@ class Program {
     void reportCleaningProblems(bool ask);
     void reportLeftOut(const std::string& path, const std::string& problem);
     void reportRefused(const ttrojanrec& trojan);
+    void clearLeftovers();
+    std::optional<std::filesystem::path> iniFileToChange(const std::filesystem::path& host,
+                                                         const std::string& file);
     bool reportUnreachableDrive(char letter);
     std::string unsavedReportText() const;
+
+  public:
+    // A clean run changes each registry file in one batch: parsed once, written once at
+    // the end. The problem blocks of changes that the final write loses wait until then.
+    void beginCleanRun();
+    void endCleanRun();
+    void deferRegistryProblem(platform::RegRoot root, std::vector<std::string> block);
+
+  private:
+    std::vector<std::pair<platform::RegRoot, std::vector<std::string>>> deferredProblems_;
+    std::unique_ptr<platform::RunningLock> runningLock_;
 
     ProgramSetup setup_;
     platform::Registry& registry_;

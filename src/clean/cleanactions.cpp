@@ -60,8 +60,22 @@ class Cleaner {
     void remote(const tcleanrec& item);
 
   private:
-    void problem(const std::string& item, const char* what, const char* solution) {
+    void problem(const std::string& item, const std::string& what, const std::string& solution) {
         p_.scandlg->addproblem({entry_.name, item, what, solution});
+    }
+    // True when the change is made or nothing was left to change. A change made inside the
+    // clean run's batch is written when the run ends: its problem block waits until then.
+    bool registryDone(RegStatus status, platform::RegRoot root, const std::string& item,
+                      const char* what, const char* solution) {
+        if (status == RegStatus::NotFound) return true;
+        if (status != RegStatus::Ok) {
+            problem(item, what, solution);
+            return false;
+        }
+        if (p_.registry().inBatch()) {
+            p_.deferRegistryProblem(root, {entry_.name, item, what, solution});
+        }
+        return true;
     }
     static std::string valueItem(const tcleanrec& item) {
         return item.rootname + item.param + "\\" + item.target;
@@ -96,10 +110,16 @@ void Cleaner::localFile(const tcleanrec& item) {
 void Cleaner::stripIniEntries(const std::string& text) {
     const std::string winIni = p_.windir + "win.ini";
     const std::string systemIni = p_.windir + "system.ini";
-    p_.stripinivalue(winIni, "windows", "run", text);
-    p_.stripinivalue(winIni, "windows", "load", text);
-    p_.stripinivalue(systemIni, "boot", "drivers", text);
-    p_.stripinivalue(systemIni, "boot", "shell", text);
+    // Each is tried even when one fails; a file left unchanged is reported once.
+    const bool winOk = p_.stripinivalue(winIni, "windows", "run", text) &
+                       p_.stripinivalue(winIni, "windows", "load", text);
+    const bool systemOk = p_.stripinivalue(systemIni, "boot", "drivers", text) &
+                          p_.stripinivalue(systemIni, "boot", "shell", text);
+    for (const auto& [ok, file] : {std::pair{winOk, &winIni}, std::pair{systemOk, &systemIni}}) {
+        if (ok) continue;
+        problem(*file, "PROBLEM: Could not remove line from system files.",
+                "SOLUTION: Check this file for " + text + " and remove it.");
+    }
 }
 
 // Only text values (REG_SZ, REG_EXPAND_SZ) can name a file to start; numbers, raw bytes and
@@ -121,9 +141,11 @@ void Cleaner::localValue(const tcleanrec& item) {
         if (!value || (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
             continue;
         if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
-        if (registry.deleteValue(item.root, item.param, name) == RegStatus::Ok) return;
-        problem(valueItem(item), "PROBLEM: Could not remove key data.",
-                "SOLUTION: Check for and remove listed registry data manually.");
+        // A value that another clean removed meanwhile is done.
+        const RegStatus status = registry.deleteValue(item.root, item.param, name);
+        if (registryDone(status, item.root, valueItem(item), "PROBLEM: Could not remove key data.",
+                         "SOLUTION: Check for and remove listed registry data manually."))
+            return;
     }
 }
 
@@ -132,10 +154,10 @@ void Cleaner::localKey(const tcleanrec& item) {
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
-    if (namesRootKey(item.target) || registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
-        problem(item.rootname + item.target, "PROBLEM: Could not remove key.",
-                "SOLUTION: Check for and remove listed registry key manually.");
-    }
+    const RegStatus status =
+        namesRootKey(item.target) ? RegStatus::IoError : registry.deleteKey(item.root, item.target);
+    registryDone(status, item.root, item.rootname + item.target, "PROBLEM: Could not remove key.",
+                 "SOLUTION: Check for and remove listed registry key manually.");
 }
 
 void Cleaner::localRename(const tcleanrec& item) {
@@ -152,10 +174,14 @@ void Cleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
-    if (p_.registry().setValue(item.root, item.param, value, false) != RegStatus::Ok) {
+    const RegStatus status = p_.registry().setValue(item.root, item.param, value, false);
+    if (status == RegStatus::NotFound) {
         problem(valueItem(item), "PROBLEM: Could not set value.",
                 "SOLUTION: Check for and change the listed registry entry manually.");
+        return;
     }
+    registryDone(status, item.root, valueItem(item), "PROBLEM: Could not set value.",
+                 "SOLUTION: Check for and change the listed registry entry manually.");
 }
 
 void Cleaner::remote(const tcleanrec& item) {

@@ -75,7 +75,9 @@ void Program::cleanbtnClick() {
     dlg.foundlistEnabled = false;
     dlg.animating = true;
     dlg.problemsseen = false;
+    beginCleanRun();
     cleantrojan(dlg.trojansfoundlist[dlg.selected]);
+    endCleanRun();
     dlg.animating = false;
     dlg.foundlistEnabled = true;
     dlg.cleanbtnEnabled = false;
@@ -90,10 +92,12 @@ void Program::cleanallbtnClick() {
     dlg.problemsseen = false;
     // A copy: cleaning never changes the found list, but the window may during messages.
     const std::vector<std::string> names = dlg.trojansfoundlist;
+    beginCleanRun();
     for (const std::string& name : names) {
         cleantrojan(name);
         processMessages();
     }
+    endCleanRun();
     dlg.animating = false;
     dlg.foundlistEnabled = true;
     dlg.cleanbtnEnabled = false;
