@@ -134,7 +134,7 @@ TEST_F(CleanListTest, UnsafeCleanersAreRefusedAtLoadAndReportedWhenFound) {
 
     p.addcleanrecord(0, "C:\\b.exe");
     p.addcleanrecord(0, "C:\\c.exe");  // a second find repeats no problem
-    ASSERT_EQ(p.scandlg->ProblemReport.size(), 4 * refused.size());
+    ASSERT_EQ(p.scandlg->ProblemReport.size(), 5 * refused.size());
     EXPECT_EQ(p.scandlg->ProblemReport[0], "Beta");
     EXPECT_EQ(p.scandlg->ProblemReport[1], "3,HKCU (it removes a whole registry root)");
     EXPECT_EQ(p.scandlg->ProblemReport[2],

@@ -403,7 +403,7 @@ TEST_F(ArchiveScanTest, ArjMemberPathsStayInside) {
     EXPECT_FALSE(fs::exists("/tmp/evil5.ex"));
 }
 
-TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedSilently) {
+TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedAndTheUnreadablePartReported) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanTwo}});
     const std::string whole = test::readHostFile(file);
@@ -416,7 +416,12 @@ TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedSilently) {
     }
     EXPECT_TRUE(reports().empty());
     EXPECT_TRUE(tempLeftovers().empty());
-    EXPECT_FALSE(program.scandlg->problemsseen);
+    // A member that could not be read may be the trojan: the person is told.
+    EXPECT_TRUE(program.scandlg->problemsseen);
+    const auto& report = program.scandlg->ProblemReport;
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
+        return line.starts_with("PROBLEM: This archive was only partly examined: ");
+    }));
 }
 
 // Names never run out: the trojan after a thousand members of its name is still found.
