@@ -73,6 +73,7 @@ bool Cleaner::beginRun(const std::vector<std::string>& names) {
         return false;
     }
     inRun_ = true;
+    beginCleanRun();
     undo_.emplace(prefix_, registry_, *folder);
     WriteLog("CLEAN: Clean journal " + recordName(*folder));
     WriteLog("CLEAN: Undo record " + recordName(*folder));
@@ -95,6 +96,9 @@ void Cleaner::stepCarriedOut(const std::string& entryName, size_t item, bool rem
 }
 
 void Cleaner::endRun() {
+    // The batch is written before the journal is closed: a run stopped before the write
+    // keeps its journal.
+    endCleanRun();
     if (journal_) {
         const std::string name = recordName(journal_->folder());
         if (journal_->finished()) {
@@ -127,6 +131,7 @@ bool Cleaner::finishRun(const fs::path& folder) {
     WriteLog("CLEAN: Finishing the clean in " + recordName(folder));
     journal_ = std::move(journal);
     inRun_ = true;
+    beginCleanRun();
     undo_.emplace(prefix_, registry_, folder);
     // A copy: the entries are the journal's, and marking steps changes it.
     const std::vector<CleanJournal::Step> steps = journal_->steps();
@@ -142,6 +147,29 @@ bool Cleaner::finishRun(const fs::path& folder) {
     const bool finished = journal_->finished();
     endRun();
     return finished;
+}
+
+// The registry changes of every trojan a run cleans go into one batch, so that each registry
+// file is read once and written once however many instructions touch it.
+void Cleaner::beginCleanRun() {
+    deferredProblems_.clear();
+    registry_.beginBatch();
+}
+
+void Cleaner::deferRegistryProblem(platform::RegRoot root, std::vector<std::string> block) {
+    deferredProblems_.emplace_back(root, std::move(block));
+}
+
+void Cleaner::endCleanRun() {
+    if (!registry_.inBatch()) return;
+    const platform::Registry::BatchResult result = registry_.commitBatch();
+    for (const auto& [root, block] : deferredProblems_) {
+        if (result.of(root) == platform::RegStatus::Ok) continue;
+        observer_.problem(block);
+    }
+    if (result.machine != platform::RegStatus::Ok || result.user != platform::RegStatus::Ok)
+        WriteLog("CLEAN: The registry changes of this clean could not all be written.");
+    deferredProblems_.clear();
 }
 
 }  // namespace velmora
