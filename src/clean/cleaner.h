@@ -124,6 +124,7 @@ class Cleaner {
     // the run ends.
     void beginCleanRun();
     void endCleanRun();
+    void markStepDone(size_t step);
 
     const platform::Prefix& prefix_;
     platform::Registry& registry_;
@@ -140,6 +141,8 @@ class Cleaner {
     int recordProblems_ = 0;
     bool changeRefused_ = false;
     std::vector<std::pair<platform::RegRoot, std::vector<std::string>>> deferredProblems_;
+    // Journal steps carried out inside the batch: marked done once it is written.
+    std::vector<size_t> batchSteps_;
 };
 
 }  // namespace velmora

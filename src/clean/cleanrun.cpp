@@ -90,7 +90,17 @@ void Cleaner::stepCarriedOut(const std::string& entryName, size_t item, bool rem
         ++first;
     }
     if (first + item >= journal_->steps().size()) return;
-    if (!journal_->markDone(first + item)) {
+    // A registry change of the batch is on disk only once the batch is written: its step is
+    // marked then, so that a run stopped before carries it out again.
+    if (registry_.inBatch()) {
+        batchSteps_.push_back(first + item);
+        return;
+    }
+    markStepDone(first + item);
+}
+
+void Cleaner::markStepDone(size_t step) {
+    if (!journal_->markDone(step)) {
         WriteLog("CLEAN: Could not mark a step done in " + recordName(journal_->folder()));
     }
 }
@@ -144,6 +154,8 @@ bool Cleaner::finishRun(const fs::path& folder) {
         WriteLog("CLEAN: Cleaning " + entry.name);
         carryOut(entry, s - first);
     }
+    // The batch's steps count as done only once it is written.
+    endCleanRun();
     const bool finished = journal_->finished();
     endRun();
     return finished;
@@ -153,6 +165,7 @@ bool Cleaner::finishRun(const fs::path& folder) {
 // file is read once and written once however many instructions touch it.
 void Cleaner::beginCleanRun() {
     deferredProblems_.clear();
+    batchSteps_.clear();
     registry_.beginBatch();
 }
 
@@ -167,9 +180,15 @@ void Cleaner::endCleanRun() {
         if (result.of(root) == platform::RegStatus::Ok) continue;
         observer_.problem(block);
     }
-    if (result.machine != platform::RegStatus::Ok || result.user != platform::RegStatus::Ok)
-        WriteLog("CLEAN: The registry changes of this clean could not all be written.");
+    const bool written =
+        result.machine == platform::RegStatus::Ok && result.user == platform::RegStatus::Ok;
+    if (!written) WriteLog("CLEAN: The registry changes of this clean could not all be written.");
+    // Steps whose changes a failed write lost stay in the journal for the next try.
+    if (written && journal_) {
+        for (const size_t step : batchSteps_) markStepDone(step);
+    }
     deferredProblems_.clear();
+    batchSteps_.clear();
 }
 
 }  // namespace velmora
