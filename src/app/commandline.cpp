@@ -168,7 +168,7 @@ std::string usageText() {
            "  -u, --update      only start the updater\n"
            "  -n, --dry-run     list what a clean would change, and change nothing\n"
            "  --list-undo       list the undo records of past cleans (date, trojans, counts)\n"
-           "  --restore [RECORD] put back what a clean changed (the latest when none is named)\n"
+           "  --restore [RECORD] put back what a clean changed (by default the latest)\n"
            "  --drives LETTERS  tick these drives (for example CD) and run the Scan command\n"
            "  PATH...           files and folders to scan in place of whole drives\n"
            "  --drop PATH...    show the main window and scan the paths as if dropped on it\n"
