@@ -121,7 +121,7 @@ TEST_F(UndoRun, RestorePutsTheWholeCleanBack) {
         if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
         clean = velmora({"-x", "-c", d.string()});
     }
-    ASSERT_EQ(clean.exitCode, 0) << clean.output;
+    ASSERT_EQ(clean.exitCode, 1) << clean.output;  // trojans were found
     EXPECT_THAT(clean.output, HasSubstr("CLEAN: Undo record C:\\Program Files\\Velmora\\Undo\\"));
     EXPECT_FALSE(fs::exists(d / "u" / "evil.exe"));
     EXPECT_FALSE(env.exists("C:\\windows\\evil.dat"));
@@ -177,7 +177,7 @@ TEST_F(UndoRun, RestorePutsTheWholeCleanBack) {
 }
 
 TEST_F(UndoRun, AFileChangedSinceTheCleanIsKeptAndReported) {
-    ASSERT_EQ(velmora({"-x", "-c", (d / "u").string()}).exitCode, 0);
+    ASSERT_EQ(velmora({"-x", "-c", (d / "u").string()}).exitCode, 1);
     writeHostFile(d / "u" / "evil.exe", "a good program by now");
     env.setRegistryString(RegRoot::CurrentUser, kRun, "evil", "C:\\new.exe");
 
@@ -201,7 +201,7 @@ TEST_F(UndoRun, ADryRunChangesNothingAndListsWhatTheCleanDoes) {
     const std::string userReg = readHostFile(env.root() / "user.reg");
     const std::string systemReg = readHostFile(env.root() / "system.reg");
     const ProgramRun dry = velmora({"-x", "-n", "-c", (d / "u").string()});
-    EXPECT_EQ(dry.exitCode, 0) << dry.output;
+    EXPECT_EQ(dry.exitCode, 1) << dry.output;
     EXPECT_TRUE(snapshot() == before);
     EXPECT_EQ(readHostFile(env.root() / "user.reg"), userReg);
     EXPECT_EQ(readHostFile(env.root() / "system.reg"), systemReg);
@@ -222,7 +222,7 @@ TEST_F(UndoRun, ADryRunChangesNothingAndListsWhatTheCleanDoes) {
     for (const std::string& line : expected) list += "\n" + line;
     EXPECT_THAT(dry.output, HasSubstr(list));
 
-    ASSERT_EQ(velmora({"-x", "-c", (d / "u").string()}).exitCode, 0);
+    ASSERT_EQ(velmora({"-x", "-c", (d / "u").string()}).exitCode, 1);
     // The clean's record holds one entry per change listed (three text files, two values).
     using Kind = UndoRecord::Entry::Kind;
     std::map<Kind, int> kinds;
