@@ -18,8 +18,15 @@ bool Program::LoadDatabase() {
         trojans.clear();
         const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
         const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
-        if (!tempFolder || !file) return false;
-        TQDBItem db(*tempFolder);
+        if (!file) {
+            WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
+            return false;
+        }
+        // Without a temporary folder the working files are kept in memory.
+        if (!tempFolder) {
+            WriteLog("The temporary folder " + platform::tempFolder(prefix()) + " is on no drive.");
+        }
+        TQDBItem db(tempFolder ? *tempFolder : std::filesystem::path("/nonexistent"));
         db.setReadOnly(true);
         db.setCacheSize(65536);
         db.setCacheFrequency(0);
@@ -37,9 +44,14 @@ bool Program::LoadDatabase() {
             // The bar's maximum needs the item count, known once the file is open.
             ui_.splashProgressMax(db.Count() - 1);
         }
+        if (!db.workFilesNote().empty()) WriteLog(db.workFilesNote());
         loadTrojanTable(db, sysdir, windir, trojans, exceptionlist, hooks);
         db.setFileName("");
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Unable to load the trojan database: ") + e.what());
+        return false;
     } catch (...) {
+        WriteLog("Unable to load the trojan database.");
         return false;
     }
     databaseinfo = databaseInfoLine(trojans);

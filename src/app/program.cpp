@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <iostream>
+
 #include "components/brkapart.h"
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
@@ -38,7 +40,15 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       filerate(scan_.filerate),
       ratesum(scan_.ratesum),
       starttick(scan_.starttick),
-      elapsedEnabled(scan_.elapsedEnabled) {}
+      elapsedEnabled(scan_.elapsedEnabled) {
+    log_.onUnwritable([this](const std::string& text) {
+        if (options.quiet) {
+            std::cerr << text << '\n' << std::flush;
+        } else {
+            ui_.information(text);
+        }
+    });
+}
 
 Program::~Program() = default;
 

@@ -12,6 +12,7 @@
 #include "clean/restore.h"
 #include "database/trojantable.h"
 #include "log/sessionlog.h"
+#include "platform/leftovers.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -223,6 +224,10 @@ class Program {
     void reportProblems(const std::string& logText, const std::string& question, bool ask) {
         scanCommands_.reportProblems(logText, question, ask);
     }
+    // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
+    // it takes says this one runs, until the session ends.
+    void clearLeftovers();
+    std::unique_ptr<platform::RunningLock> runningLock_;
 };
 
 }  // namespace velmora

@@ -7,6 +7,8 @@
 #include "components/drivelist.h"
 #include "components/systeminfo.h"
 #include "platform/drives.h"
+#include "platform/leftovers.h"
+#include "platform/paths.h"
 #include "platform/prefix.h"
 
 namespace velmora {
@@ -55,6 +57,22 @@ void Program::examineDrives() {
     }
 }
 
+// Killed runs leave full-size registry copies and extraction folders behind. Only a run
+// that finds no other Velmora on the prefix removes them: another's are work in progress.
+void Program::clearLeftovers() {
+    runningLock_ = std::make_unique<platform::RunningLock>(prefix());
+    if (!runningLock_->alone()) return;
+    std::vector<std::filesystem::path> folders{prefix().root()};
+    for (const std::string& folder :
+         {std::string("C:\\"), std::string(platform::kWindowsDirectory), localpath}) {
+        if (auto host = platform::hostPath(prefix(), folder)) folders.push_back(*host);
+    }
+    const auto temp = platform::hostPath(prefix(), platform::tempFolder(prefix()));
+    for (const auto& removed : platform::removeLeftovers(folders, temp.value_or(""))) {
+        WriteLog("Removed a temporary file left by an earlier run: " + removed.string());
+    }
+}
+
 void Program::initTimer() {
     // The first two lines follow the stored log settings.
     options.logoptions = LoadLogOptions(registry_, localpath);
@@ -71,6 +89,7 @@ void Program::initTimer() {
                      " cannot be read: it is left as it is and its entries cannot be cleaned.");
         }
     }
+    clearLeftovers();
     const bool hasArguments = !args.empty();
     // Command-line runs, and unattended drive scans, never show the splash.
     if (hasArguments || options.quiet) options.splash = false;

@@ -64,12 +64,13 @@ class EntryCleaner {
   private:
     // A problem another try may mend (a full disk, a file in use, a running Wine): its step
     // stays in the journal.
-    void problem(const std::string& item, const char* what, const char* solution) {
+    void problem(const std::string& item, const std::string& what, const std::string& solution) {
         ++problems_;
         lastingProblem(item, what, solution);
     }
     // One that another try would meet again: its step is done with.
-    void lastingProblem(const std::string& item, const char* what, const char* solution) {
+    void lastingProblem(const std::string& item, const std::string& what,
+                        const std::string& solution) {
         p_.observer().problem({entry_.name, item, what, solution});
     }
     // The host's Wine installation is the packages' to change: its files are reported, never
@@ -78,6 +79,20 @@ class EntryCleaner {
         if (!platform::isWineInstallationFile(p_.prefix(), file)) return false;
         problem(file, "PROBLEM: File belongs to the Wine installation and was left in place.",
                 "SOLUTION: Reinstall Wine from the system's packages if the file was changed.");
+        return true;
+    }
+    // True when the change is made or nothing was left to change. A change made inside the
+    // clean run's batch is written when the run ends: its problem block waits until then.
+    bool registryDone(RegStatus status, platform::RegRoot root, const std::string& item,
+                      const char* what, const char* solution) {
+        if (status == RegStatus::NotFound) return true;
+        if (status != RegStatus::Ok) {
+            problem(item, what, solution);
+            return false;
+        }
+        if (p_.registry().inBatch()) {
+            p_.deferRegistryProblem(root, {entry_.name, item, what, solution});
+        }
         return true;
     }
     static std::string valueItem(const tcleanrec& item) {
@@ -115,10 +130,16 @@ void EntryCleaner::localFile(const tcleanrec& item) {
 void EntryCleaner::stripIniEntries(const std::string& text) {
     const std::string winIni = p_.windir + "win.ini";
     const std::string systemIni = p_.windir + "system.ini";
-    p_.stripinivalue(winIni, "windows", "run", text);
-    p_.stripinivalue(winIni, "windows", "load", text);
-    p_.stripinivalue(systemIni, "boot", "drivers", text);
-    p_.stripinivalue(systemIni, "boot", "shell", text);
+    // Each is tried even when one fails; a file left unchanged is reported once.
+    const bool winOk = p_.stripinivalue(winIni, "windows", "run", text) &
+                       p_.stripinivalue(winIni, "windows", "load", text);
+    const bool systemOk = p_.stripinivalue(systemIni, "boot", "drivers", text) &
+                          p_.stripinivalue(systemIni, "boot", "shell", text);
+    for (const auto& [ok, file] : {std::pair{winOk, &winIni}, std::pair{systemOk, &systemIni}}) {
+        if (ok) continue;
+        problem(*file, "PROBLEM: Could not remove line from system files.",
+                "SOLUTION: Check this file for " + text + " and remove it.");
+    }
 }
 
 // Only text values (REG_SZ, REG_EXPAND_SZ) can name a file to start; numbers, raw bytes and
@@ -142,11 +163,12 @@ void EntryCleaner::localValue(const tcleanrec& item) {
         if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
         int kept = 0;
         if (!p_.undoValue(item.root, item.param, name, kept)) return;
+        // A value that another clean removed meanwhile is done.
         const RegStatus status = registry.deleteValue(item.root, item.param, name);
         p_.undoValueChanged(kept);
-        if (status == RegStatus::Ok) return;
-        problem(valueItem(item), "PROBLEM: Could not remove key data.",
-                "SOLUTION: Check for and remove listed registry data manually.");
+        if (registryDone(status, item.root, valueItem(item), "PROBLEM: Could not remove key data.",
+                         "SOLUTION: Check for and remove listed registry data manually."))
+            return;
     }
 }
 
@@ -159,10 +181,11 @@ void EntryCleaner::localKey(const tcleanrec& item) {
     if (namesRootKey(item.target)) {
         lastingProblem(item.rootname + item.target, "PROBLEM: Could not remove key.",
                        "SOLUTION: Check for and remove listed registry key manually.");
-    } else if (registry.deleteKey(item.root, item.target) != RegStatus::Ok) {
-        problem(item.rootname + item.target, "PROBLEM: Could not remove key.",
-                "SOLUTION: Check for and remove listed registry key manually.");
+        return;
     }
+    registryDone(registry.deleteKey(item.root, item.target), item.root, item.rootname + item.target,
+                 "PROBLEM: Could not remove key.",
+                 "SOLUTION: Check for and remove listed registry key manually.");
 }
 
 void EntryCleaner::localRename(const tcleanrec& item) {
@@ -191,10 +214,10 @@ void EntryCleaner::localDefault(const tcleanrec& item) {
     if (status == RegStatus::NotFound) {
         lastingProblem(valueItem(item), "PROBLEM: Could not set value.",
                        "SOLUTION: Check for and change the listed registry entry manually.");
-    } else if (status != RegStatus::Ok) {
-        problem(valueItem(item), "PROBLEM: Could not set value.",
-                "SOLUTION: Check for and change the listed registry entry manually.");
+        return;
     }
+    registryDone(status, item.root, valueItem(item), "PROBLEM: Could not set value.",
+                 "SOLUTION: Check for and change the listed registry entry manually.");
 }
 
 void EntryCleaner::remote(const tcleanrec& item) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clean/cleanjournal.h"
@@ -94,6 +95,9 @@ class Cleaner {
     bool undoText(const std::filesystem::path& host);
     void undoTextChanged(const std::filesystem::path& host);
     void undoRestart(const std::string& path);
+    // A registry change made inside the run's batch: its problem block is shown only when
+    // the batch's write at the end of the run loses it.
+    void deferRegistryProblem(platform::RegRoot root, std::vector<std::string> block);
     // Whether the last removefile was refused for want of a record (and clears it).
     bool changeRefused();
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
@@ -112,6 +116,15 @@ class Cleaner {
     UndoRecord::Outcome undoRemoveFile(const std::string& path);
 
     void reportLeftOut(const std::string& path, const std::string& problem);
+    void reportRefused(const ttrojanrec& trojan);
+    // The host file to change for an INI file, or nullopt (logged) when it is left alone.
+    std::optional<std::filesystem::path> iniFileToChange(const std::filesystem::path& host,
+                                                         const std::string& file);
+    // A run's registry changes go into one batch: each file parsed once, written once when
+    // the run ends.
+    void beginCleanRun();
+    void endCleanRun();
+    void markStepDone(size_t step);
 
     const platform::Prefix& prefix_;
     platform::Registry& registry_;
@@ -127,6 +140,9 @@ class Cleaner {
     std::string currentEntry_;
     int recordProblems_ = 0;
     bool changeRefused_ = false;
+    std::vector<std::pair<platform::RegRoot, std::vector<std::string>>> deferredProblems_;
+    // Journal steps carried out inside the batch: marked done once it is written.
+    std::vector<size_t> batchSteps_;
 };
 
 }  // namespace velmora

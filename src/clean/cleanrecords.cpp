@@ -79,6 +79,18 @@ void Cleaner::reportLeftOut(const std::string& path, const std::string& problem)
     observer_.problem({path, problem, "SOLUTION: Clean what was found, then scan again."});
 }
 
+// Instructions refused when the database was loaded are not carried out: the person learns
+// that this trojan's cleaning is incomplete.
+void Cleaner::reportRefused(const ttrojanrec& trojan) {
+    for (const std::string& line : trojan.refused) {
+        observer_.problem({trojan.name, line,
+                           "PROBLEM: This cleaning instruction of the trojan database was "
+                           "refused as unsafe.",
+                           "SOLUTION: Check for and remove what this trojan left manually, and "
+                           "update the trojan database."});
+    }
+}
+
 void Cleaner::addcleanrecord(int trojanIndex, const std::string& path) {
     ttrojanrec& trojan = trojans.trojan[trojanIndex];
     WriteLog("Constructing Cleaner Record for " + trojan.name + " which was found in " + path);
@@ -109,6 +121,7 @@ void Cleaner::addcleanrecord(int trojanIndex, const std::string& path) {
                 item.param = parseregroot(generic.param, item.rootname, item.root);
             }
         }
+        reportRefused(trojan);
         return;
     }
     // A further find extends the entry with the instructions that name the file found. A

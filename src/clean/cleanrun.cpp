@@ -73,6 +73,7 @@ bool Cleaner::beginRun(const std::vector<std::string>& names) {
         return false;
     }
     inRun_ = true;
+    beginCleanRun();
     undo_.emplace(prefix_, registry_, *folder);
     WriteLog("CLEAN: Clean journal " + recordName(*folder));
     WriteLog("CLEAN: Undo record " + recordName(*folder));
@@ -89,12 +90,25 @@ void Cleaner::stepCarriedOut(const std::string& entryName, size_t item, bool rem
         ++first;
     }
     if (first + item >= journal_->steps().size()) return;
-    if (!journal_->markDone(first + item)) {
+    // A registry change of the batch is on disk only once the batch is written: its step is
+    // marked then, so that a run stopped before carries it out again.
+    if (registry_.inBatch()) {
+        batchSteps_.push_back(first + item);
+        return;
+    }
+    markStepDone(first + item);
+}
+
+void Cleaner::markStepDone(size_t step) {
+    if (!journal_->markDone(step)) {
         WriteLog("CLEAN: Could not mark a step done in " + recordName(journal_->folder()));
     }
 }
 
 void Cleaner::endRun() {
+    // The batch is written before the journal is closed: a run stopped before the write
+    // keeps its journal.
+    endCleanRun();
     if (journal_) {
         const std::string name = recordName(journal_->folder());
         if (journal_->finished()) {
@@ -127,6 +141,7 @@ bool Cleaner::finishRun(const fs::path& folder) {
     WriteLog("CLEAN: Finishing the clean in " + recordName(folder));
     journal_ = std::move(journal);
     inRun_ = true;
+    beginCleanRun();
     undo_.emplace(prefix_, registry_, folder);
     // A copy: the entries are the journal's, and marking steps changes it.
     const std::vector<CleanJournal::Step> steps = journal_->steps();
@@ -139,9 +154,41 @@ bool Cleaner::finishRun(const fs::path& folder) {
         WriteLog("CLEAN: Cleaning " + entry.name);
         carryOut(entry, s - first);
     }
+    // The batch's steps count as done only once it is written.
+    endCleanRun();
     const bool finished = journal_->finished();
     endRun();
     return finished;
+}
+
+// The registry changes of every trojan a run cleans go into one batch, so that each registry
+// file is read once and written once however many instructions touch it.
+void Cleaner::beginCleanRun() {
+    deferredProblems_.clear();
+    batchSteps_.clear();
+    registry_.beginBatch();
+}
+
+void Cleaner::deferRegistryProblem(platform::RegRoot root, std::vector<std::string> block) {
+    deferredProblems_.emplace_back(root, std::move(block));
+}
+
+void Cleaner::endCleanRun() {
+    if (!registry_.inBatch()) return;
+    const platform::Registry::BatchResult result = registry_.commitBatch();
+    for (const auto& [root, block] : deferredProblems_) {
+        if (result.of(root) == platform::RegStatus::Ok) continue;
+        observer_.problem(block);
+    }
+    const bool written =
+        result.machine == platform::RegStatus::Ok && result.user == platform::RegStatus::Ok;
+    if (!written) WriteLog("CLEAN: The registry changes of this clean could not all be written.");
+    // Steps whose changes a failed write lost stay in the journal for the next try.
+    if (written && journal_) {
+        for (const size_t step : batchSteps_) markStepDone(step);
+    }
+    deferredProblems_.clear();
+    batchSteps_.clear();
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/linksafe.h"
+#include "platform/ownership.h"
 #include "platform/paths.h"
 #include "platform/restartremoval.h"
 #include "platform/textlines.h"
@@ -47,23 +48,41 @@ bool stripFile(const platform::Prefix& prefix, const std::string& file, const st
 
 }  // namespace
 
+// The file to read and write for the INI file `file`: nullopt, with a line in the session
+// log, when it must be left as it is. A UTF-16 file would be read as 8-bit text and get
+// 8-bit lines added; a link is followed only to a file of the prefix's owner inside it.
+std::optional<std::filesystem::path> Cleaner::iniFileToChange(const std::filesystem::path& host,
+                                                              const std::string& file) {
+    const auto target = platform::updatableTarget(host, prefix().root());
+    if (!target) {
+        WriteLog(file +
+                 " is a symbolic link that leads out of the prefix or to another "
+                 "user's file: it was left unchanged.");
+        return std::nullopt;
+    }
+    if (platform::hasUtf16Mark(*target)) {
+        WriteLog(file + " is a UTF-16 file: it was left unchanged.");
+        return std::nullopt;
+    }
+    return target;
+}
+
 bool Cleaner::stripinivalue(const std::string& file, const std::string& section,
                             const std::string& key, const std::string& text) {
     const platform::FileLock lock(prefix().textFilesLock());
     platform::clearFileAttributes(prefix(), file);
-    const auto host = platform::hostPath(prefix(), file);
+    const auto named = platform::hostPath(prefix(), file);
+    if (!named) return false;
+    const auto host = iniFileToChange(*named, file);
     if (!host) return false;
     // The whole value: cutting it to a fixed buffer and writing it back would lose its end.
     std::string value = platform::getProfileString(*host, section, key, kAbsent, std::string::npos);
-    const bool absent = value == kAbsent;
-    if (absent) value.clear();
+    // A key that is absent stays absent; one that names nothing to strip is left as it is
+    // (written back unchanged it would only lose the quotes that reading took off).
+    if (value == kAbsent) return true;
     const size_t at = text.empty() ? std::string::npos : value.find(text);
-    if (at != std::string::npos) {
-        value.erase(at, text.size());
-    } else if (!absent) {
-        // Written back unchanged it would only lose the quotes that reading took off.
-        return true;
-    }
+    if (at == std::string::npos) return true;
+    value.erase(at, text.size());
     if (!undoText(*host)) return false;
     const bool written = platform::writeProfileString(*host, section, key, value);
     undoTextChanged(*host);

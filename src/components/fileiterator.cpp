@@ -92,7 +92,9 @@ void TFileIterator::Walk(std::string folder) {
             continue;
         }
         bool folderEntry = entry.attr & platform::kAttrDirectory;
-        if (folderEntry && (entry.name[0] == '.' || !recurse)) continue;
+        // Every folder but "." and ".." is entered: on Linux a leading dot only hides a
+        // folder, and hiding is what trojans do.
+        if (folderEntry && (entry.name == "." || entry.name == ".." || !recurse)) continue;
         if (!folderEntry && (entry.attr & platform::kAttrVolumeLabel)) continue;
         if (entry.name.find('\\') != std::string::npos) {
             if (OnUnnamable) OnUnnamable(path, entry.name);

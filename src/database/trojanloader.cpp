@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "components/brkapart.h"
+#include "database/cleanerguard.h"
 #include "qdb/qdbitem.h"
 #include "settings/strtoint.h"
 
@@ -43,10 +44,16 @@ class Loader {
                 ++leftOut;
         }
         for (const std::string& line : pieces(lines_, fieldText(db, "cleaners"))) {
-            if (trojan.cleaners.size() < kMaxCleaners)
-                trojan.cleaners.push_back(cleaner(line));
-            else
+            if (trojan.cleaners.size() >= kMaxCleaners) {
                 ++leftOut;
+                continue;
+            }
+            tcleanrec item = cleaner(line);
+            if (auto why = refuseCleaner(item, sysdir_, windir_)) {
+                refuse(trojan, line, *why);
+                continue;
+            }
+            trojan.cleaners.push_back(std::move(item));
         }
         for (const std::string& line : pieces(lines_, fieldText(db, "exceptions"))) {
             exceptionlist.push_back(line);
@@ -62,6 +69,11 @@ class Loader {
     }
 
   private:
+    void refuse(ttrojanrec& trojan, const std::string& line, const std::string& why) {
+        log("The cleaner line \"" + line + "\" of " + trojan.name + " was refused: " + why + ".");
+        trojan.refused.push_back(line + " (" + why + ")");
+    }
+
     // "kind,target[,param]"; a line with fewer than two non-empty pieces is a damaged
     // database.
     tcleanrec cleaner(const std::string& line) {

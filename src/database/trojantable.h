@@ -27,6 +27,8 @@ struct ttrojanrec {
     std::string description;
     std::vector<std::string> fingerprints;  // size() is the trojan's fingerprintcount
     std::vector<tcleanrec> cleaners;        // size() is its cleanercount
+    // Cleaner lines refused at load as unsafe, with why: shown as problems when it is found.
+    std::vector<std::string> refused;
     bool listed = false;
 
     int fingerprintcount() const { return static_cast<int>(fingerprints.size()); }

@@ -20,7 +20,17 @@ class SessionLog {
     // closes the file for every line; never fails towards the caller.
     void WriteLog(const std::string& text);
 
+    // Called once, with what failed and why, the first time a line cannot be written (the
+    // path is a folder or a link, the disk is full): a lost log is never lost in silence.
+    void onUnwritable(std::function<void(const std::string&)> report) {
+        unwritable_ = std::move(report);
+    }
+
   private:
+    void failed(const std::string& file, const std::string& why);
+
+    std::function<void(const std::string&)> unwritable_;
+    bool reported_ = false;
     const platform::Prefix& prefix_;
     std::function<const logoptionsrec&()> settings_;
     std::function<void(const std::string&)> echo_;

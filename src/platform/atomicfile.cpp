@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace velmora::platform {
 
@@ -70,6 +71,8 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view dat
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
         }
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    } else if (ok) {
+        adoptFolderOwner(fd, file);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -110,7 +113,14 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
 FileLock::FileLock(const std::filesystem::path& file) {
     std::filesystem::path lockFile = file;
     lockFile += ".lock";
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock needs no write access: a lock file that another user's run left stays usable.
+    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0 && errno == ENOENT) {
+        fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ >= 0) adoptFolderOwner(fd_, lockFile);
+        if (fd_ < 0 && errno == EEXIST)
+            fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;

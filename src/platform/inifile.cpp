@@ -3,10 +3,13 @@
 
 #include "platform/inifile.h"
 
+#include <fcntl.h>
+
 #include <system_error>
 #include <vector>
 
 #include "platform/atomicfile.h"
+#include "platform/files.h"
 
 namespace velmora::platform {
 
@@ -203,6 +206,13 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
     }
     if (text == before && !before.empty()) return true;
     return writeFileAtomically(file, text);
+}
+
+bool hasUtf16Mark(const std::filesystem::path& file) {
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    unsigned char mark[2] = {};
+    if (!fd.valid() || readFull(fd.get(), mark, 2) != 2) return false;
+    return (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
 }
 
 }  // namespace velmora::platform

@@ -22,4 +22,7 @@ std::string getProfileString(const std::filesystem::path& file, std::string_view
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, const std::optional<std::string>& value);
 
+// The file begins with a UTF-16 byte-order mark (FF FE or FE FF).
+bool hasUtf16Mark(const std::filesystem::path& file);
+
 }  // namespace velmora::platform

@@ -2,8 +2,10 @@
 // Every hard limit of Velmora in one place, each with why it is there. The lowest layer, so
 // that every part can include it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace velmora {
 
@@ -36,8 +38,9 @@ inline constexpr long kMaxArchiveEntries = 100000;
 inline constexpr size_t kSfxSearchBytes = 512 * 1024;
 // Characters kept of a member's name in the extraction folder: longer names may not fit.
 inline constexpr size_t kMaxMemberName = 200;
-// Variants tried when a member's name is taken in the extraction folder.
-inline constexpr int kMaxNameVariants = 1000;
+// Numbered variants tried when a member's name is taken in the extraction folder; past
+// them a member gets a variant with a random number, so that names never run out.
+inline constexpr int kMaxNameVariants = 100;
 // The arj and unace programs: wall time of one run, and the size of any file they write
 // (a bigger member ends that run; what was written so far is still looked up).
 inline constexpr int kProgramSeconds = 60;
@@ -51,5 +54,50 @@ inline constexpr int kTempNameDraws = 10000;
 // held open elsewhere.
 inline constexpr int kTempFolderRemovals = 5;
 inline constexpr unsigned kTempFolderRetryMs = 100;
+
+// --- the trojan database ---
+namespace limits {
+
+// Registry keys that every Windows needs, below the root of the registry file that holds
+// them (HKLM and HKCU alike; HKEY_CLASSES_ROOT is Software\Classes). The trojan database has
+// no checksum: one damaged byte can shorten a cleaner's key to one of these, and removing it
+// would wipe start-up entries, file associations or the whole hive. A cleaner that removes
+// one of these keys, or an ancestor of one, is refused when the database is loaded.
+inline constexpr std::array<std::string_view, 32> kProtectedRegistryKeys = {
+    "Software\\Microsoft",
+    "Software\\Microsoft\\Windows",
+    "Software\\Microsoft\\Windows\\CurrentVersion",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Policies",
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+    "Software\\Classes\\exefile\\shell\\open\\command",
+    "Software\\Classes\\comfile\\shell\\open\\command",
+    "Software\\Classes\\batfile\\shell\\open\\command",
+    "Software\\Classes\\piffile\\shell\\open\\command",
+    "Software\\Classes\\txtfile\\shell\\open\\command",
+    "Software\\Classes\\.exe",
+    "Software\\Classes\\.com",
+    "Software\\Classes\\.bat",
+    "Software\\Classes\\.pif",
+    "Software\\Classes\\.txt",
+    "Software\\Classes\\CLSID",
+    "Software\\Classes\\Interface",
+    "Software\\Classes\\TypeLib",
+    "Software\\Wine",
+    "System\\CurrentControlSet\\Control\\Session Manager",
+    "System\\CurrentControlSet\\Services",
+    "System\\CurrentControlSet\\Hardware Profiles\\Current",
+    "System\\CurrentControlSet\\Enum",
+    "Control Panel\\Desktop",
+    "Environment",
+};
+
+}  // namespace limits
 
 }  // namespace velmora

@@ -13,8 +13,9 @@
 #include <functional>
 
 #include "platform/atomicfile.h"
-#include "platform/registrybackend.h"
+#include "platform/ownership.h"
 #include "platform/prefixlayout.h"
+#include "platform/registrybackend.h"
 #include "platform/wineserver.h"
 
 namespace velmora::platform {
@@ -56,8 +57,9 @@ struct Loaded {
     bool empty = false;  // a zero-length file: nothing in it, not even the header
 };
 
-std::optional<std::string> readFd(int fd) {
+std::optional<std::string> readFd(int fd, size_t expected) {
     std::string data;
+    data.reserve(expected);  // held once, at its size: registry files can be large
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -87,12 +89,13 @@ Loaded load(const std::filesystem::path& path, const char* relativeTo, const Fil
         out.state = LoadState::Unchanged;
         return out;
     }
-    auto text = readFd(fd);
+    auto text = readFd(fd, size_t(st.st_size));
     ::close(fd);
     if (!text) return out;
     // A zero-length file holds nothing that could be lost: it reads as a new, empty one.
     out.empty = text->empty();
-    out.file = out.empty ? RegistryFile::newFile(relativeTo) : RegistryFile::parse(*text);
+    out.file =
+        out.empty ? RegistryFile::newFile(relativeTo) : RegistryFile::parseOwned(std::move(*text));
     out.state = out.file ? LoadState::Parsed : LoadState::Bad;
     return out;
 }
@@ -132,6 +135,16 @@ std::string prefixArchitecture(const Prefix& prefix) {
 // A change's outcome inside the file, before anything is written.
 enum class Edit { Changed, Unchanged, Missing };
 
+// One registry file while a batch holds it: locked, parsed once, written at commit.
+struct BatchFile {
+    bool opened = false;
+    std::unique_ptr<FileLock> lock;
+    RegStatus status = RegStatus::Ok;  // not Ok: every change fails with it
+    std::optional<RegistryFile> file;  // empty for a damaged or unreadable file
+    bool missing = false;              // no file yet: reads see an empty one
+    bool dirty = false;
+};
+
 }  // namespace
 
 struct Registry::Impl {
@@ -139,6 +152,9 @@ struct Registry::Impl {
     Cache machine;
     Cache user;
     RegistryFile empty;
+    bool batching = false;
+    BatchFile machineBatch;
+    BatchFile userBatch;
 
     explicit Impl(Prefix p) : prefix(std::move(p)) {}
 
@@ -152,6 +168,10 @@ struct Registry::Impl {
     std::optional<Location> locate(RegRoot root, std::string_view key);
     const RegistryFile* current(const Location& loc);
     RegStatus change(const Location& loc, const std::function<Edit(RegistryFile&, int64_t)>& edit);
+    BatchFile& batchFile(const Location& loc);
+    RegStatus batchChange(const Location& loc,
+                          const std::function<Edit(RegistryFile&, int64_t)>& edit);
+    RegStatus commit(const Location& loc, BatchFile& batch);
 };
 
 std::optional<Registry::Impl::Location> Registry::Impl::locate(RegRoot root, std::string_view key) {
@@ -172,6 +192,11 @@ std::optional<Registry::Impl::Location> Registry::Impl::locate(RegRoot root, std
 }
 
 const RegistryFile* Registry::Impl::current(const Location& loc) {
+    if (batching) {
+        BatchFile& batch = batchFile(loc);
+        if (batch.missing) return &empty;
+        return batch.file ? &*batch.file : nullptr;
+    }
     Cache& cache = *loc.cache;
     Loaded l = load(loc.file, loc.relativeTo, cache.valid ? &cache.stamp : nullptr);
     switch (l.state) {
@@ -190,8 +215,64 @@ const RegistryFile* Registry::Impl::current(const Location& loc) {
     return cache.valid && cache.file ? &*cache.file : nullptr;
 }
 
+BatchFile& Registry::Impl::batchFile(const Location& loc) {
+    BatchFile& batch = loc.cache == &machine ? machineBatch : userBatch;
+    if (batch.opened) return batch;
+    batch.opened = true;
+    batch.lock = std::make_unique<FileLock>(loc.file);
+    if (!batch.lock->locked()) {
+        batch.status = RegStatus::IoError;
+        return batch;
+    }
+    if (platform::wineServerRunning(prefix.root())) batch.status = RegStatus::Busy;
+    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    if (l.state == LoadState::Bad) {
+        batch.status = RegStatus::IoError;  // never overwrite what we can't read
+        return batch;
+    }
+    batch.missing = l.state == LoadState::Missing;
+    batch.file = l.file && !l.empty
+                     ? std::move(*l.file)
+                     : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
+    return batch;
+}
+
+RegStatus Registry::Impl::batchChange(const Location& loc,
+                                      const std::function<Edit(RegistryFile&, int64_t)>& edit) {
+    BatchFile& batch = batchFile(loc);
+    if (batch.status != RegStatus::Ok) return batch.status;
+    if (!batch.file) return RegStatus::IoError;
+    switch (edit(*batch.file, int64_t(::time(nullptr)))) {
+        case Edit::Missing:
+            return RegStatus::NotFound;
+        case Edit::Unchanged:
+            return RegStatus::Ok;
+        case Edit::Changed:
+            break;
+    }
+    batch.dirty = true;
+    batch.missing = false;
+    return RegStatus::Ok;
+}
+
+RegStatus Registry::Impl::commit(const Location& loc, BatchFile& batch) {
+    RegStatus status = batch.status;
+    if (status == RegStatus::Ok && batch.dirty) {
+        // The serialized text and the parsed file are never held twice over: the cache is
+        // dropped rather than filled with a copy.
+        const auto target = updatableTarget(loc.file, prefix.root());
+        const bool written = target && writeFileAtomically(*target, batch.file->serialize());
+        if (!written) status = RegStatus::IoError;
+        loc.cache->valid = false;
+        loc.cache->file.reset();
+    }
+    batch = BatchFile{};
+    return status;
+}
+
 RegStatus Registry::Impl::change(const Location& loc,
                                  const std::function<Edit(RegistryFile&, int64_t)>& edit) {
+    if (batching) return batchChange(loc, edit);
     FileLock lock(loc.file);
     if (!lock.locked()) return RegStatus::IoError;
     if (platform::wineServerRunning(prefix.root())) return RegStatus::Busy;
@@ -208,7 +289,10 @@ RegStatus Registry::Impl::change(const Location& loc,
         case Edit::Changed:
             break;
     }
-    if (!writeFileAtomically(loc.file, file.serialize())) return RegStatus::IoError;
+    // A registry file that is a link is changed where it leads, but only inside the prefix
+    // and in a file of the prefix's owner.
+    const auto target = updatableTarget(loc.file, prefix.root());
+    if (!target || !writeFileAtomically(*target, file.serialize())) return RegStatus::IoError;
     struct stat st {};
     Cache& cache = *loc.cache;
     cache.valid = ::stat(loc.file.c_str(), &st) == 0;
@@ -314,6 +398,32 @@ RegStatus Registry::createKey(RegRoot root, std::string_view key) {
         f.createKey(loc->key, now);
         return Edit::Changed;
     });
+}
+
+RegStatus Registry::BatchResult::of(RegRoot root) const {
+    return root == RegRoot::CurrentUser ? user : machine;
+}
+
+// A Windows installation's hives are written by their backend as it changes them: a batch
+// there is nothing but the calls themselves.
+void Registry::beginBatch() {
+    if (backend_) return;
+    impl_->batching = true;
+}
+
+bool Registry::inBatch() const {
+    return impl_->batching;
+}
+
+Registry::BatchResult Registry::commitBatch() {
+    BatchResult result;
+    if (!impl_->batching) return result;
+    impl_->batching = false;
+    auto machine = impl_->locate(RegRoot::LocalMachine, "");
+    auto user = impl_->locate(RegRoot::CurrentUser, "");
+    result.machine = impl_->commit(*machine, impl_->machineBatch);
+    result.user = impl_->commit(*user, impl_->userBatch);
+    return result;
 }
 
 bool Registry::wineServerRunning() const {

@@ -63,6 +63,8 @@ class RegistryFile {
   public:
     // nullopt (with a reason in *error) when the text is not a registry file.
     static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
+    // The same, keeping `text` itself rather than a copy: a large file is held once.
+    static std::optional<RegistryFile> parseOwned(std::string&& text, std::string* error = nullptr);
     // An empty file as Wine starts one; `relativeTo` is the root the keys hang from, with
     // single backslashes: "REGISTRY\\Machine" or "REGISTRY\\User\\S-1-5-21-0-0-0-1000".
     // A non-empty `architecture` ("win64") adds the "#arch=" line below the header.
@@ -135,6 +137,19 @@ class Registry {
 
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
+
+    // A batch of changes, as a clean run makes them: from beginBatch on, each registry file
+    // is locked and parsed once, when it is first used; reads see the batch's changes, and
+    // changes only mark the file. commitBatch writes each changed file once and releases the
+    // locks; changes reported Ok meanwhile are lost for a file it could not write.
+    struct BatchResult {
+        RegStatus machine = RegStatus::Ok;  // system.reg
+        RegStatus user = RegStatus::Ok;     // user.reg
+        RegStatus of(RegRoot root) const;
+    };
+    void beginBatch();
+    BatchResult commitBatch();
+    bool inBatch() const;
 
   private:
     struct Impl;

@@ -18,19 +18,18 @@ namespace {
 constexpr std::string_view kSignature = "WINE REGISTRY Version 2";
 
 // A piece of the file: a range of the text it was read from until a change gives it its own.
+// Kept small (one per line of a file that can be hundreds of megabytes): a changed piece
+// holds its text through a pointer.
 class Piece {
   public:
     Piece() = default;
     Piece(size_t begin, size_t size) : begin_(begin), size_(size) {}
-    explicit Piece(std::string own) : own_(std::move(own)), owned_(true) {}
+    explicit Piece(std::string own) { assign(std::move(own)); }
 
     std::string_view view(const std::string& source) const {
-        return owned_ ? std::string_view(own_) : std::string_view(source).substr(begin_, size_);
+        return own_ ? std::string_view(*own_) : std::string_view(source).substr(begin_, size_);
     }
-    void assign(std::string text) {
-        own_ = std::move(text);
-        owned_ = true;
-    }
+    void assign(std::string text) { own_ = std::make_shared<const std::string>(std::move(text)); }
     void ensureLineEnd(const std::string& source) {
         std::string_view v = view(source);
         if (!v.empty() && v.back() != '\n') assign(std::string(v) + "\n");
@@ -39,8 +38,7 @@ class Piece {
   private:
     size_t begin_ = 0;
     size_t size_ = 0;
-    std::string own_;
-    bool owned_ = false;
+    std::shared_ptr<const std::string> own_;
 };
 
 struct Entry {
@@ -278,6 +276,11 @@ RegistryFile& RegistryFile::operator=(const RegistryFile& other) {
 }
 
 std::optional<RegistryFile> RegistryFile::parse(std::string_view text, std::string* error) {
+    return parseOwned(std::string(text), error);
+}
+
+std::optional<RegistryFile> RegistryFile::parseOwned(std::string&& owned, std::string* error) {
+    const std::string_view text = owned;
     auto fail = [&](std::string why) -> std::optional<RegistryFile> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -289,10 +292,20 @@ std::optional<RegistryFile> RegistryFile::parse(std::string_view text, std::stri
     if (text.find('\0') != std::string_view::npos) return fail("file holds NUL bytes");
     RegistryFile file;
     Impl& impl = *file.impl_;
-    impl.source = std::make_shared<const std::string>(text);
+    impl.source = std::make_shared<const std::string>(std::move(owned));
     impl.preamble.clear();
     impl.blocks.reserve(text.size() / 160);
     if (!Parser(*impl.source).run(impl.preamble, impl.blocks, error)) return std::nullopt;
+    // A file cut short in its last value: the text stops right after a line that says the
+    // value goes on, or in the middle of a line that does not read or ends a list of bytes.
+    if (!impl.blocks.empty() && !impl.blocks.back().entries.empty()) {
+        const Entry& last = impl.blocks.back().entries.back();
+        const std::string_view raw = impl.text(last.raw);
+        const std::string_view line = withoutLineEnd(raw);
+        const bool midLine = !raw.ends_with('\n') && (!rf::parseValue(raw) || line.ends_with(','));
+        if (last.isValue && (line.ends_with('\\') || midLine))
+            return fail("file ends in the middle of a value");
+    }
     return file;
 }
 

@@ -44,6 +44,8 @@ class TQDB {
     bool ExpandedFileNames() const { return expandedFileNames_; }
     void setExpandedFileNames(bool value) { expandedFileNames_ = value; }
     void setTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
+    // Empty, or why the working files of the open database are kept in memory.
+    const std::string& workFilesNote() const { return workFiles_.note(); }
 
     int32_t CacheSize() const { return cache_.limit(); }
     void setCacheSize(int32_t size) { cache_.setLimit(size); }

@@ -141,8 +141,9 @@ void TQDB::openContainer(int fd) {
     }
     int32_t dataLength = qdbReadInt32(head);
     if (dataLength < 0) throw badFile;
-    if (!workFiles_.create(tempFolder_.empty() ? std::filesystem::temp_directory_path()
-                                               : tempFolder_)) {
+    if (!workFiles_.create(
+            tempFolder_.empty() ? std::filesystem::temp_directory_path() : tempFolder_,
+            uint64_t(dataLength))) {
         throw qdbFileError(-1, fileName_);
     }
     copySection(fd, workFiles_.dataFd(), dataLength, protectedFile);

@@ -1,10 +1,12 @@
 #include "qdb/qdbworkfiles.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace velmora {
@@ -23,8 +25,27 @@ std::string hex4(unsigned value) {
 
 }  // namespace
 
-bool QdbWorkFiles::create(const std::filesystem::path& folder) {
+bool QdbWorkFiles::create(const std::filesystem::path& folder, uint64_t reserve) {
     remove();
+    note_.clear();
+    if (createIn(folder, reserve)) return true;
+    const int error = errno;
+    note_ = "The temporary folder " + folder.string() +
+            " cannot hold the database working files (" +
+            (error ? std::strerror(error) : "no free name") + "): they are kept in memory.";
+    return createInMemory();
+}
+
+// Memory-backed files need no folder: the working files work the same on them.
+bool QdbWorkFiles::createInMemory() {
+    dataFd_ = ::memfd_create("QDB.TMP", MFD_CLOEXEC);
+    indexFd_ = dataFd_ >= 0 ? ::memfd_create("QIX.TMP", MFD_CLOEXEC) : -1;
+    if (indexFd_ >= 0) return true;
+    remove();
+    return false;
+}
+
+bool QdbWorkFiles::createIn(const std::filesystem::path& folder, uint64_t reserve) {
     std::random_device random;
     unsigned start = random() & 0xFFFF;
     for (unsigned i = 0; i < 0x10000; ++i) {
@@ -46,8 +67,14 @@ bool QdbWorkFiles::create(const std::filesystem::path& folder) {
         indexFd_ = index;
         dataPath_ = folder / name;
         indexPath_ = folder / ("QIX" + name.substr(3));
-        return true;
+        // A full disk shows here rather than halfway through the copy.
+        const int reserved = reserve ? ::posix_fallocate(data, 0, off_t(reserve)) : 0;
+        if (reserved == 0 || reserved == EOPNOTSUPP || reserved == EINVAL) return true;
+        remove();
+        errno = reserved;
+        return false;
     }
+    errno = 0;
     return false;
 }
 

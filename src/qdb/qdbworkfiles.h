@@ -19,7 +19,11 @@ class QdbWorkFiles {
 
     // Creates both files in `folder`; a name that exists is never reused. False when no
     // free name could be created.
-    bool create(const std::filesystem::path& folder);
+    // When the folder cannot hold them (missing, not a folder, full: `reserve` bytes of the
+    // data file are set aside up front), both are kept in memory instead and note() says why.
+    bool create(const std::filesystem::path& folder, uint64_t reserve = 0);
+    // Empty while the files are in the folder; else why they are kept in memory.
+    const std::string& note() const { return note_; }
     // Closes and deletes both files (when present).
     void remove();
 
@@ -33,6 +37,10 @@ class QdbWorkFiles {
     bool readData(uint64_t offset, void* out, size_t length) const;
 
   private:
+    bool createIn(const std::filesystem::path& folder, uint64_t reserve);
+    bool createInMemory();
+
+    std::string note_;
     int dataFd_ = -1;
     int indexFd_ = -1;
     std::filesystem::path dataPath_;

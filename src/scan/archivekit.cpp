@@ -6,6 +6,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 
 namespace velmora {
 
@@ -63,6 +65,26 @@ std::string flattenMemberName(std::string_view memberName) {
     return std::string(name);
 }
 
+namespace {
+
+// "stem~r<16 hex digits>.ext": a free name in a fresh folder at the first or second draw.
+MemberFile createRandomVariant(int folderFd, const std::string& stem,
+                               const std::string& extension) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char digits[17];
+    for (int draw = 0; draw < 64; ++draw) {
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+        const std::string candidate = stem + "~r" + digits + extension;
+        platform::UniqueFd fd(::openat(folderFd, candidate.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid()) return {std::move(fd), candidate};
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+}  // namespace
+
 MemberFile createMemberFile(int folderFd, const std::string& name) {
     const size_t dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot > 0;
@@ -74,9 +96,9 @@ MemberFile createMemberFile(int folderFd, const std::string& name) {
         platform::UniqueFd fd(::openat(folderFd, candidate.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid()) return {std::move(fd), candidate};
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) return {};
     }
-    return {};
+    return createRandomVariant(folderFd, stem, extension);
 }
 
 std::unique_ptr<ArchiveExtractor> makeExtractor(ArchiveKind kind) {

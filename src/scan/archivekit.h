@@ -83,6 +83,17 @@ class ArchiveExtractor {
 
     virtual long Extract() = 0;
     void cancel() { cancelled_ = true; }
+    // Why the last Extract examined only part of the archive (a cap reached, a member that
+    // could not be read or named); empty when it examined all of it.
+    const std::vector<std::string>& shortfalls() const { return shortfalls_; }
+    bool cancelled() const { return cancelled_; }
+    // Notes a shortfall once, however many members it costs.
+    void fellShort(const std::string& why) {
+        for (const std::string& known : shortfalls_) {
+            if (known == why) return;
+        }
+        shortfalls_.push_back(why);
+    }
     // Empty when the extractor can work here; otherwise the program it lacks.
     virtual std::string missingProgram() const { return {}; }
 
@@ -94,6 +105,7 @@ class ArchiveExtractor {
         if (OnProgress) OnProgress(byFile, byArchive);
     }
     bool cancelled_ = false;
+    std::vector<std::string> shortfalls_;
 };
 
 // The extractor of a kind; nullptr for None.

@@ -57,6 +57,19 @@ void removeWithRetries(ScanEngine& program, const std::string& folder) {
     }
 }
 
+// "No trojans were detected." must not cover an archive that was only partly examined.
+void reportShortfalls(ScanEngine& program, const ArchiveExtractor& extractor,
+                      const std::string& path) {
+    if (extractor.shortfalls().empty() || extractor.cancelled()) return;
+    std::string why;
+    for (const std::string& shortfall : extractor.shortfalls())
+        why += (why.empty() ? "" : "; ") + shortfall;
+    program.WriteLog("Archive " + path + " was only partly examined: " + why + ".");
+    program.observer().problem(
+        {path, "PROBLEM: This archive was only partly examined: " + why + ".",
+         "SOLUTION: Unpack the archive and scan its files, or inspect it manually."});
+}
+
 // Unpacks into a new extraction folder, looks the members up and reports the archive once.
 void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std::string& path) {
     const std::string folder = program.maketempfolder();
@@ -76,7 +89,9 @@ void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std
             program.observer().trojanFound(index, path);
     } catch (...) {
         // A damaged archive or a failed lookup: the folder still goes.
+        extractor.fellShort("it could not be unpacked");
     }
+    reportShortfalls(program, extractor, path);
     removeWithRetries(program, folder);
     program.scancount += n;
 }

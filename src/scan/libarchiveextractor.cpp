@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 
 #include "platform/files.h"
 #include "scan/archivekit.h"
@@ -75,11 +76,24 @@ class LibarchiveExtractor : public ArchiveExtractor {
         ReadArchive reader = openReader(input.get(), rar_);
         if (!reader) return 0;
         long unpacked = 0;
-        for (long entries = 0; entries < kMaxArchiveEntries && !cancelled_; ++entries) {
+        shortfalls_.clear();
+        for (long entries = 0; !cancelled_; ++entries) {
             archive_entry* entry = nullptr;
             const int status = archive_read_next_header(reader.get(), &entry);
-            if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) break;
-            if (status < ARCHIVE_WARN) continue;  // this entry is unreadable, the next may not be
+            if (status == ARCHIVE_EOF) break;
+            if (status == ARCHIVE_FATAL) {
+                fellShort("the archive is damaged after its first " + std::to_string(entries) +
+                          " entries");
+                break;
+            }
+            if (entries == kMaxArchiveEntries) {
+                fellShort("it holds more than " + std::to_string(kMaxArchiveEntries) + " entries");
+                break;
+            }
+            if (status < ARCHIVE_WARN) {  // this entry is unreadable, the next may not be
+                fellShort("a member could not be read");
+                continue;
+            }
             if (unpackEntry(reader.get(), entry, folder.get())) {
                 ++unpacked;
                 progress(100, archivePercent(reader.get()));
@@ -97,12 +111,18 @@ class LibarchiveExtractor : public ArchiveExtractor {
         if (!path) return false;
         const std::string name = flattenMemberName(path);
         if (name.empty() || !matchesPatterns(patterns, name)) return false;
+        // An empty member has nothing to look up: no file is made for it.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) == 0) return false;
         begin(path);
         MemberFile member = createMemberFile(folderFd, name);
-        if (!member.fd.valid()) return false;
+        if (!member.fd.valid()) {
+            fellShort("a member could not be unpacked");
+            return false;
+        }
         if (copyHead(reader, member.fd.get())) return true;
         // Nothing half-read is looked up.
         ::unlinkat(folderFd, member.name.c_str(), 0);
+        fellShort("a member could not be read (damaged or encrypted)");
         return false;
     }
 

@@ -116,6 +116,7 @@ class ProgramExtractor : public ArchiveExtractor {
         if (!program) return 0;
         WorkFolders work = makeWorkFolders();
         if (!work.folder.valid()) return 0;
+        shortfalls_.clear();
         std::vector<std::string> taken;
         std::set<std::string> seen;
         for (const std::optional<std::string>& password : attempts()) {
@@ -221,6 +222,8 @@ class ProgramExtractor : public ArchiveExtractor {
                 nextIdle = now + kIdleInterval;
                 tooMuch = bytesWritten(cwd) > kProgramOutputLimit;
             }
+            if (tooMuch) fellShort("its members unpack to more than the size limit");
+            if (now >= deadline) fellShort("unpacking it took longer than the time limit");
             if (tooMuch || now >= deadline) stopped_ = true;
             if (cancelled_ || stopped_) {
                 ::kill(pid, SIGKILL);
@@ -279,7 +282,7 @@ class ProgramExtractor : public ArchiveExtractor {
             ::openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!source.valid()) return false;
         MemberFile slot = createMemberFile(toFd, name);
-        if (!slot.fd.valid()) return false;
+        if (!slot.fd.valid()) return false;  // the folder is full or gone
         std::array<char, kMemberHeadBytes> head;
         const size_t have = platform::readFull(source.get(), head.data(), head.size());
         if (platform::writeAll(slot.fd.get(), head.data(), have)) return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "components/fileiterator.h"
+#include "platform/reachable.h"
 #include "scan/scanengine.h"
 
 namespace velmora {
@@ -70,6 +71,18 @@ void ScanEngine::filecounterAddFile() {
     if (filecount % 100 == 0) processMessages();
 }
 
+// A drive that cannot be reached is no empty drive: it is a problem block of its own.
+bool ScanEngine::reportUnreachableDrive(char letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    const auto why = platform::unreachableFolder(prefix(), root);
+    if (!why) return false;
+    WriteLog("Drive " + root + " cannot be reached: " + *why + ".");
+    observer_.problem({root, "PROBLEM: Could not reach this drive: " + *why + ".",
+                       "SOLUTION: Check the drive's link in the prefix's dosdevices "
+                       "folder, then scan again."});
+    return true;
+}
+
 void ScanEngine::scanDrives(const std::string& scanletters) {
     try {
         filecount = 0;
@@ -99,6 +112,7 @@ void ScanEngine::scanDrives(const std::string& scanletters) {
         processMessages();
         for (const char letter : scanletters) {
             if (cancelled) break;
+            if (reportUnreachableDrive(letter)) continue;
             WriteLog(std::string("Scanning Drive ") + letter);
             FileIterator->SetRootFolder(std::string(1, letter) + ":\\");
             FileIterator->Execute();

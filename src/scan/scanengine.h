@@ -125,6 +125,8 @@ class ScanEngine {
     void addcleanrecord(int trojanIndex, const std::string& path) {
         observer_.trojanFound(trojanIndex, path);
     }
+    // True, with a problem block, when the drive of this letter cannot be reached.
+    bool reportUnreachableDrive(char letter);
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
     platform::UniqueFd openScanned(const std::string& path);
     bool isBinaryExecutable(const std::string& path);

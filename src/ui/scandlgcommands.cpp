@@ -2,6 +2,9 @@
 
 #include "ui/scandlgcommands.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "components/fileiterator.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
@@ -55,12 +58,24 @@ void ScanDlgCommands::reportProblems(const std::string& logText, const std::stri
     scandlg->problemsseen = false;
     const std::string file = localpath + "problems.log";
     WriteLog(logText + file);
+    errno = 0;
     if (!saveProblemReport()) {
-        // Nothing to view then: say so instead of offering the file.
-        WriteLog("Could not save the problem report to " + file);
-        if (ask) ui_.information("The problem report could not be saved to " + file + ".");
+        // Nothing to view then: say so instead of offering the file, and keep the report
+        // where the person sees it.
+        const int error = errno;
+        WriteLog("Could not save the problem report to " + file + ": " +
+                 (error ? std::strerror(error) : "its folder is not in the prefix"));
+        scandlg->problemReportUnsaved = true;
+        if (options.quiet) {
+            ui_.information("The problem report could not be saved to " + file + ":\n" +
+                            unsavedReportText());
+        } else if (ask) {
+            ui_.information("The problem report could not be saved to " + file +
+                            ". The Details window shows it.");
+        }
         return;
     }
+    scandlg->problemReportUnsaved = false;
     if (ask && ui_.question(question)) platform::startProgram(prefix(), "notepad " + file);
 }
 
@@ -150,6 +165,15 @@ std::string ScanDlgCommands::detailsText() const {
         }
         text += "\r\n";
     }
+    if (scandlg && scandlg->problemReportUnsaved) {
+        text += "The problem report could not be saved:\r\n" + scandlg->problemText();
+    }
+    return text;
+}
+
+std::string ScanDlgCommands::unsavedReportText() const {
+    std::string text;
+    for (const std::string& line : scandlg->ProblemReport) text += line + "\n";
     return text;
 }
 

@@ -77,6 +77,8 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
 
   private:
     bool saveProblemReport();
+    // The problem report as a quiet run prints it when it could not be saved.
+    std::string unsavedReportText() const;
     const platform::Prefix& prefix() const { return prefix_; }
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     void Close() { close_(); }

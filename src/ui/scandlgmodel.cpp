@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <algorithm>
 
+#include "log/logtext.h"
+
 namespace velmora {
 
 void Tscandlg::addfound(const std::string& name) {
@@ -17,10 +19,13 @@ void Tscandlg::addfound(const std::string& name) {
 }
 
 void Tscandlg::addproblem(const std::vector<std::string>& lines) {
-    ProblemReport.insert(ProblemReport.end(), lines.begin(), lines.end());
+    std::vector<std::string> escaped;
+    escaped.reserve(lines.size());
+    for (const std::string& line : lines) escaped.push_back(escapeControls(line));
+    ProblemReport.insert(ProblemReport.end(), escaped.begin(), escaped.end());
     ProblemReport.emplace_back();
     problemsseen = true;
-    if (onproblem) onproblem(lines);
+    if (onproblem) onproblem(escaped);
 }
 
 std::string Tscandlg::problemText() const {

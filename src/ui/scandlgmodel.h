@@ -50,6 +50,8 @@ struct Tscandlg {
     bool problemsseen = false;
     // Told of each problem block as it is added.
     std::function<void(const std::vector<std::string>&)> onproblem;
+    // The last report could not be saved: the details show it instead.
+    bool problemReportUnsaved = false;
 
     void addfound(const std::string& name);
     void setstopcaption(const std::string& text) { cancelcaption = text; }

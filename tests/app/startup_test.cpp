@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/leftovers.h"
 #include "support/programfixture.h"
 
 namespace velmora::test {
@@ -44,8 +45,67 @@ TEST_F(StartupTest, UnloadableDatabaseEndsRightAfterLoadDatabase) {
         EXPECT_EQ(p.exitcode, 2);  // nothing was scanned: never a clean result
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages.back(), "Unable to load the trojan database!");
-        EXPECT_EQ(logLines().back(), "Load Database");
+        // The reason follows in the log.
+        const std::vector<std::string> lines = logLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "Load Database");
+        EXPECT_EQ(lines.back().rfind("Unable to load the trojan database: ", 0), 0u)
+            << lines.back();
     }
+}
+
+// Without a usable temporary folder the database's working files are kept in memory.
+TEST_F(StartupTest, ATemporaryFolderThatCannotHoldFilesKeepsTheWorkingFilesInMemory) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    const auto temp = env.host("C:\\windows\\temp");
+    std::filesystem::remove_all(temp);
+    writeHostFile(temp, "a file in the folder's place");
+    Program& p = start();
+    EXPECT_FALSE(p.ended);
+    EXPECT_EQ(p.trojans.count(), 1);
+    const std::string log = logText();
+    EXPECT_NE(log.find("cannot hold the database working files (Not a directory): they are "
+                       "kept in memory."),
+              std::string::npos)
+        << log;
+}
+
+// Temporaries of killed runs go at start-up, unless another run may still be using them.
+TEST_F(StartupTest, LeftoversOfKilledRunsAreRemovedWhenNoOtherRunHoldsThePrefix) {
+    installDatabase({});
+    const auto temp = env.host("C:\\windows\\temp");
+    const std::vector<std::filesystem::path> leftovers = {
+        env.root() / ".system.reg.0123456789ab.tmp",
+        env.host("C:\\windows") / ".win.ini.a1b2c3d4e5f6.tmp",
+        env.host("C:\\Program Files\\Velmora") / ".logfile.txt.00112233aabb.tmp",
+        temp / "QDB12AF.TMP",
+        temp / "QIX12AF.TMP",
+        temp / "vr$1234" / "member.exe",
+    };
+    const std::vector<std::filesystem::path> kept = {
+        env.root() / "system.reg.tmp",
+        env.host("C:\\windows") / ".hidden.tmp",
+        temp / "vr$1234x" / "a",
+        temp / "other.TMP",
+    };
+    auto plant = [&] {
+        for (const auto& path : leftovers) writeHostFile(path, "left");
+        for (const auto& path : kept) writeHostFile(path, "mine");
+    };
+    plant();
+    {
+        const platform::RunningLock other(env.prefix());
+        start();
+        for (const auto& path : leftovers) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        program.reset();
+    }
+    start();
+    for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_FALSE(std::filesystem::exists(temp / "vr$1234"));
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_NE(logText().find("Removed a temporary file left by an earlier run: " +
+                             (env.root() / ".system.reg.0123456789ab.tmp").string()),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, ADamagedRegistryFileIsNamedInTheLog) {

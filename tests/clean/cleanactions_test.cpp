@@ -404,6 +404,52 @@ TEST_F(CleanActions, NetworkEntryRemovesFilesOnlyAndReportsTheRegistry) {
     EXPECT_TRUE(pendingRenames().empty());
 }
 
+// When problems.log cannot be written, what was not cleaned is printed, never lost.
+TEST_F(CleanActions, AProblemReportThatCannotBeSavedIsPrintedAndShownInTheDetails) {
+    prepare();
+    fs::create_directories(env.host("C:\\Program Files\\Velmora\\problems.log"));
+    addEntry("alpha", {registryItem(3, RegRoot::CurrentUser, "\\Software\\A")}, true);
+    program->options.quiet = true;
+    program->cleanallbtnClick();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0],
+              "The problem report could not be saved to C:\\Program "
+              "Files\\Velmora\\problems.log:\nalpha\nHKEY_CURRENT_USER\\Software\\A\n"
+              "PROBLEM: Cannot fix remote registries.\n"
+              "SOLUTION: Check for and remove listed registry entry manually on the remote "
+              "machine.\n\n");
+    const Lines log = cleanLog();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Could not save the problem report to C:\\Program "
+                        "Files\\Velmora\\problems.log: Is a directory"),
+              log.end());
+    EXPECT_NE(program->detailsText().find("The problem report could not be saved:\r\nalpha\r\n"),
+              std::string::npos);
+}
+
+// A clean run changes the registry in one batch; a key that is gone already (the same
+// instruction twice) is done, not a problem.
+TEST_F(CleanActions, ACleanRunChangesTheRegistryInOneBatch) {
+    prepare();
+    env.setRegistryString(RegRoot::LocalMachine, kRunKey, "evil", "C:\\windows\\evil.exe");
+    env.setRegistryString(RegRoot::LocalMachine, "Software\\Evil", "x", "1");
+    env.setRegistryString(RegRoot::LocalMachine, "Software\\Evil2", "x", "1");
+    env.writeFile("C:\\windows\\evil.exe", "MZ");
+    addEntry("Evil", {fileItem("C:\\windows\\evil.exe"),
+                      registryItem(2, RegRoot::LocalMachine, "evil.exe", kRunKey),
+                      registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil"),
+                      registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil")});
+    addEntry("Evil2", {registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil2")});
+    program->cleanallbtnClick();
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+    EXPECT_FALSE(registry.readValue(RegRoot::LocalMachine, kRunKey, "evil"));
+    EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Evil"));
+    EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Evil2"));
+    EXPECT_TRUE(registry.keyExists(RegRoot::LocalMachine, kRunKey));
+    EXPECT_FALSE(registry.inBatch());
+    expectRegistryFilesParse();
+}
+
 TEST_F(CleanActions, CleanAllSkipsTheCleanedAndSavesScanThenCleaningProblems) {
     prepare();
     ui.answer = false;

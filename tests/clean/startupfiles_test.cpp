@@ -37,8 +37,10 @@ TEST_F(StartupFiles, StripIniValueRemovesTheFirstExactOccurrenceOnly) {
         const std::string entry = c.before ? "shell=" + std::string(c.before) + "\n" : "";
         env.writeIni("C:\\windows\\system.ini", "[boot]\n" + entry + "[386Enh]\nx=1\n");
         EXPECT_TRUE(program->stripinivalue("C:\\windows\\system.ini", "boot", "shell", c.text));
+        // A key that was absent stays absent.
+        const std::string kept = c.before ? "shell=" + std::string(c.after) + "\r\n" : "";
         EXPECT_EQ(env.readFile("C:\\windows\\system.ini"),
-                  "[boot]\r\nshell=" + std::string(c.after) + "\r\n[386Enh]\r\nx=1\r\n")
+                  "[boot]\r\n" + kept + "[386Enh]\r\nx=1\r\n")
             << (c.before ? c.before : "(no key)") << " - " << c.text;
     }
 }
@@ -98,13 +100,32 @@ TEST_F(StartupFiles, KindOneCleanStripsPathAndNameFromWinIniAndSystemIni) {
     EXPECT_TRUE(program->scandlg->ProblemReport.empty());
 }
 
-TEST_F(StartupFiles, AMissingRunKeyIsWrittenEmpty) {
+// A key that was absent stays absent: no empty run=, load=, shell= or drivers= lines.
+TEST_F(StartupFiles, AMissingKeyStaysAbsent) {
     prepare();
     env.writeIni("C:\\windows\\win.ini", "[windows]\nload=\n");
     env.writeFile("C:\\windows\\x.exe", "MZ");
     addEntry("X", {fileItem("C:\\windows\\x.exe")});
     program->cleantrojan("X");
-    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload=\r\nrun=\r\n");
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload=\r\n");
+    EXPECT_TRUE(program->scandlg->ProblemReport.empty());
+}
+
+// A UTF-16 INI file would be read as 8-bit text: it is left untouched and reported.
+TEST_F(StartupFiles, AUtf16IniFileIsLeftUntouchedAndReported) {
+    prepare();
+    const std::string utf16("\xff\xfe[\0w\0i\0n\0]\0\r\0\n\0r\0u\0n\0=\0x\0.\0e\0x\0e\0", 34);
+    env.writeFile("C:\\windows\\win.ini", utf16);
+    env.writeFile("C:\\windows\\x.exe", "MZ");
+    addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    program->cleantrojan("X");
+    EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), utf16);
+    ASSERT_FALSE(program->scandlg->ProblemReport.empty());
+    EXPECT_EQ(program->scandlg->ProblemReport[0], "X");
+    EXPECT_EQ(program->scandlg->ProblemReport[1], "C:\\windows\\win.ini");
+    const std::string log = logText();
+    EXPECT_NE(log.find("C:\\windows\\win.ini is a UTF-16 file: it was left unchanged."),
+              std::string::npos);
 }
 
 TEST_F(StartupFiles, StripStartupLinesRemovesEveryLineNamingTheFile) {

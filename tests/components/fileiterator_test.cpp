@@ -53,7 +53,6 @@ void expectedWalk(const fs::path& host, const std::string& win, Events& out) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (fs::is_directory(fs::symlink_status(host / name))) {
-            if (name[0] == '.') continue;
             out.push_back("dir:" + win);
             expectedWalk(host / name, win + "\\" + name, out);
         } else {
@@ -135,12 +134,13 @@ TEST_F(FileIteratorTest, WithoutRecursionOnlyTheRootsFilesArrive) {
     EXPECT_EQ(walk(it), (Events{"activate", "file:D:\\top.txt", "terminate"}));
 }
 
-TEST_F(FileIteratorTest, DotFoldersAreNeitherAnnouncedNorEnteredButDotFilesAreFiles) {
-    file(".config/secret.exe");
-    file(".profile");
+// A leading dot only hides a folder on Linux: trojans in .cache or a Trash folder are found.
+TEST_F(FileIteratorTest, DotFoldersAreEnteredLikeAnyOther) {
+    file(".cache/deep/secret.exe");
     TFileIterator it(prefix());
     it.SetRootFolder("D:");
-    EXPECT_EQ(walk(it), (Events{"activate", "file:D:\\.profile", "terminate"}));
+    EXPECT_EQ(walk(it), (Events{"activate", "dir:D:", "dir:D:\\.cache",
+                                "file:D:\\.cache\\deep\\secret.exe", "terminate"}));
 }
 
 TEST_F(FileIteratorTest, EachSubfolderIsAnnouncedWithItsParentsPath) {

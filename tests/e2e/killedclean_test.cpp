@@ -95,7 +95,7 @@ TEST(KilledClean, TheNextRunWithCleanFinishesIt) {
     const auto started = std::chrono::steady_clock::now();
     const ProgramRun full = runProgram("velmora", cleanArgs(reference), kEnv);
     const auto fullRun = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(full.exitCode, 1) << full.output;
+    ASSERT_EQ(full.exitCode, 1) << full.output;  // a trojan was found
     const State cleaned = snapshot(reference);
     ASSERT_FALSE(cleaned.trojanFile);
     ASSERT_FALSE(journalThere(reference));
@@ -135,9 +135,11 @@ TEST(KilledClean, TheNextRunWithCleanFinishesIt) {
         const bool left = journalThere(env);
         if (left) ++killedInClean;
 
+        // The next run finds the trojan only when the killed one left its file and no journal
+        // to finish first.
+        const bool found = snapshot(env).trojanFile && !left;
         const ProgramRun next = runProgram("velmora", cleanArgs(env), kEnv);
-        // 1 when the kill came before the trojan's file went and the scan finds it again.
-        EXPECT_LE(next.exitCode, 1) << next.output;
+        EXPECT_EQ(next.exitCode, found ? 1 : 0) << next.output;
         if (left) {
             EXPECT_THAT(next.output, HasSubstr("An unfinished clean was found in"));
         }

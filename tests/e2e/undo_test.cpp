@@ -121,7 +121,7 @@ TEST_F(UndoRun, RestorePutsTheWholeCleanBack) {
         if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
         clean = velmora({"-x", "-c", d.string()});
     }
-    ASSERT_EQ(clean.exitCode, 1) << clean.output;
+    ASSERT_EQ(clean.exitCode, 1) << clean.output;  // trojans were found
     EXPECT_THAT(clean.output, HasSubstr("CLEAN: Undo record C:\\Program Files\\Velmora\\Undo\\"));
     EXPECT_FALSE(fs::exists(d / "u" / "evil.exe"));
     EXPECT_FALSE(env.exists("C:\\windows\\evil.dat"));

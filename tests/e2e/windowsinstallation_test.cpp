@@ -131,12 +131,11 @@ TEST_F(WindowsRunTest, AQuietCleanRemovesTheTrojanFromTheFilesAndTheHives) {
     // its log and problem report stay on the Linux side.
     EXPECT_EQ(readHostFile(backupOf(software)), before.at("Windows/System32/config/SOFTWARE"));
     EXPECT_EQ(readHostFile(backupOf(ntuser)), before.at("Users/alice/NTUSER.DAT"));
-    EXPECT_THAT(
-        differences(before, snapshot(win)),
-        ::testing::UnorderedElementsAre(
-            "-Program Files/Evil/evil.exe", "Windows/System32/config/SOFTWARE",
-            "+Windows/System32/config/SOFTWARE.velmora-backup", "Users/alice/NTUSER.DAT",
-            "+Users/alice/NTUSER.DAT.velmora-backup", "Windows/win.ini", "Windows/system.ini"));
+    EXPECT_THAT(differences(before, snapshot(win)),
+                ::testing::UnorderedElementsAre(
+                    "-Program Files/Evil/evil.exe", "Windows/System32/config/SOFTWARE",
+                    "+Windows/System32/config/SOFTWARE.velmora-backup", "Users/alice/NTUSER.DAT",
+                    "+Users/alice/NTUSER.DAT.velmora-backup"));
     EXPECT_THAT(env.readFile("C:\\Program Files\\Velmora\\logfile.txt"),
                 HasSubstr("CLEAN: Cleaning Trojan.Rescue"));
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "log/logmaintenance.h"
+#include "log/logtext.h"
 #include "log/sessionlog.h"
 #include "platform/textlines.h"
 #include "support/testprefix.h"
@@ -35,6 +36,48 @@ TEST_F(SessionLogTest, LogOffOrAMissingFolderWritesNothingAndNeverFails) {
     settings.log = true;
     log.WriteLog("lost");  // C:\logs does not exist
     EXPECT_FALSE(env.exists(settings.filename));
+}
+
+// A crafted file name must not split a log line or forge another one.
+TEST(LogText, ControlCharactersAreEscapedAndEverythingElseKept) {
+    EXPECT_EQ(escapeControls("C:\\a\nb\r\x01\x1f\x7f\t\xe9.exe"),
+              "C:\\a\\x0ab\\x0d\\x01\\x1f\\x7f\\x09\xe9.exe");
+    EXPECT_EQ(escapeControls(std::string("nul\0end", 7)), "nul\\x00end");
+}
+
+TEST_F(SessionLogTest, ALineBreakInATextStaysInsideItsLine) {
+    std::filesystem::create_directories(env.host("C:\\") / "logs");
+    log.WriteLog("Found C:\\evil\n[01/01/01 00:00:00] Scan Complete");
+    const std::vector<std::string> lines = platform::splitLines(env.readFile(settings.filename));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("evil\\x0a[01/01/01"), std::string::npos);
+}
+
+// A link planted at the log's name is not followed (a root run would append to whatever it
+// names), and a log that cannot be written is said once.
+TEST_F(SessionLogTest, ALinkOrAFolderAtTheLogsNameIsSaidOnceAndNotFollowed) {
+    const auto logs = env.host("C:\\") / "logs";
+    std::filesystem::create_directories(logs);
+    env.writeFile("C:\\target.txt", "kept");
+    std::filesystem::create_symlink(env.host("C:\\target.txt"), logs / "session.txt");
+    std::vector<std::string> said;
+    log.onUnwritable([&](const std::string& text) { said.push_back(text); });
+    log.WriteLog("one");
+    log.WriteLog("two");
+    EXPECT_EQ(env.readFile("C:\\target.txt"), "kept");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0],
+              "The session log could not be written to C:\\logs\\session.txt: it is a "
+              "symbolic link.");
+
+    SessionLog other{prefix(), [this]() -> const logoptionsrec& { return settings; }};
+    std::filesystem::remove(logs / "session.txt");
+    std::filesystem::create_directory(logs / "session.txt");
+    said.clear();
+    other.onUnwritable([&](const std::string& text) { said.push_back(text); });
+    other.WriteLog("one");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Is a directory"), std::string::npos);
 }
 
 TEST(LogMaintenance, TrimsWholeLinesFromTheFrontUntilBelowTheLimit) {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "database/qdbtestutil.h"
 #include "platform/inifile.h"
 #include "platform/mountinfo.h"
+#include "support/tempfolder.h"
 
 namespace velmora::platform {
 namespace {
@@ -63,7 +63,7 @@ TEST(IniFileFuzzCases, WrittenValuesReadBackAndRewritingChangesNothing) {
         SCOPED_TRACE(name);
         std::string_view rest = text;
         const std::string section = nextLine(rest), key = nextLine(rest), value = nextLine(rest);
-        test::writeBytes(file.string(), std::string(rest));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << rest;
         if (!writeProfileString(file, section, key, value)) {
             EXPECT_TRUE(key.starts_with(';') || key.starts_with('['));
             continue;
@@ -75,9 +75,9 @@ TEST(IniFileFuzzCases, WrittenValuesReadBackAndRewritingChangesNothing) {
             expected = expected.substr(1, expected.size() - 2);
         }
         EXPECT_EQ(getProfileString(file, section, key, "(none)"), expected);
-        const std::string once = test::readBytes(file.string());
+        const std::string once = readBytes(file);
         EXPECT_TRUE(writeProfileString(file, section, key, value));
-        EXPECT_EQ(test::readBytes(file.string()), once);
+        EXPECT_EQ(readBytes(file), once);
     }
 }
 

@@ -340,6 +340,10 @@ TEST(RegistryFile, RejectsWhatIsNotARegistryFile) {
         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
         "WINE REGISTRY Version 2\n\n[Software\\\\Unclosed 1\n",
         "WINE REGISTRY Version 2\n\n[A] 1\n\0\0\0\0"s,
+        // Cut short in the middle of a value: its line, or after a continued line.
+        "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=\"1\"\n\"y\"=\"unterminat",
+        "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=hex:01,02,\\\n",
+        "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=hex:01,02,\\\n  03,",
     };
     for (const auto& text : damaged) {
         std::string error;
@@ -437,6 +441,72 @@ TEST_F(RegistryOnDisk, ADamagedFileIsNeverOverwritten) {
     // The other file is unaffected.
     EXPECT_EQ(reg.setValue(RegRoot::CurrentUser, "Software\\X", RegValue::dword("v", 1)),
               RegStatus::Ok);
+}
+
+// A clean run's changes: each file is read once when first used, changed in memory, and
+// written once at the end; reads in between see the changes.
+TEST_F(RegistryOnDisk, ABatchWritesEachFileOnceAtItsEnd) {
+    Registry reg(prefix());
+    const fs::path user = dir.path() / "user.reg";
+    const std::string before = slurp(user);
+    reg.beginBatch();
+    EXPECT_EQ(reg.setValue(RegRoot::CurrentUser, "Software\\X", RegValue::dword("a", 1)),
+              RegStatus::Ok);
+    EXPECT_EQ(reg.setValue(RegRoot::CurrentUser, "Software\\X", RegValue::dword("b", 2)),
+              RegStatus::Ok);
+    EXPECT_EQ(reg.deleteValue(RegRoot::CurrentUser, "Software\\X", "a"), RegStatus::Ok);
+    EXPECT_EQ(reg.deleteValue(RegRoot::CurrentUser, "Software\\X", "a"), RegStatus::NotFound);
+    EXPECT_TRUE(reg.readValue(RegRoot::CurrentUser, "Software\\X", "b"));
+    EXPECT_EQ(slurp(user), before);  // nothing written yet
+    const Registry::BatchResult result = reg.commitBatch();
+    EXPECT_EQ(result.user, RegStatus::Ok);
+    EXPECT_EQ(result.machine, RegStatus::Ok);
+    EXPECT_FALSE(reg.inBatch());
+    auto diff = diffLines(before, slurp(user));
+    EXPECT_TRUE(diff.removed.empty());
+    EXPECT_EQ(diff.added.back(), "\"b\"=dword:00000002");
+    EXPECT_TRUE(Registry(prefix()).readValue(RegRoot::CurrentUser, "Software\\X", "b"));
+    EXPECT_FALSE(Registry(prefix()).readValue(RegRoot::CurrentUser, "Software\\X", "a"));
+}
+
+TEST_F(RegistryOnDisk, ABatchOnADamagedFileChangesNothing) {
+    const std::string damaged = "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=\"cut";
+    spit(dir.path() / "system.reg", damaged);
+    Registry reg(prefix());
+    reg.beginBatch();
+    EXPECT_FALSE(reg.readable(RegRoot::LocalMachine));
+    EXPECT_EQ(reg.deleteKey(RegRoot::LocalMachine, "A"), RegStatus::IoError);
+    EXPECT_EQ(reg.setValue(RegRoot::CurrentUser, "Software\\X", RegValue::dword("a", 1)),
+              RegStatus::Ok);
+    const Registry::BatchResult result = reg.commitBatch();
+    EXPECT_EQ(result.machine, RegStatus::IoError);
+    EXPECT_EQ(result.user, RegStatus::Ok);
+    EXPECT_EQ(slurp(dir.path() / "system.reg"), damaged);
+}
+
+// A registry file that is a link: changed where it leads when that is a file of the
+// prefix's owner inside the prefix; otherwise nothing changes and the change fails.
+TEST_F(RegistryOnDisk, ALinkedFileIsUpdatedOnlyInsideThePrefix) {
+    TempDir outside;
+    fs::create_directory(dir.path() / "keep");
+    fs::rename(dir.path() / "user.reg", dir.path() / "keep" / "user.reg");
+    fs::create_symlink("keep/user.reg", dir.path() / "user.reg");
+    fs::copy_file(dir.path() / "system.reg", outside.path() / "system.reg");
+    fs::remove(dir.path() / "system.reg");
+    fs::create_symlink(outside.path() / "system.reg", dir.path() / "system.reg");
+    const std::string outsideBefore = slurp(outside.path() / "system.reg");
+
+    Registry reg(prefix());
+    EXPECT_EQ(reg.setValue(RegRoot::CurrentUser, "Software\\X", RegValue::dword("a", 1)),
+              RegStatus::Ok);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "user.reg"));
+    EXPECT_NE(slurp(dir.path() / "keep" / "user.reg").find("\"a\"=dword:00000001"),
+              std::string::npos);
+
+    EXPECT_EQ(reg.setValue(RegRoot::LocalMachine, "Software\\X", RegValue::dword("a", 1)),
+              RegStatus::IoError);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "system.reg"));
+    EXPECT_EQ(slurp(outside.path() / "system.reg"), outsideBefore);
 }
 
 // Holds the lock of a fake Wine server directory from a child process, as the real server

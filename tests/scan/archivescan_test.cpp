@@ -75,7 +75,7 @@ void writeWithLibarchive(const fs::path& file, const std::vector<Member>& member
         }
         ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK);
         archive_write_data(writer.get(), member.content.data(), member.content.size());
-        const std::string zeros(1 << 20, '\0');
+        static const std::string zeros(1 << 20, '\0');
         for (uint64_t left = member.zeros; left > 0;) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
             ASSERT_EQ(archive_write_data(writer.get(), zeros.data(), chunk), la_ssize_t(chunk));
@@ -403,7 +403,7 @@ TEST_F(ArchiveScanTest, ArjMemberPathsStayInside) {
     EXPECT_FALSE(fs::exists("/tmp/evil5.ex"));
 }
 
-TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedSilently) {
+TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedAndTheUnreadablePartReported) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanTwo}});
     const std::string whole = test::readHostFile(file);
@@ -416,7 +416,45 @@ TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedSilently) {
     }
     EXPECT_TRUE(reports().empty());
     EXPECT_TRUE(tempLeftovers().empty());
+    // A member that could not be read may be the trojan: the person is told.
+    EXPECT_TRUE(program.scandlg->problemsseen);
+    const auto& report = program.scandlg->ProblemReport;
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
+        return line.starts_with("PROBLEM: This archive was only partly examined: ");
+    }));
+}
+
+// Names never run out: the trojan after a thousand members of its name is still found.
+TEST_F(ArchiveScanTest, ATrojanAfterAThousandMembersOfItsNameIsFound) {
+    std::vector<Member> members;
+    for (int i = 0; i < 1001; ++i)
+        members.emplace_back("dir" + std::to_string(i) + "/setup.exe", "x");
+    members.emplace_back("setup.exe", kTrojanOne);
+    const fs::path file = env.makeFolder("zip") / "a.zip";
+    writeWithLibarchive(file, members);
+    scan(test::readHostFile(file));
+    EXPECT_EQ(reports().size(), 1u);
     EXPECT_FALSE(program.scandlg->problemsseen);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+// "No trojans were detected." must not cover what was never looked at.
+TEST_F(ArchiveScanTest, AnArchivePastTheEntryCapIsAProblem) {
+    std::vector<Member> members;
+    members.reserve(kMaxArchiveEntries + 1);
+    for (long i = 0; i < kMaxArchiveEntries; ++i) members.emplace_back("e" + std::to_string(i), "");
+    members.emplace_back("setup.exe", kTrojanOne);
+    const fs::path file = env.makeFolder("zip") / "a.zip";
+    writeWithLibarchive(file, members);
+    scan(test::readHostFile(file));
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(program.scandlg->ProblemReport,
+              (std::vector<std::string>{
+                  kArchive,
+                  "PROBLEM: This archive was only partly examined: it holds more than 100000 "
+                  "entries.",
+                  "SOLUTION: Unpack the archive and scan its files, or inspect it manually.", ""}));
+    EXPECT_TRUE(tempLeftovers().empty());
 }
 
 TEST_F(ArchiveScanTest, PasswordsOfTheListOpenEncryptedMembers) {

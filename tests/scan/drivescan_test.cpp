@@ -122,6 +122,32 @@ TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
     EXPECT_TRUE(scanLines().empty());
 }
 
+// Drives whose links loop are no empty drives: each is a problem block of its own.
+TEST_F(DriveScanTest, ADriveThatCannotBeReachedIsAProblem) {
+    env.mapDrive('D');
+    env.mapDrive('E');
+    installDatabase({});
+    Program& p = start();
+    env.mapDriveTo('D', env.prefix().dosdevices() / "e:");
+    env.mapDriveTo('E', env.prefix().dosdevices() / "d:");
+    tick(p, 'D');
+    tick(p, 'E');
+    p.Collectfiledata1Click();
+    EXPECT_EQ(p.scandlg->ProblemReport,
+              (std::vector<std::string>{
+                  "D:\\", "PROBLEM: Could not reach this drive: its link loops.",
+                  "SOLUTION: Check the drive's link in the prefix's dosdevices folder, then scan "
+                  "again.",
+                  "", "E:\\", "PROBLEM: Could not reach this drive: its link loops.",
+                  "SOLUTION: Check the drive's link in the prefix's dosdevices folder, then scan "
+                  "again.",
+                  ""}));
+    const std::vector<std::string> lines = scanLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Drive D:\\ cannot be reached: its link loops."),
+        lines.end());
+}
+
 TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     env.mapDrive('E');
     for (int i = 0; i < 40; ++i) env.writeFile("E:\\f" + std::to_string(i) + ".exe", "MZ");

@@ -1,0 +1,72 @@
+#include "platform/leftovers.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <regex>
+#include <string>
+
+#include "platform/ownership.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool matches(const fs::path& entry, const std::regex& pattern) {
+    return std::regex_match(entry.filename().string(), pattern);
+}
+
+}  // namespace
+
+RunningLock::RunningLock(const Prefix& prefix) {
+    const fs::path file = prefix.root() / "velmora.running.lock";
+    // Needs no write access: a lock file left by another user's run serves as well.
+    fd_ = UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd_.valid() && errno == ENOENT) {
+        fd_ = UniqueFd(
+            ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (fd_.valid()) adoptFolderOwner(fd_.get(), file);
+    }
+    if (!fd_.valid()) return;
+    alone_ = ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+    // From here on others see a run in progress; a shared lock lets them run beside it.
+    while (::flock(fd_.get(), LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+std::vector<fs::path> removeLeftovers(const std::vector<fs::path>& folders,
+                                      const fs::path& tempFolder) {
+    static const std::regex kAtomicCopy(R"(\..+\.[0-9a-f]{12}\.tmp)");
+    static const std::regex kWorkFile(R"((QDB|QIX)[0-9A-F]{4}\.TMP)");
+    static const std::regex kExtractFolder(R"(vr\$?[0-9]{4})");
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    auto remove = [&](const fs::path& path, bool tree) {
+        std::error_code failed;
+        if (tree ? fs::remove_all(path, failed) != static_cast<std::uintmax_t>(-1)
+                 : fs::remove(path, failed)) {
+            if (!failed) removed.push_back(path);
+        }
+    };
+    for (const fs::path& folder : folders) {
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.is_regular_file(ec) && !entry.is_symlink(ec) &&
+                matches(entry.path(), kAtomicCopy))
+                remove(entry.path(), false);
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(tempFolder, ec)) {
+        if (entry.is_symlink(ec)) continue;
+        if (entry.is_regular_file(ec) && matches(entry.path(), kWorkFile)) {
+            remove(entry.path(), false);
+        } else if (entry.is_directory(ec) && matches(entry.path(), kExtractFolder)) {
+            remove(entry.path(), true);
+        }
+    }
+    return removed;
+}
+
+}  // namespace velmora::platform
