@@ -146,7 +146,9 @@ TEST_F(ProcessesTest, AWineProcessIsKnownByThePathItStartedAsAndRunsItsMappedFil
     ASSERT_GT(ours.pid(), 0);
     EXPECT_EQ(waitForFile(prefix(), ours.pid(), cmd), cmd);
     for (const ProcessInfo& process : listProcesses(prefix())) {
-        if (process.pid == ours.pid()) EXPECT_EQ(process.runningFile, *running);
+        if (process.pid == ours.pid()) {
+            EXPECT_EQ(process.runningFile, *running);
+        }
     }
 
     // A process of another prefix: the file its path names there, as our drives reach it.
