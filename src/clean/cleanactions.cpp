@@ -3,6 +3,7 @@
 #include <string>
 
 #include "clean/cleaner.h"
+#include "clean/cleantext.h"
 #include "platform/files.h"
 #include "platform/linksafe.h"
 #include "platform/wineinstall.h"
@@ -12,18 +13,6 @@ namespace velmora {
 namespace {
 
 using platform::RegStatus;
-
-std::string fileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string lowerAZ(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // A key path that names no key below the root: removing it would remove a root key, which
 // Windows refuses.

@@ -3,6 +3,7 @@
 // clean/startupfiles.cpp).
 
 #include "clean/cleaner.h"
+#include "clean/cleantext.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
@@ -15,18 +16,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kAbsent = "\n";
-
-std::string fileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string lowerAZ(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Building the clean list: every hit becomes concrete instructions for the file found.
 
 #include "clean/cleaner.h"
+#include "clean/cleantext.h"
 #include "components/drivelist.h"
 
 namespace velmora {
@@ -18,11 +19,6 @@ constexpr RootPrefix kRootPrefixes[] = {
     {"HKCR", "HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
     {"HKCC", "HKEY_CURRENT_CONFIG", platform::RegRoot::CurrentConfig},
 };
-
-std::string fileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The instruction of kinds 1, 2 and 3 for found file p; false for the kinds that only a new
 // entry fills.
