@@ -28,6 +28,12 @@ inline constexpr int32_t kMaxIgnoreEntries = 10000;
 // Folder levels of a walk that keep their folder open: bounds the open descriptors of a deep
 // tree, while shallower levels hold their remaining entries instead.
 inline constexpr size_t kFolderStackOpenLevels = 64;
+// Files a pooled walk may have handed to each fingerprint worker and not yet taken back:
+// enough that a slow file does not stall the others, few enough that the found list lags
+// the walk by no more than a moment.
+inline constexpr size_t kFingerprintJobsPerWorker = 16;
+// The most fingerprint workers the options may ask for.
+inline constexpr int kMaxFingerprintWorkers = 64;
 // Processes kept from one snapshot of the process list, as the system's own list does.
 inline constexpr int kMaxProcessEntries = 1024;
 

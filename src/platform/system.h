@@ -64,4 +64,8 @@ bool startProgram(const Prefix& prefix, std::string_view commandLine);
 // Sleep for the given milliseconds (the program's fixed waits).
 void sleepMs(unsigned ms);
 
+// The processors this process may run on (its affinity mask, which a container or taskset
+// narrows), at least one.
+unsigned usableProcessors();
+
 }  // namespace velmora::platform

@@ -150,6 +150,8 @@ bool ScanEngine::scanarchive(const std::string& path) {
         observer_.archiveProgress(0);
         const std::unique_ptr<ArchiveExtractor> extractor = makeExtractor(kind);
         if (!extractor) return false;
+        // An archive reports on its own: the files before it come first.
+        settlePending();
         const auto host = platform::hostPath(prefix(), path);
         if (!host) return false;
         if (const std::string missing = extractor->missingProgram(); !missing.empty()) {

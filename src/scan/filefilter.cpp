@@ -50,6 +50,7 @@ bool ScanEngine::ismzfile(const std::string& path) {
 }
 
 void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+    pendingCheck_ = HeadCheck::Always;
     ++scancount;
     observer_.progressStep();
     if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
@@ -74,12 +75,15 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
         }
         if (options.scanzips) scanarchive(fileName);
         if (options.scanstealth) {
+            // A pooled walk looks at the head where it fingerprints, with one read.
             switch (SystemInfo->OSPlatformID()) {
                 case 1:
-                    canAdd = ismzfile(fileName);
+                    pendingCheck_ = HeadCheck::IfMz;
+                    canAdd = walkPool_ || ismzfile(fileName);
                     return;
                 case 2:
-                    canAdd = isBinaryExecutable(fileName);
+                    pendingCheck_ = HeadCheck::IfMzOrElf;
+                    canAdd = walkPool_ || isBinaryExecutable(fileName);
                     return;
                 default:
                     break;
@@ -92,7 +96,11 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
 }
 
 void ScanEngine::FileIteratorAddFile(const std::string& fileName) {
-    scanfile(fileName);
+    if (walkPool_) {
+        submitPooled(fileName);
+    } else {
+        scanfile(fileName);
+    }
 }
 
 }  // namespace velmora

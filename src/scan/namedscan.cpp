@@ -51,7 +51,7 @@ void ScanEngine::scanNamed(const std::string& item, bool yield) {
     if (yield) processMessages();
     if (isfolder(item)) {
         FileIterator->SetRootFolder(item);
-        FileIterator->Execute();
+        runScanWalk();
     } else if (!isexception(asciiLower(platform::namePart(item)))) {
         scanarchive(item);
         scanfile(item);

@@ -63,7 +63,7 @@ void ScanEngine::elapsedTimer() {
 }
 
 void ScanEngine::FileIteratorNewDirectory(const std::string& path) {
-    observer_.folderEntered(path);
+    tellInOrder([this, path] { observer_.folderEntered(path); });
 }
 
 void ScanEngine::filecounterAddFile() {
@@ -115,7 +115,7 @@ void ScanEngine::scanDrives(const std::string& scanletters) {
             if (reportUnreachableDrive(letter)) continue;
             WriteLog(std::string("Scanning Drive ") + letter);
             FileIterator->SetRootFolder(std::string(1, letter) + ":\\");
-            FileIterator->Execute();
+            runScanWalk();
         }
 
         elapsedEnabled = false;

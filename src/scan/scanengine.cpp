@@ -38,8 +38,10 @@ ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& system
     // A file whose host name holds a backslash cannot be named as a Windows path; it is
     // reported as a file that could not be scanned rather than passed over.
     FileIterator->OnUnnamable = [this](const std::string& folder, const std::string& hostName) {
-        observer_.problem({folder + "\\" + hostName, "PROBLEM: Could not scan this file.",
-                           "SOLUTION: Inspect the file manually or ask for help."});
+        tellInOrder([this, name = folder + "\\" + hostName] {
+            observer_.problem({name, "PROBLEM: Could not scan this file.",
+                               "SOLUTION: Inspect the file manually or ask for help."});
+        });
     };
 }
 

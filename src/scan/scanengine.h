@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/prefix.h"
 #include "platform/system.h"
 #include "scan/fingerprintindex.h"
+#include "scan/fingerprintpool.h"
 #include "scan/scanobserver.h"
 #include "settings/options.h"
 
@@ -115,6 +117,11 @@ class ScanEngine {
     bool scanextracted(const std::string& folder, int& index);
     void removetempfolder(const std::string& folder);
 
+    // The scanning walk of FileIterator over its root folder: with the fingerprint pool when
+    // more than one worker may run, else on this thread alone. Returns when every file met
+    // is looked up and reported.
+    void runScanWalk();
+
     // A folder of the scan is entered anew: the host folder cache starts empty.
     void newScan() { hostFolderCache_ = {}; }
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
@@ -122,6 +129,19 @@ class ScanEngine {
     ScanObserver& observer() { return observer_; }
 
   private:
+    // Fingerprints the file here and now and reports what it matches.
+    void fingerprintAndLookUp(const std::string& path);
+    // The same after the head check the filter left to the fingerprinting.
+    void scanChecked(const std::string& path, HeadCheck check);
+    // Within a pooled walk: hands the file to the pool, or tells (in order) what it must.
+    void submitPooled(const std::string& path);
+    void deliverPooled(FingerprintJob& job);
+    void tellInOrder(std::function<void()> event);
+    // Reports everything the pool holds before something reports on its own.
+    void settlePending() {
+        if (walkPool_) walkPool_->drain();
+    }
+    void endPooledWalk(bool quietly);
     void addcleanrecord(int trojanIndex, const std::string& path) {
         observer_.trojanFound(trojanIndex, path);
     }
@@ -142,6 +162,9 @@ class ScanEngine {
     FingerprintIndex lookup_;
     std::unordered_set<std::string> exceptions_;
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
+    std::unique_ptr<FingerprintPool> pool_;
+    FingerprintPool* walkPool_ = nullptr;  // set while a pooled walk runs
+    HeadCheck pendingCheck_ = HeadCheck::Always;  // the filter's word on the file it passed
     uint32_t lastTick_ = 0;
 };
 

@@ -22,6 +22,11 @@ bool ScanEngine::makefingerprint(const std::string& path) {
 }
 
 void ScanEngine::scanfile(const std::string& path) {
+    settlePending();
+    fingerprintAndLookUp(path);
+}
+
+void ScanEngine::fingerprintAndLookUp(const std::string& path) {
     if (!makefingerprint(path)) return;
     // The index gives the trojan of every matching slot in the order of the walk over all
     // trojans and their slots: the same reports in the same order.
@@ -33,6 +38,16 @@ void ScanEngine::buildLookup() {
     lookup_.build(trojans);
     exceptions_.clear();
     exceptions_.insert(exceptionlist.begin(), exceptionlist.end());
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+void ScanEngine::scanChecked(const std::string& path, HeadCheck check) {
+    if (check == HeadCheck::IfMz && !ismzfile(path)) return;
+    if (check == HeadCheck::IfMzOrElf && !isBinaryExecutable(path)) return;
+    fingerprintAndLookUp(path);
 }
 
 }  // namespace velmora

@@ -88,6 +88,8 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.backup = key.boolean("backup", false);
     options.autoclean = key.boolean("autoclean", false);
     options.undodays = key.integer("undodays", 30);
+    options.fingerprintworkers =
+        std::clamp(key.integer("fingerprintworkers", 8), 1, kMaxFingerprintWorkers);
     options.logoptions = LoadLogOptions(registry, localpath);
 
     proxyrec& proxy = options.proxy;

@@ -42,6 +42,9 @@ struct optionsrec {
     bool autoclean = false;
     // Days an undo record is kept; 0 or less keeps them all.
     int32_t undodays = 30;
+    // The most threads that fingerprint files beside a walk; 1 fingerprints on the walk's
+    // own thread. Read but never written: a value set by hand stays as it is.
+    int32_t fingerprintworkers = 8;
     logoptionsrec logoptions;
     proxyrec proxy;
 };

@@ -1,0 +1,92 @@
+// The pooled walk: files handed to the fingerprint workers as the walk meets them, their
+// results looked up and reported on this thread in the walk's order, and whatever else the
+// walk tells held back behind the files met before it.
+
+#include <utility>
+
+#include "components/fileiterator.h"
+#include "scan/scanengine.h"
+
+namespace velmora {
+
+void ScanEngine::submitPooled(const std::string& path) {
+    const HeadCheck check = std::exchange(pendingCheck_, HeadCheck::Always);
+    const auto host = cachedHostOf(path);
+    if (!host) {
+        settlePending();
+        scanChecked(path, check);
+        return;
+    }
+    FingerprintJob& job = walkPool_->next();
+    job.path = path;
+    job.host = host->native();
+    job.check = check;
+    walkPool_->submit();
+}
+
+void ScanEngine::deliverPooled(FingerprintJob& job) {
+    switch (job.outcome) {
+        case HeadOutcome::Fingerprinted:
+            fingerprinttext = job.fingerprint;
+            lookup_.forEachMatch(fingerprinttext,
+                                 [&](int trojanIndex) { addcleanrecord(trojanIndex, job.path); });
+            break;
+        case HeadOutcome::NotOpened:
+            // The name may differ in case from the file's: the full lookup, and the problem
+            // block when that fails too, are the one-thread path's.
+            scanChecked(job.path, job.check);
+            break;
+        case HeadOutcome::NothingRead:
+        case HeadOutcome::NoProgram:
+            break;
+    }
+}
+
+void ScanEngine::tellInOrder(std::function<void()> event) {
+    if (walkPool_) {
+        walkPool_->defer(std::move(event));
+    } else {
+        event();
+    }
+}
+
+void ScanEngine::runScanWalk() {
+    const unsigned workers = fingerprintWorkers(options.fingerprintworkers);
+    if (workers <= 1) {
+        FileIterator->Execute();
+        return;
+    }
+    if (!pool_ || pool_->workers() != workers) {
+        pool_ = std::make_unique<FingerprintPool>(
+            workers, [this](FingerprintJob& job) { deliverPooled(job); });
+    }
+    pendingCheck_ = HeadCheck::Always;
+    walkPool_ = pool_.get();
+    try {
+        FileIterator->Execute();
+    } catch (...) {
+        endPooledWalk(true);
+        throw;
+    }
+    endPooledWalk(false);
+}
+
+void ScanEngine::endPooledWalk(bool quietly) {
+    FingerprintPool& pool = *std::exchange(walkPool_, nullptr);
+    // A stop ends the scan within one file: what no worker has begun is left alone.
+    if (cancelled) pool.dropUnstarted();
+    if (!quietly) {
+        pool.drain();
+        return;
+    }
+    // The walk already failed: its error is the one passed on, and the pool is left empty
+    // for the next walk whatever its receivers throw.
+    while (!pool.empty()) {
+        try {
+            pool.drain();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,257 @@
+// Files fingerprinted on worker threads are reported exactly as on the walk's own thread:
+// the same session log, problem report and found list, line for line, and the pool itself
+// hands back every job and event in the order it was given.
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "app/program.h"
+#include "log/logmaintenance.h"
+#include "platform/prefix.h"
+#include "platform/textlines.h"
+#include "scan/fingerprintpool.h"
+#include "settings/options.h"
+#include "support/testdatabase.h"
+#include "support/tempfolder.h"
+#include "support/testprefix.h"
+#include "ui/headlessui.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kTrojans = 40;
+constexpr int kFolders = 30;
+constexpr int kFilesPerFolder = 60;
+
+std::string trojanBytes(int n) {
+    return "MZ\x90\0 planted program number "s + std::to_string(n);
+}
+
+void writeZip(const fs::path& file, const std::string& member, const std::string& content) {
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                   archive_write_free);
+    archive_write_set_format_zip(writer.get());
+    ASSERT_EQ(archive_write_open_filename(writer.get(), file.c_str()), ARCHIVE_OK);
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                        archive_entry_free);
+    archive_entry_set_pathname(entry.get(), member.c_str());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(content.size()));
+    ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK);
+    archive_write_data(writer.get(), content.data(), content.size());
+    ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+}
+
+// Everything a person or a log reader is shown by one quiet scan.
+struct Seen {
+    std::vector<std::string> log;
+    std::string problems;
+    std::vector<std::string> found;
+    std::vector<std::string> cleanList;
+};
+
+// One quiet scan of the same tree on a prefix of its own, with `workers` at most.
+Seen scanTree(int workers, bool zips, bool stealth) {
+    TestPrefix env;
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "fingerprintworkers",
+                          std::to_string(workers));
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanzips",
+                          zips ? "1" : "0");
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanstealth",
+                          stealth ? "1" : "0");
+
+    std::vector<TestTrojan> trojans;
+    for (int t = 0; t < kTrojans; ++t) {
+        trojans.emplace_back("Planted." + std::to_string(t),
+                             std::vector<std::string>{fingerprintOf(trojanBytes(t))},
+                             std::vector<std::string>{}, std::vector<std::string>{"spared.exe"});
+    }
+    // Two trojans share a fingerprint: both are reported, in table order.
+    trojans.emplace_back("Twin", std::vector<std::string>{fingerprintOf(trojanBytes(3))});
+    writeTrojanDatabase(env.host(std::string(platform::kProgramDirectory) + "velmora.vdb"),
+                        trojans);
+
+    const char* extensions[] = {".exe", ".txt", ".dat", ".com", ""};
+    int planted = 0;
+    for (int f = 0; f < kFolders; ++f) {
+        const std::string folder = "C:\\tree\\d" + std::to_string(f % 4) + "\\f" + std::to_string(f);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            const std::string name = folder + "\\file" + std::to_string(i) + extensions[i % 5];
+            const bool trojan = (f * kFilesPerFolder + i) % 43 == 0;
+            env.writeFile(name, trojan ? trojanBytes(planted++ % kTrojans)
+                                       : (i % 3 ? "MZ harmless "s : "text "s) + name);
+        }
+        // An empty folder between full ones.
+        fs::create_directories(env.host(folder + "\\empty"));
+    }
+    env.writeFile("C:\\tree\\d1\\spared.exe", trojanBytes(1));  // an exception
+    env.writeFile("C:\\tree\\d1\\nothing.exe", "");
+    writeZip(env.host("C:\\tree\\d2\\pack.zip"), "inside.exe", trojanBytes(7));
+    env.writeFile("C:\\tree\\d2\\broken.zip", "PK\x03\x04 not really an archive");
+    // Special files and dangling links, which the walk passes over, and a name no Windows
+    // path can hold, which is a problem.
+    const fs::path d3 = env.host("C:\\tree\\d3");
+    ::mkfifo((d3 / "pipe.exe").c_str(), 0644);
+    fs::create_symlink(d3 / "no-such-file", d3 / "gone.exe");
+    writeHostFile(d3 / "back\\slash.exe", trojanBytes(2));
+
+    platform::Registry registry(env.prefix());
+    platform::ManualClock clock;
+    HeadlessUi ui;
+    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", {"/x", "C:\\tree"}};
+    Program program(std::move(setup), registry, clock, ui);
+    program.initTimer();
+
+    Seen seen;
+    const std::string logFile = std::string(platform::kProgramDirectory) + "logfile.txt";
+    for (std::string line : platform::splitLines(env.readFile(logFile))) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
+        seen.log.push_back(line);
+    }
+    const std::string problems = std::string(platform::kProgramDirectory) + "problems.log";
+    if (env.exists(problems)) seen.problems = env.readFile(problems);
+    if (program.scandlg) seen.found = program.scandlg->trojansfoundlist;
+    for (const tcleanlistrec& entry : program.cleanlist.entry) {
+        seen.cleanList.push_back(entry.name);
+        for (const tcleanrec& cleaner : entry.cleaners)
+            seen.cleanList.push_back(cleaner.target + "|" + cleaner.param);
+    }
+    return seen;
+}
+
+TEST(PooledWalkTest, ReportsWhatTheOneThreadWalkReportsInTheSameOrder) {
+    if (fingerprintWorkers(4) < 2) GTEST_SKIP() << "one processor: every walk is one-thread";
+    const struct {
+        bool zips, stealth;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zips " << c.zips << ", stealth " << c.stealth);
+        const Seen one = scanTree(1, c.zips, c.stealth);
+        const Seen pooled = scanTree(4, c.zips, c.stealth);
+        EXPECT_EQ(pooled.log, one.log);
+        EXPECT_EQ(pooled.problems, one.problems);
+        EXPECT_EQ(pooled.found, one.found);
+        EXPECT_EQ(pooled.cleanList, one.cleanList);
+        // Not an empty comparison: the tree holds trojans and problems enough.
+        EXPECT_GE(one.found.size(), 15u);
+        EXPECT_NE(one.problems.find("slash.exe"), std::string::npos) << one.problems;
+    }
+}
+
+// --- the pool alone, with as many workers as asked whatever the processors ---
+
+TEST(FingerprintPoolTest, DeliversJobsAndEventsInTheOrderGiven) {
+    TempFolder folder;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        const fs::path file = folder.path() / ("f" + std::to_string(i));
+        writeHostFile(file, i % 7 == 0 ? "" : "MZ content " + std::to_string(i));
+        files.push_back(file.string());
+    }
+    for (unsigned workers : {1u, 2u, 5u}) {
+        std::vector<std::string> delivered;
+        {
+            FingerprintPool pool(workers, [&](FingerprintJob& job) {
+                delivered.push_back(job.path + (job.outcome == HeadOutcome::Fingerprinted
+                                                    ? " " + job.fingerprint
+                                                    : " -"));
+            });
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (i % 50 == 0) {
+                    pool.defer([&, i] { delivered.push_back("event " + std::to_string(i)); });
+                    expected.push_back("event " + std::to_string(i));
+                }
+                FingerprintJob& job = pool.next();
+                job.path = files[i];
+                job.host = files[i];
+                job.check = HeadCheck::Always;
+                pool.submit();
+                std::string text;
+                const bool printed = fingerprintHostFile(files[i], HeadCheck::Always, text) ==
+                                     HeadOutcome::Fingerprinted;
+                expected.push_back(files[i] + (printed ? " " + text : " -"));
+            }
+            pool.drain();
+            EXPECT_TRUE(pool.empty());
+            EXPECT_EQ(delivered, expected) << workers << " workers";
+        }
+    }
+}
+
+TEST(FingerprintPoolTest, HeadChecksAndFilesThatCannotBeRead) {
+    TempFolder folder;
+    const struct {
+        std::string content;
+        HeadCheck check;
+        HeadOutcome outcome;
+    } cases[] = {
+        {"MZ program", HeadCheck::IfMz, HeadOutcome::Fingerprinted},
+        {"\x7f" "ELF binary", HeadCheck::IfMz, HeadOutcome::NoProgram},
+        {"\x7f" "ELF binary", HeadCheck::IfMzOrElf, HeadOutcome::Fingerprinted},
+        {"M", HeadCheck::IfMz, HeadOutcome::NoProgram},
+        {"plain text", HeadCheck::IfMzOrElf, HeadOutcome::NoProgram},
+        {"plain text", HeadCheck::Always, HeadOutcome::Fingerprinted},
+        {"", HeadCheck::Always, HeadOutcome::NothingRead},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = folder.path() / "file";
+        writeHostFile(file, c.content);
+        std::string text;
+        EXPECT_EQ(fingerprintHostFile(file.string(), c.check, text), c.outcome) << c.content;
+        if (c.outcome == HeadOutcome::Fingerprinted) {
+            EXPECT_EQ(text, fingerprintOf(c.content));
+        }
+    }
+    std::string text;
+    EXPECT_EQ(fingerprintHostFile((folder.path() / "missing").string(), HeadCheck::Always, text),
+              HeadOutcome::NotOpened);
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(fingerprintHostFile((folder.path() / "fifo").string(), HeadCheck::Always, text),
+              HeadOutcome::NotOpened);
+    EXPECT_EQ(fingerprintHostFile(folder.path().string(), HeadCheck::Always, text),
+              HeadOutcome::NotOpened);
+}
+
+TEST(FingerprintPoolTest, AStopDropsWhatNoWorkerBegan) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "f";
+    writeHostFile(file, "MZ");
+    int delivered = 0;
+    FingerprintPool pool(2, [&](FingerprintJob&) { ++delivered; });
+    for (int i = 0; i < 1000; ++i) {
+        FingerprintJob& job = pool.next();
+        job.host = file.string();
+        pool.submit();
+    }
+    pool.dropUnstarted();
+    pool.drain();
+    EXPECT_TRUE(pool.empty());
+    // Whatever was begun is delivered, whatever was not is not; the ring bounds the rest.
+    EXPECT_GE(delivered, 1000 - 64);
+    EXPECT_LE(delivered, 1000);
+    // The next walk starts clean.
+    const int before = delivered;
+    pool.next().host = file.string();
+    pool.submit();
+    pool.drain();
+    EXPECT_EQ(delivered, before + 1);
+}
+
+}  // namespace
+}  // namespace velmora::test
