@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.
+# runs every test; then the tests that run the fingerprint workers again under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,6 +10,14 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-test
-cd build-test
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
+(
+    cd build-test
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
+)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
+    -DVELMORA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+cmake --build build-tsan --target velmora_scan_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_scan_tests \
+    --gtest_filter='PooledWalkTest.*:FingerprintPoolTest.*:DriveScanTest.*:NamedScanTest.*'
+
