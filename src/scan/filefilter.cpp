@@ -9,34 +9,26 @@
 
 namespace velmora {
 
-namespace {
-
-std::string asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-}  // namespace
-
-bool ScanEngine::isexception(const std::string& path) const {
+bool ScanEngine::isexception(std::string_view path) const {
     const size_t slash = path.rfind('\\');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return exceptions_.count(name) != 0;
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // The set is keyed by strings: the name goes through a buffer kept for the purpose, so
+    // that the walk's files cost no allocation here.
+    exceptionKey_.assign(name);
+    return exceptions_.count(exceptionKey_) != 0;
 }
 
-bool ScanEngine::isignored(const std::string& text) const {
+bool ScanEngine::isignored(std::string_view text) const {
     if (text.empty()) return false;
     for (const std::string& entry : options.ignore) {
         if (entry.empty()) continue;
-        if (text.find(entry) != std::string::npos || entry.find(text) != std::string::npos)
+        if (text.find(entry) != std::string_view::npos || entry.find(text) != std::string::npos)
             return true;
     }
     return false;
 }
 
-bool ScanEngine::isscanextension(const std::string& extension) const {
+bool ScanEngine::isscanextension(std::string_view extension) const {
     for (const std::string& entry : extensionlist) {
         if (entry == extension) return true;
     }
@@ -55,14 +47,19 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
     observer_.progressStep();
     if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
     try {
-        const std::string lower = asciiLower(fileName);
+        lowerName_.assign(fileName);
+        for (char& c : lowerName_) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        const std::string_view lower = lowerName_;
         const size_t slash = lower.rfind('\\');
-        const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
         const size_t dot = lower.rfind('.');
-        const std::string extension =
-            dot == std::string::npos || dot < nameStart ? std::string() : lower.substr(dot);
-        const std::string name = lower.substr(nameStart);
-        const std::string folder = lower.substr(0, nameStart);
+        const std::string_view extension =
+            dot == std::string_view::npos || dot < nameStart ? std::string_view()
+                                                             : lower.substr(dot);
+        const std::string_view name = lower.substr(nameStart);
+        const std::string_view folder = lower.substr(0, nameStart);
 
         if (isexception(lower) || isignored(lower) || isignored(extension) || isignored(name) ||
             isignored(folder)) {

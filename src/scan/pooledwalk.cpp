@@ -11,15 +11,13 @@ namespace velmora {
 
 void ScanEngine::submitPooled(const std::string& path) {
     const HeadCheck check = std::exchange(pendingCheck_, HeadCheck::Always);
-    const auto host = cachedHostOf(path);
-    if (!host) {
+    FingerprintJob& job = walkPool_->next();
+    if (!cachedHostInto(path, job.host)) {
         settlePending();
         scanChecked(path, check);
         return;
     }
-    FingerprintJob& job = walkPool_->next();
     job.path = path;
-    job.host = host->native();
     job.check = check;
     walkPool_->submit();
 }

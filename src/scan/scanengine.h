@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -88,9 +89,9 @@ class ScanEngine {
     // --- fingerprint, lookup and filter ---
     bool makefingerprint(const std::string& path);
     void scanfile(const std::string& path);
-    bool isexception(const std::string& path) const;
-    bool isignored(const std::string& text) const;
-    bool isscanextension(const std::string& extension) const;
+    bool isexception(std::string_view path) const;
+    bool isignored(std::string_view text) const;
+    bool isscanextension(std::string_view extension) const;
     bool ismzfile(const std::string& path);
     bool isfolder(const std::string& path);
     void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd);
@@ -147,7 +148,12 @@ class ScanEngine {
     }
     // True, with a problem block, when the drive of this letter cannot be reached.
     bool reportUnreachableDrive(char letter);
+    // The host folder of the path's folder, looked up once per folder; `nameStart` is where
+    // the file's name begins in `path`.
+    const std::filesystem::path* cachedHostFolder(const std::string& path, size_t& nameStart);
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
+    // The same into a buffer kept between files.
+    bool cachedHostInto(const std::string& path, std::string& host);
     platform::UniqueFd openScanned(const std::string& path);
     bool isBinaryExecutable(const std::string& path);
     // `path` names the process in the log; `runningFile` is the file fingerprinted.
@@ -161,6 +167,8 @@ class ScanEngine {
     ScanObserver& observer_;
     FingerprintIndex lookup_;
     std::unordered_set<std::string> exceptions_;
+    mutable std::string exceptionKey_;  // buffers the filter reuses for every file
+    std::string lowerName_;
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
     std::unique_ptr<FingerprintPool> pool_;
     FingerprintPool* walkPool_ = nullptr;  // set while a pooled walk runs

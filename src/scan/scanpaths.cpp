@@ -8,16 +8,35 @@
 
 namespace velmora {
 
-std::optional<std::filesystem::path> ScanEngine::cachedHostOf(const std::string& path) {
+const std::filesystem::path* ScanEngine::cachedHostFolder(const std::string& path,
+                                                          size_t& nameStart) {
     const size_t slash = path.rfind('\\');
-    if (slash == std::string::npos || slash + 1 >= path.size()) return std::nullopt;
+    if (slash == std::string::npos || slash + 1 >= path.size()) return nullptr;
     const std::string_view folder(path.data(), slash + 1);
     if (folder != hostFolderCache_.first) {
         auto host = platform::hostPath(prefix(), folder);
-        if (!host) return std::nullopt;
+        if (!host) return nullptr;
         hostFolderCache_ = {std::string(folder), std::move(*host)};
     }
-    return hostFolderCache_.second / path.substr(slash + 1);
+    nameStart = slash + 1;
+    return &hostFolderCache_.second;
+}
+
+std::optional<std::filesystem::path> ScanEngine::cachedHostOf(const std::string& path) {
+    size_t nameStart = 0;
+    const std::filesystem::path* folder = cachedHostFolder(path, nameStart);
+    if (!folder) return std::nullopt;
+    return *folder / path.substr(nameStart);
+}
+
+bool ScanEngine::cachedHostInto(const std::string& path, std::string& host) {
+    size_t nameStart = 0;
+    const std::filesystem::path* folder = cachedHostFolder(path, nameStart);
+    if (!folder) return false;
+    host.assign(folder->native());
+    if (host.empty() || host.back() != '/') host.push_back('/');
+    host.append(path, nameStart);
+    return true;
 }
 
 platform::UniqueFd ScanEngine::openScanned(const std::string& path) {
