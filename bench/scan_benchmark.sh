@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The scan benchmark: a tree of 100,000 files in nested folders with a mix of extensions and
 # sizes, a trojan database at full capacity (501 trojans, 501 fingerprints and 501 cleaning
-# instructions each), and a quiet command-line scan of the tree. Prints files per second and
-# peak memory, beside a baseline that only walks the tree twice and hashes the heads of the
-# files the filter accepts.
+# instructions each), and quiet command-line scans of the tree. Prints, each as wall time,
+# files per second and peak memory: a baseline that only walks the tree twice and hashes the
+# heads of the files the filter accepts; the database load (a quiet scan of an empty
+# folder); the scan with fingerprints made on the walk's own thread; and the scan with the
+# fingerprint workers.
 #
 #   bench/scan_benchmark.sh [BUILD_DIR] [FILES]      (defaults: build, 100000)
 set -euo pipefail
@@ -16,8 +18,16 @@ files=${2:-100000}
 }
 work=$(mktemp -d)
 # VELMORA_BENCH_KEEP=1 keeps the tree and the prefix for a closer look.
-[ -n "${VELMORA_BENCH_KEEP:-}" ] && echo "work folder: $work" || trap 'rm -rf "$work"' EXIT
+# VELMORA_BENCH_WORK=FOLDER reuses (or makes) the tree of an earlier run kept there.
+if [ -n "${VELMORA_BENCH_WORK:-}" ]; then
+    work=$VELMORA_BENCH_WORK
+    mkdir -p "$work"
+fi
+[ -n "${VELMORA_BENCH_KEEP:-}${VELMORA_BENCH_WORK:-}" ] && echo "work folder: $work" ||
+    trap 'rm -rf "$work"' EXIT
 
+if [ "$(cat "$work/tree.made" 2>/dev/null)" != "$files" ]; then
+rm -rf "$work/tree" "$work/tree.made"
 python3 - "$work" "$files" <<'PY'
 import hashlib, os, random, sys
 work, count = sys.argv[1], int(sys.argv[2])
@@ -65,8 +75,11 @@ with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
         src.write('exceptions = excluded%d.exe\n' % t)
 print('tree: %d files in %d folders, %d planted trojans' % (made, folder_id, len(planted)))
 PY
+echo "$files" >"$work/tree.made"
+fi
 
 prefix="$work/prefix"
+rm -rf "$prefix"
 mkdir -p "$prefix"
 mkdir -p "$work/empty"
 VELMORA_PREFIX="$prefix" "$build/velmora" -x "$work/empty" >/dev/null   # creates the prefix
@@ -74,15 +87,42 @@ VELMORA_PREFIX="$prefix" "$build/velmora" -x "$work/empty" >/dev/null   # create
 ln -s "$work/tree" "$prefix/dosdevices/d:"
 sync
 
+# The most fingerprint workers a scan may use: a value of the user's options, which the
+# benchmark sets in the prefix's registry file.
+workers() {
+    python3 - "$prefix/user.reg" "$1" <<'PY'
+import re, sys
+path, value = sys.argv[1], sys.argv[2]
+text = open(path, encoding='utf-8').read()
+text = re.sub(r'\n"fingerprintworkers"="[^"]*"', '', text)
+header = '[Software\\\\Kestrova Development\\\\Velmora\\\\Options]'
+at = text.index(header)
+end = text.index('\n', at) + 1
+if text.startswith('#time=', end):
+    end = text.index('\n', end) + 1
+text = text[:end] + '"fingerprintworkers"="%s"\n' % value + text[end:]
+open(path, 'w', encoding='utf-8').write(text)
+PY
+}
+
 measure() {  # label, command...
     local label=$1; shift
+    # A scan that finds trojans ends with status 1; the timing line is the file's last.
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
-    read -r secs kib <"$work/time"
-    printf '%-28s %8.2f s  %10.0f files/s  peak %6.1f MiB\n' "$label" "$secs" \
+    read -r secs kib < <(tail -n 1 "$work/time")
+    printf '%-32s %6.2f s  %9.0f files/s  peak %6.1f MiB\n' "$label" "$secs" \
         "$(python3 -c "print($files / max($secs, 0.001))")" "$(python3 -c "print($kib / 1024)")"
 }
-# A first walk warms the page cache for both runs alike.
+reported() {
+    echo "    trojans reported: $(grep -c "Constructing Cleaner Record" "$work/out" || true)"
+}
+# A first walk warms the page cache for every run alike.
 "$build/scan_baseline" "$work/tree" >/dev/null
 measure "baseline (walk twice, hash)" "$build/scan_baseline" "$work/tree"
-measure "velmora -x (quiet scan)" "$build/velmora" --prefix "$prefix" -x "$work/tree"
-grep -c "Constructing Cleaner Record" "$work/out" | sed 's/^/trojans reported: /'
+measure "database load (empty folder)" "$build/velmora" --prefix "$prefix" -x "$work/empty"
+workers 1
+measure "velmora -x, one thread" "$build/velmora" --prefix "$prefix" -x "$work/tree"
+reported
+workers 64
+measure "velmora -x, pooled ($(nproc) cpus)" "$build/velmora" --prefix "$prefix" -x "$work/tree"
+reported
