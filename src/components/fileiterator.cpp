@@ -83,12 +83,23 @@ void TFileIterator::Walk(std::string folder) {
     if (!host) return;
     FolderStack stack(*host, folder.size(), options_.contains(fiDetails));
     std::string& path = folder;
+    struct Tracked {
+        TFileIterator& it;
+        ~Tracked() { it.walkPath_ = nullptr; }
+    } tracked{*this};
+    walkPath_ = &path;
+    walkHost_ = host->native();
+    walkHostLengths_.clear();
     const bool recurse = options_.contains(fiRecurseFolders);
     platform::DirEntry entry;
     while (!stack.empty() && state_ != TFileIteratorState::StopRequested) {
         if (!stack.next(entry)) {
             stack.pop();
             path.resize(stack.empty() ? 0 : stack.pathLength());
+            if (!walkHostLengths_.empty()) {
+                walkHost_.resize(walkHostLengths_.back());
+                walkHostLengths_.pop_back();
+            }
             continue;
         }
         bool folderEntry = entry.attr & platform::kAttrDirectory;
@@ -107,7 +118,13 @@ void TFileIterator::Walk(std::string folder) {
         if (OnNewDirectory) OnNewDirectory(path);
         size_t length = path.size();
         path.append("\\").append(entry.name);
-        if (!stack.push(entry.name, path.size())) path.resize(length);
+        if (!stack.push(entry.name, path.size())) {
+            path.resize(length);
+            continue;
+        }
+        walkHostLengths_.push_back(walkHost_.size());
+        if (walkHost_.empty() || walkHost_.back() != '/') walkHost_.push_back('/');
+        walkHost_.append(entry.name);
     }
 }
 
@@ -125,6 +142,7 @@ void TFileIterator::ReportFile(std::string& path, const platform::DirEntry& entr
         return;
     }
     size_t length = path.size();
+    walkFolderLength_ = length;
     path.append("\\").append(entry.name);
     DoAddFileQuery(path, info, canAdd);
     if (canAdd) DoAddFile(path, info);

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/prefix.h"
 
@@ -85,6 +87,15 @@ class TFileIterator {
     // While running: the walk ends before its next directory entry. Otherwise nothing.
     void Stop();
     bool IsIdle() const { return state_ == TFileIteratorState::Idle; }
+    // While a walk runs: the host path of the folder being listed when `folder` (a Windows
+    // path without its closing backslash) names it, else null. Its owner then need not look
+    // the folder up again, and gets the folder the walk really lists.
+    const std::string* CurrentHostFolder(std::string_view folder) const {
+        return walkPath_ && folder.size() == walkFolderLength_ &&
+                       std::string_view(*walkPath_).substr(0, walkFolderLength_) == folder
+                   ? &walkHost_
+                   : nullptr;
+    }
     TFileIteratorState State() const { return state_; }
 
   protected:
@@ -103,6 +114,11 @@ class TFileIterator {
     TFileIteratorOptions options_{fiPath, fiDetails, fiRecurseFolders};
     std::string rootFolder_ = "C:";
     TFileIteratorState state_ = TFileIteratorState::Idle;
+    // The walk's Windows folder and its host path, with the host path's length per level.
+    const std::string* walkPath_ = nullptr;
+    size_t walkFolderLength_ = 0;  // of the folder in *walkPath_, which may name a file
+    std::string walkHost_;
+    std::vector<size_t> walkHostLengths_;
 };
 
 }  // namespace velmora

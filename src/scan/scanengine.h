@@ -150,7 +150,7 @@ class ScanEngine {
     bool reportUnreachableDrive(char letter);
     // The host folder of the path's folder, looked up once per folder; `nameStart` is where
     // the file's name begins in `path`.
-    const std::filesystem::path* cachedHostFolder(const std::string& path, size_t& nameStart);
+    const std::string* cachedHostFolder(const std::string& path, size_t& nameStart);
     std::optional<std::filesystem::path> cachedHostOf(const std::string& path);
     // The same into a buffer kept between files.
     bool cachedHostInto(const std::string& path, std::string& host);

@@ -1,39 +1,42 @@
-// Opening the files a scan names. A walk names one folder's files one after the other, so
-// the host folder of the last name is kept: the case-insensitive lookup of a Windows path
-// then runs once per folder, not once per file.
+// Opening the files a scan names. A file the walk names is found in the host folder the walk
+// is listing; for other names the host folder of the last one is kept, so that the
+// case-insensitive lookup of a Windows path runs once per folder, not once per file.
 
+#include "components/fileiterator.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "scan/scanengine.h"
 
 namespace velmora {
 
-const std::filesystem::path* ScanEngine::cachedHostFolder(const std::string& path,
-                                                          size_t& nameStart) {
+const std::string* ScanEngine::cachedHostFolder(const std::string& path, size_t& nameStart) {
     const size_t slash = path.rfind('\\');
     if (slash == std::string::npos || slash + 1 >= path.size()) return nullptr;
+    nameStart = slash + 1;
+    // A file the walk names lies in the folder it lists, whose host path it knows.
+    if (const std::string* listed = FileIterator->CurrentHostFolder({path.data(), slash}))
+        return listed;
     const std::string_view folder(path.data(), slash + 1);
     if (folder != hostFolderCache_.first) {
         auto host = platform::hostPath(prefix(), folder);
         if (!host) return nullptr;
         hostFolderCache_ = {std::string(folder), std::move(*host)};
     }
-    nameStart = slash + 1;
-    return &hostFolderCache_.second;
+    return &hostFolderCache_.second.native();
 }
 
 std::optional<std::filesystem::path> ScanEngine::cachedHostOf(const std::string& path) {
     size_t nameStart = 0;
-    const std::filesystem::path* folder = cachedHostFolder(path, nameStart);
+    const std::string* folder = cachedHostFolder(path, nameStart);
     if (!folder) return std::nullopt;
-    return *folder / path.substr(nameStart);
+    return std::filesystem::path(*folder) / path.substr(nameStart);
 }
 
 bool ScanEngine::cachedHostInto(const std::string& path, std::string& host) {
     size_t nameStart = 0;
-    const std::filesystem::path* folder = cachedHostFolder(path, nameStart);
+    const std::string* folder = cachedHostFolder(path, nameStart);
     if (!folder) return false;
-    host.assign(folder->native());
+    host.assign(*folder);
     if (host.empty() || host.back() != '/') host.push_back('/');
     host.append(path, nameStart);
     return true;

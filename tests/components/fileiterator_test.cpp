@@ -94,6 +94,29 @@ TEST_F(FileIteratorTest, WalksDepthFirstInTheListingOrder) {
     EXPECT_TRUE(it.IsIdle());
 }
 
+// Each file's folder is known on the host as the walk lists it, even where two folders'
+// names differ only in case and a lookup of the Windows name could pick either.
+TEST_F(FileIteratorTest, TheHostFolderOfEveryFileIsTheOneListed) {
+    for (const char* name : {"top.exe", "Case/upper.exe", "case/lower.exe", "a/b/c/deep.exe"})
+        file(name, name);
+    TFileIterator it(prefix());
+    it.SetRootFolder("D:\\");
+    int checked = 0;
+    it.OnAddFile = [&](const std::string& name, const TFileInfo&) {
+        const size_t slash = name.rfind('\\');
+        const std::string* host = it.CurrentHostFolder(std::string_view(name).substr(0, slash));
+        ASSERT_NE(host, nullptr) << name;
+        std::string relative = name.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        EXPECT_EQ(test::readHostFile(fs::path(*host) / name.substr(slash + 1)), relative);
+        EXPECT_EQ(it.CurrentHostFolder("D:\\elsewhere"), nullptr);
+        ++checked;
+    };
+    it.Execute();
+    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(it.CurrentHostFolder("D:"), nullptr);  // only while the walk runs
+}
+
 TEST_F(FileIteratorTest, RootWithOrWithoutBackslashGivesTheSameNames) {
     file("AUTOEXEC.BAT");
     file("windows/win.ini");
