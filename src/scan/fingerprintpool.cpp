@@ -1,9 +1,11 @@
 #include "scan/fingerprintpool.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/files.h"
 #include "platform/limits.h"
@@ -16,6 +18,16 @@ namespace {
 // Workers are woken once this many jobs wait unclaimed, not for every job: one wake-up per
 // file would cost a system call per file on each side.
 constexpr uint64_t kWakeBatch = 8;
+// How long an idle worker keeps looking for work before it sleeps.
+constexpr std::chrono::microseconds kLookOut{50};
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 bool showsProgram(const char* head, size_t n, HeadCheck check) {
     const bool mz = n >= 2 && head[0] == 'M' && head[1] == 'Z';
@@ -58,11 +70,18 @@ FingerprintPool::FingerprintPool(unsigned workers, Deliver deliver)
     : deliver_(std::move(deliver)) {
     workers = std::max(1u, workers);
     size_t size = 1;
-    while (size < workers * kFingerprintJobsPerWorker) size <<= 1;
+    // The scanning thread works on the ring as well when it is full.
+    while (size < (workers + 1) * kFingerprintJobsPerWorker) size <<= 1;
     slots_ = std::vector<Slot>(size);
     mask_ = size - 1;
     threads_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers; ++i) {
+        threads_.emplace_back([this] {
+            // Named for top -H and the debugger.
+            ::pthread_setname_np(::pthread_self(), "fingerprint");
+            work();
+        });
+    }
 }
 
 FingerprintPool::~FingerprintPool() {
@@ -104,6 +123,9 @@ void FingerprintPool::work() {
             run(seq);
             continue;
         }
+        // The walk hands out the next file within microseconds: a short look-out is far
+        // cheaper than falling asleep and being woken for it.
+        if (awaitWork()) continue;
         std::unique_lock lock(mutex_);
         // Counted as idle before looking again: a job published after the look sees the
         // count and wakes us.
@@ -114,6 +136,20 @@ void FingerprintPool::work() {
         }
         idle_.fetch_sub(1, std::memory_order_seq_cst);
         if (stopping_) return;
+    }
+}
+
+bool FingerprintPool::awaitWork() const {
+    const auto until = std::chrono::steady_clock::now() + kLookOut;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (claimed_.load(std::memory_order_relaxed) <
+                published_.load(std::memory_order_relaxed)) {
+                return true;
+            }
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
     }
 }
 

@@ -77,6 +77,7 @@ class FingerprintPool {
     };
     void work();
     bool claim(uint64_t& seq);
+    bool awaitWork() const;
     void run(uint64_t seq);
     void wakeWorkers(bool always);
     void deliverOldest();
@@ -105,8 +106,9 @@ class FingerprintPool {
     std::vector<std::thread> threads_;
 };
 
-// The workers a pooled walk uses: the processors this process may run on, at most `limit`.
-// One means no pool at all.
+// The threads that fingerprint in a pooled walk: the processors this process may run on, at
+// most `limit`. The scanning thread is one of them (it fingerprints while the ring is full),
+// so a pool has one worker fewer; one means no pool at all.
 unsigned fingerprintWorkers(int limit);
 
 }  // namespace velmora

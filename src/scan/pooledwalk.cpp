@@ -49,11 +49,13 @@ void ScanEngine::tellInOrder(std::function<void()> event) {
 }
 
 void ScanEngine::runScanWalk() {
-    const unsigned workers = fingerprintWorkers(options.fingerprintworkers);
-    if (workers <= 1) {
+    const unsigned threads = fingerprintWorkers(options.fingerprintworkers);
+    if (threads <= 1) {
         FileIterator->Execute();
         return;
     }
+    // The scanning thread is the last of the threads: it fingerprints while the ring is full.
+    const unsigned workers = threads - 1;
     if (!pool_ || pool_->workers() != workers) {
         pool_ = std::make_unique<FingerprintPool>(
             workers, [this](FingerprintJob& job) { deliverPooled(job); });
