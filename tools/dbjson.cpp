@@ -96,6 +96,12 @@ std::string jsonStrings(const std::vector<std::string>& texts) {
     return out + "]";
 }
 
+std::string jsonStrings(const FingerprintList& texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + jsonString(texts.text(i));
+    return out + "]";
+}
+
 std::string trojanJson(const ttrojanrec& trojan) {
     std::string out =
         "{\"name\": " + jsonString(trojan.name) + ", \"created\": " + jsonString(trojan.created) +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/fingerprintlist.h"
 #include "platform/limits.h"
 #include "platform/registry.h"
 
@@ -25,7 +26,7 @@ struct ttrojanrec {
     std::string modified;
     std::string name;
     std::string description;
-    std::vector<std::string> fingerprints;  // size() is the trojan's fingerprintcount
+    FingerprintList fingerprints;           // size() is the trojan's fingerprintcount
     std::vector<tcleanrec> cleaners;        // size() is its cleanercount
     // Cleaner lines refused at load as unsafe, with why: shown as problems when it is found.
     std::vector<std::string> refused;
