@@ -108,9 +108,9 @@ std::string trojanJson(const ttrojanrec& trojan) {
         ", \"modified\": " + jsonString(trojan.modified) +
         ", \"description\": " + jsonString(trojan.description) +
         ", \"fingerprints\": " + jsonStrings(trojan.fingerprints) + ", \"cleaners\": [";
-    for (size_t i = 0; i < trojan.cleaners.size(); ++i) {
-        const tcleanrec& c = trojan.cleaners[i];
-        out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(c.id) +
+    size_t i = 0;
+    for (const tcleanrec& c : trojan.cleaners) {
+        out += (i++ ? ", " : "") + std::string("{\"id\": ") + std::to_string(c.id) +
                ", \"target\": " + jsonString(c.target) + ", \"param\": " + jsonString(c.param) +
                "}";
     }

@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "database/cleanerlist.h"
 #include "database/fingerprintlist.h"
 #include "platform/limits.h"
-#include "platform/registry.h"
 
 namespace velmora {
-
-// One cleaning instruction. The trojan table fills id, target and param; the clean list also
-// fills root and rootname.
-struct tcleanrec {
-    uint8_t id = 0;
-    platform::RegRoot root = platform::RegRoot::None;
-    std::string rootname;
-    std::string target;
-    std::string param;
-};
 
 struct ttrojanrec {
     std::string created;
@@ -27,7 +17,7 @@ struct ttrojanrec {
     std::string name;
     std::string description;
     FingerprintList fingerprints;           // size() is the trojan's fingerprintcount
-    std::vector<tcleanrec> cleaners;        // size() is its cleanercount
+    CleanerList cleaners;                   // size() is its cleanercount
     // Cleaner lines refused at load as unsafe, with why: shown as problems when it is found.
     std::vector<std::string> refused;
     bool listed = false;

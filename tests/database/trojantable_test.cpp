@@ -60,5 +60,40 @@ TEST(FingerprintList, KeepsEveryTextAsGivenAndMatchesOnlyBeforeTheFirstEmptySlot
     EXPECT_FALSE(plain.holdsBeforeEmpty(a));
 }
 
+TEST(CleanerList, GivesBackEveryRecordAsPushed) {
+    const std::string longText(300, 'k');  // lengths past one varint byte
+    const std::vector<tcleanrec> records = {
+        {2, platform::RegRoot::None, "", "x", "HKLM\\Software\\Bench\\Key1"},
+        {2, platform::RegRoot::None, "", "x", "HKLM\\Software\\Bench\\Key12"},
+        {2, platform::RegRoot::None, "", "x", "HKLM\\Software\\Bench\\Key2"},
+        {1, platform::RegRoot::None, "", "C:\\windows\\a.exe", ""},
+        {255, platform::RegRoot::CurrentConfig, "HKEY_CURRENT_CONFIG", longText, longText + "z"},
+        {6, platform::RegRoot::LocalMachine, "HKEY_LOCAL_MACHINE", "", std::string("a\0b", 3)},
+        {0, platform::RegRoot::None, "", "", ""},
+    };
+    CleanerList list;
+    EXPECT_EQ(list.begin(), list.end());
+    for (const tcleanrec& r : records) list.push_back(r);
+    ASSERT_EQ(list.size(), records.size());
+    size_t i = 0;
+    for (const tcleanrec& r : list) {
+        ASSERT_LT(i, records.size());
+        EXPECT_EQ(r.id, records[i].id) << i;
+        EXPECT_EQ(r.root, records[i].root) << i;
+        EXPECT_EQ(r.rootname, records[i].rootname) << i;
+        EXPECT_EQ(r.target, records[i].target) << i;
+        EXPECT_EQ(r.param, records[i].param) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, records.size());
+    // A copy reads the same and grows on its own.
+    CleanerList copy = list;
+    copy.push_back(records[0]);
+    EXPECT_EQ(copy.size(), list.size() + 1);
+    tcleanrec last;
+    for (const tcleanrec& r : copy) last = r;
+    EXPECT_EQ(last.param, records[0].param);
+}
+
 }  // namespace
 }  // namespace velmora
