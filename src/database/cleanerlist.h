@@ -1,7 +1,7 @@
 #pragma once
 // A trojan's cleaning instructions, packed into one buffer. A full table holds 251,001 of them
 // and the lines of one trojan mostly share long beginnings ("HKLM\Software\...\Key1",
-// "...\Key2"), so each text is kept as how much it shares with the one before plus the rest.
+// "...\Key2"), so each text is kept as how it differs from the one before.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +57,8 @@ class CleanerList {
     bool empty() const { return count_ == 0; }
     void push_back(const tcleanrec& item);
     void clear();
+    // Gives back the room kept for growth, once no more records come.
+    void shrink_to_fit() { bytes_.shrink_to_fit(); }
 
     const_iterator begin() const { return const_iterator(&bytes_, 0); }
     const_iterator end() const { return const_iterator(&bytes_, bytes_.size()); }

@@ -82,6 +82,7 @@ class Loader {
                          }
                          trojan.cleaners.push_back(item_);
                      });
+        trojan.cleaners.shrink_to_fit();
         forEachPiece(fieldText(db, "exceptions", scratch_), kLineBreak, false,
                      [&](std::string_view line) { exceptionlist.emplace_back(line); });
         if (leftOut > 0) {

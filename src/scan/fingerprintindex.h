@@ -2,7 +2,7 @@
 // The trojan table's fingerprints, indexed for the lookup of every scanned file. The digests
 // stay in the table; the index holds a 4-byte reference (trojan, slot) per fingerprint,
 // grouped into buckets by the digest's leading bits: a full table (251,001 slots) costs about
-// 1.5 MB and two passes to build, with no sort.
+// 1.3 MB and three quick passes to build, with no sort.
 
 #include <cstdint>
 #include <string_view>
