@@ -27,8 +27,8 @@ void FingerprintIndex::build(const ttrojans& trojans) {
     };
     size_t total = 0;
     walk([&](Ref, const Md5Digest&) { ++total; });
-    // About two references per bucket.
-    bits_ = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(total / 2)), 1, 24);
+    // Two to four references per bucket: the bucket starts cost a quarter of the references.
+    bits_ = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(total / 4)), 1, 24);
     starts_.assign((size_t{1} << bits_) + 1, 0);
     walk([&](Ref, const Md5Digest& digest) { ++starts_[bucketOf(digest) + 1]; });
     for (size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
