@@ -77,7 +77,9 @@ sync
 measure() {  # label, command...
     local label=$1; shift
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
-    read -r secs kib <"$work/time"
+    # time puts a line of its own before the figures when the command exits non-zero (as a
+    # scan that finds trojans does).
+    read -r secs kib < <(tail -n 1 "$work/time")
     printf '%-28s %8.2f s  %10.0f files/s  peak %6.1f MiB\n' "$label" "$secs" \
         "$(python3 -c "print($files / max($secs, 0.001))")" "$(python3 -c "print($kib / 1024)")"
 }
