@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "database/trojanloader.h"
 #include "qdb/dbpassword.h"
 #include "qdb/qdbitem.h"
 #include "qdb/qdbwriter.h"
+#include "scan/fingerprintindex.h"
 
 namespace {
 
@@ -87,5 +89,31 @@ void BM_OpenAndLoadFullDatabase(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_OpenAndLoadFullDatabase)->Unit(benchmark::kMillisecond);
+
+// What the program does at start-up: open, fill the trojan table, index its fingerprints.
+void BM_LoadTrojanTable(benchmark::State& state) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmora-load-bench";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path file = folder / "full.vdb";
+    std::ofstream(file, std::ios::binary) << fullDatabase();
+    size_t fingerprints = 0;
+    for (auto _ : state) {
+        ttrojans table;
+        std::vector<std::string> exceptions;
+        TQDBItem db(folder);
+        db.setReadOnly(true);
+        db.setCacheSize(0);
+        db.setPassword(kDefaultDatabasePassword);
+        db.setFileName(file.string());
+        loadTrojanTable(db, "C:\\windows\\system32\\", "C:\\windows\\", table, exceptions);
+        db.setFileName("");
+        FingerprintIndex index;
+        index.build(table);
+        fingerprints += static_cast<size_t>(table.fingerprintcount);
+    }
+    benchmark::DoNotOptimize(fingerprints);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LoadTrojanTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -96,15 +96,21 @@ std::string jsonStrings(const std::vector<std::string>& texts) {
     return out + "]";
 }
 
+std::string jsonStrings(const FingerprintList& texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + jsonString(texts.text(i));
+    return out + "]";
+}
+
 std::string trojanJson(const ttrojanrec& trojan) {
     std::string out =
         "{\"name\": " + jsonString(trojan.name) + ", \"created\": " + jsonString(trojan.created) +
         ", \"modified\": " + jsonString(trojan.modified) +
         ", \"description\": " + jsonString(trojan.description) +
         ", \"fingerprints\": " + jsonStrings(trojan.fingerprints) + ", \"cleaners\": [";
-    for (size_t i = 0; i < trojan.cleaners.size(); ++i) {
-        const tcleanrec& c = trojan.cleaners[i];
-        out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(c.id) +
+    size_t i = 0;
+    for (const tcleanrec& c : trojan.cleaners) {
+        out += (i++ ? ", " : "") + std::string("{\"id\": ") + std::to_string(c.id) +
                ", \"target\": " + jsonString(c.target) + ", \"param\": " + jsonString(c.param) +
                "}";
     }

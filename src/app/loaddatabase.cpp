@@ -28,7 +28,8 @@ bool Program::LoadDatabase() {
         }
         TQDBItem db(tempFolder ? *tempFolder : std::filesystem::path("/nonexistent"));
         db.setReadOnly(true);
-        db.setCacheSize(65536);
+        // Every item is read once, front to back: a cache would only copy each one for nothing.
+        db.setCacheSize(0);
         db.setCacheFrequency(0);
         db.setDateTimeFormatStr("c");
         db.ProcessMessages = [this] { ui_.processMessages(); };

@@ -1,6 +1,8 @@
 #include "database/trojanloader.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "components/brkapart.h"
 #include "database/cleanerguard.h"
@@ -11,53 +13,78 @@ namespace velmora {
 
 namespace {
 
-std::string fieldText(TQDBItem& db, const char* name) {
-    return db.FieldAsText(db.FieldIndex(name));
+// Replaces the first "%sysdir%" (or else "%windir%") of `text` as ExpandDirMacros does,
+// writing into `out` so that its room is reused.
+void expandInto(std::string& out, std::string_view text, const std::string& sysdir,
+                const std::string& windir) {
+    static constexpr std::string_view kSysdir = "%sysdir%";
+    static constexpr std::string_view kWindir = "%windir%";
+    for (const auto& [macro, folder] : {std::pair{kSysdir, &sysdir}, std::pair{kWindir, &windir}}) {
+        const size_t at = text.find(macro);
+        if (at == std::string_view::npos) continue;
+        out.assign(*folder);
+        out.append(text.substr(0, at));
+        out.append(text.substr(at + macro.size()));
+        return;
+    }
+    out.assign(text);
 }
 
-const std::vector<std::string>& pieces(TBrkApart& splitter, const std::string& text) {
-    splitter.BaseString = text;
-    splitter.BreakApart();
-    return splitter.StringList();
+// A field's text. A string field is a view into the current item (valid until the next
+// move); another type is converted into `scratch`. A missing field throws as FieldAsText does.
+std::string_view fieldText(TQDBItem& db, const char* name, std::string& scratch) {
+    const int position = db.FieldIndex(name);
+    if (position >= 0 && position < db.FieldCount()) {
+        const int type = db.FieldType(position);
+        if (type == kQdbString || type == kQdbString2) {
+            const std::string_view value = db.FieldStream(position);
+            return value.substr(0, value.find('\0'));
+        }
+    }
+    scratch = db.FieldAsText(position);
+    return scratch;
+}
+
+std::string fieldText(TQDBItem& db, const char* name) {
+    std::string scratch;
+    return std::string(fieldText(db, name, scratch));
 }
 
 class Loader {
   public:
     Loader(const std::string& sysdir, const std::string& windir, const TrojanLoadHooks& hooks)
-        : sysdir_(sysdir), windir_(windir), hooks_(hooks) {
-        // Moved in rather than copied from the literals: GCC 12 warns falsely on the copy.
-        lines_.BreakString = std::string("\r\n");
-        parts_.BreakString = std::string(",");
-    }
+        : sysdir_(sysdir), windir_(windir), hooks_(hooks) {}
 
     void trojan(TQDBItem& db, ttrojanrec& trojan, std::vector<std::string>& exceptionlist) {
-        trojan.created = fieldText(db, "created");
-        trojan.modified = fieldText(db, "modified");
+        trojan.created = fieldText(db, "created", scratch_);
+        trojan.modified = fieldText(db, "modified", scratch_);
         trojan.listed = false;
-        trojan.name = fieldText(db, "name");
-        trojan.description = fieldText(db, "description");
+        trojan.name = fieldText(db, "name", scratch_);
+        trojan.description = fieldText(db, "description", scratch_);
         size_t leftOut = 0;
-        for (const std::string& line : pieces(lines_, fieldText(db, "fingerprints"))) {
-            if (trojan.fingerprints.size() < kMaxFingerprints)
-                trojan.fingerprints.push_back(line);
-            else
-                ++leftOut;
-        }
-        for (const std::string& line : pieces(lines_, fieldText(db, "cleaners"))) {
-            if (trojan.cleaners.size() >= kMaxCleaners) {
-                ++leftOut;
-                continue;
-            }
-            tcleanrec item = cleaner(line);
-            if (auto why = refuseCleaner(item, sysdir_, windir_)) {
-                refuse(trojan, line, *why);
-                continue;
-            }
-            trojan.cleaners.push_back(std::move(item));
-        }
-        for (const std::string& line : pieces(lines_, fieldText(db, "exceptions"))) {
-            exceptionlist.push_back(line);
-        }
+        forEachPiece(fieldText(db, "fingerprints", scratch_), kLineBreak, false,
+                     [&](std::string_view line) {
+                         if (trojan.fingerprints.size() < kMaxFingerprints)
+                             trojan.fingerprints.push_back(line);
+                         else
+                             ++leftOut;
+                     });
+        forEachPiece(fieldText(db, "cleaners", scratch_), kLineBreak, false,
+                     [&](std::string_view line) {
+                         if (trojan.cleaners.size() >= kMaxCleaners) {
+                             ++leftOut;
+                             return;
+                         }
+                         cleaner(line, item_);
+                         if (auto why = refuseCleaner(item_, sysdir_, windir_)) {
+                             refuse(trojan, line, *why);
+                             return;
+                         }
+                         trojan.cleaners.push_back(item_);
+                     });
+        trojan.cleaners.shrink_to_fit();
+        forEachPiece(fieldText(db, "exceptions", scratch_), kLineBreak, false,
+                     [&](std::string_view line) { exceptionlist.emplace_back(line); });
         if (leftOut > 0) {
             log("The definition of " + trojan.name +
                 " holds more lines than fit: " + std::to_string(leftOut) + " were left out.");
@@ -69,45 +96,49 @@ class Loader {
     }
 
   private:
-    void refuse(ttrojanrec& trojan, const std::string& line, const std::string& why) {
-        log("The cleaner line \"" + line + "\" of " + trojan.name + " was refused: " + why + ".");
-        trojan.refused.push_back(line + " (" + why + ")");
+    static constexpr std::string_view kLineBreak = "\r\n";
+
+    void refuse(ttrojanrec& trojan, std::string_view line, const std::string& why) {
+        const std::string text(line);
+        log("The cleaner line \"" + text + "\" of " + trojan.name + " was refused: " + why + ".");
+        trojan.refused.push_back(text + " (" + why + ")");
     }
 
-    // "kind,target[,param]"; a line with fewer than two non-empty pieces is a damaged
-    // database.
-    tcleanrec cleaner(const std::string& line) {
-        const std::vector<std::string>& piece = pieces(parts_, line);
-        tcleanrec result;
-        result.id = static_cast<uint8_t>(strToInt(piece.empty() ? "" : piece[0]).value_or(0));
-        if (piece.size() < 2) throw std::out_of_range("List index out of bounds (1)");
-        result.target = ExpandDirMacros(piece[1], sysdir_, windir_);
-        if (piece.size() > 2) result.param = ExpandDirMacros(piece[2], sysdir_, windir_);
-        return result;
+    // "kind,target[,param]" (empty pieces do not count); a line with fewer than two pieces is
+    // a damaged database. Fills id, target and param of `result`.
+    void cleaner(std::string_view line, tcleanrec& result) {
+        std::string_view piece[3];
+        size_t count = 0;
+        forEachPiece(line, ",", false, [&](std::string_view part) {
+            if (count < 3) piece[count] = part;
+            ++count;
+        });
+        idText_.assign(piece[0]);
+        result.id = static_cast<uint8_t>(strToInt(idText_).value_or(0));
+        if (count < 2) throw std::out_of_range("List index out of bounds (1)");
+        expandInto(result.target, piece[1], sysdir_, windir_);
+        if (count > 2)
+            expandInto(result.param, piece[2], sysdir_, windir_);
+        else
+            result.param.clear();
     }
 
     const std::string& sysdir_;
     const std::string& windir_;
     const TrojanLoadHooks& hooks_;
-    TBrkApart lines_;
-    TBrkApart parts_;
+    // Reused for every field and line, so that their room is allocated once.
+    std::string scratch_;
+    std::string idText_;
+    tcleanrec item_;
 };
 
 }  // namespace
 
 std::string ExpandDirMacros(const std::string& text, const std::string& sysdir,
                             const std::string& windir) {
-    static const std::string kSysdir = "%sysdir%";
-    static const std::string kWindir = "%windir%";
-    for (const auto& [macro, folder] :
-         {std::pair{&kSysdir, &sysdir}, std::pair{&kWindir, &windir}}) {
-        const size_t at = text.find(*macro);
-        if (at == std::string::npos) continue;
-        std::string rest = text;
-        rest.erase(at, macro->size());
-        return *folder + rest;
-    }
-    return text;
+    std::string out;
+    expandInto(out, text, sysdir, windir);
+    return out;
 }
 
 std::string databaseInfoLine(const ttrojans& table) {
@@ -126,6 +157,7 @@ void loadTrojanTable(TQDBItem& db, const std::string& sysdir, const std::string&
     table.version = fieldText(db, "version");
     db.NextItem();
     const int items = db.Count() - 1;
+    table.trojan.reserve(std::min<size_t>(static_cast<size_t>(std::max(items, 0)), kMaxTrojans));
     for (int k = 0; k < items; ++k) {
         if (table.trojan.size() >= kMaxTrojans) {
             loader.log("The trojan database holds more definitions than fit: " +

@@ -5,28 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "database/cleanerlist.h"
+#include "database/fingerprintlist.h"
 #include "platform/limits.h"
-#include "platform/registry.h"
 
 namespace velmora {
-
-// One cleaning instruction. The trojan table fills id, target and param; the clean list also
-// fills root and rootname.
-struct tcleanrec {
-    uint8_t id = 0;
-    platform::RegRoot root = platform::RegRoot::None;
-    std::string rootname;
-    std::string target;
-    std::string param;
-};
 
 struct ttrojanrec {
     std::string created;
     std::string modified;
     std::string name;
     std::string description;
-    std::vector<std::string> fingerprints;  // size() is the trojan's fingerprintcount
-    std::vector<tcleanrec> cleaners;        // size() is its cleanercount
+    FingerprintList fingerprints;           // size() is the trojan's fingerprintcount
+    CleanerList cleaners;                   // size() is its cleanercount
     // Cleaner lines refused at load as unsafe, with why: shown as problems when it is found.
     std::vector<std::string> refused;
     bool listed = false;

@@ -101,15 +101,14 @@ std::string TQDB::KeyAt(int position) {
 
 void TQDB::readStored(const std::string& key, const TIndex& entry, std::string& out) {
     if (static_cast<int64_t>(entry.Offset) + entry.Length > dataLength_) notValid();
-    std::string stored(static_cast<size_t>(entry.Length), '\0');
+    const bool compressed = (entry.Flags & kQdbCompressed) != 0;
+    // The stored bytes go to a buffer kept between reads, or straight to `out` when plain.
+    std::string& stored = compressed ? stored_ : out;
+    stored.resize(static_cast<size_t>(entry.Length));
     if (!workFiles_.readData(static_cast<uint64_t>(entry.Offset), stored.data(), stored.size())) {
         notValid();
     }
-    if (entry.Flags & kQdbCompressed) {
-        qdbDecodeChunks(stored, out);
-    } else {
-        out = std::move(stored);
-    }
+    if (compressed) qdbDecodeChunks(stored, out);
     cache_.admit(key, out);
 }
 

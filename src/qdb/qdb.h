@@ -130,6 +130,7 @@ class TQDB {
     int64_t dataLength_ = 0;
     QdbWorkFiles workFiles_;
     TCacheList cache_;
+    std::string stored_;  // an item's stored bytes before decoding, reused between reads
     std::array<uint8_t, 20> cipherKey_{};
     int progressStep_ = 1;
 

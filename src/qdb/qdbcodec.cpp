@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "qdb/qdbformat.h"
 
@@ -21,7 +22,10 @@ unsigned byteAt(std::string_view s, size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 
-// Reads codes from a coded chunk; every access is checked against the chunk's end.
+// Reads codes from a coded chunk; every access is checked against the chunk's end. The
+// output gets room for a whole piece up front and is written through a pointer; the slack
+// past a piece lets copies move 16 bytes at a time, and what was not written is trimmed off
+// at the end (also when a malformed chunk throws, so what was decoded stays).
 class ChunkDecoder {
   public:
     ChunkDecoder(std::string_view chunk, std::string& out)
@@ -29,35 +33,57 @@ class ChunkDecoder {
 
     void run() {
         if (chunk_.size() < 3) return;
+        out_.resize(start_ + kQdbPieceSize + kSlack);
+        base_ = out_.data() + start_;
+        Trim trim{out_, start_, pos_};
+        const char* in = chunk_.data();
+        const size_t size = chunk_.size();
         unsigned control = byteAt(chunk_, 1) << 8 | byteAt(chunk_, 2);
         int bitsLeft = 16;
         size_t at = 3;
-        while (at < chunk_.size()) {
+        while (at < size) {
             if (bitsLeft == 0) {
                 need(at, 2);
                 control = byteAt(chunk_, at) << 8 | byteAt(chunk_, at + 1);
                 at += 2;
                 bitsLeft = 16;
-                if (at >= chunk_.size()) break;
+                if (at >= size) break;
+                // Sixteen literals in a row: one move.
+                if (control == 0 && size - at >= 16 && kQdbPieceSize - pos_ >= 16) {
+                    std::memcpy(base_ + pos_, in + at, 16);
+                    pos_ += 16;
+                    at += 16;
+                    bitsLeft = 0;
+                    continue;
+                }
             }
             bool coded = (control & 0x8000) != 0;
             control <<= 1;
             --bitsLeft;
-            at = coded ? copyOrRun(at) : literal(at);
+            if (coded) {
+                at = copyOrRun(at);
+            } else {
+                if (pos_ >= kQdbPieceSize) throw QdbMalformedChunk();
+                base_[pos_++] = in[at++];
+            }
         }
     }
 
   private:
+    static constexpr size_t kSlack = 32;
+
+    struct Trim {
+        std::string& out;
+        size_t start;
+        const size_t& pos;
+        ~Trim() { out.resize(start + pos); }
+    };
+
     void need(size_t at, size_t n) const {
         if (chunk_.size() - at < n) throw QdbMalformedChunk();
     }
     void grow(size_t n) const {
-        if (out_.size() - start_ + n > kQdbPieceSize) throw QdbMalformedChunk();
-    }
-    size_t literal(size_t at) {
-        grow(1);
-        out_.push_back(chunk_[at]);
-        return at + 1;
+        if (pos_ + n > kQdbPieceSize) throw QdbMalformedChunk();
     }
     size_t copyOrRun(size_t at) {
         need(at, 2);
@@ -67,19 +93,32 @@ class ChunkDecoder {
             need(at, 4);
             size_t count = b1 * 256 + byteAt(chunk_, at + 2) + kMinRun;
             grow(count);
-            out_.append(count, chunk_[at + 3]);
+            std::memset(base_ + pos_, chunk_[at + 3], count);
+            pos_ += count;
             return at + 4;
         }
         size_t length = (b1 & 15) + kMinCopy;
-        if (distance > out_.size() - start_) throw QdbMalformedChunk();
+        if (distance > pos_) throw QdbMalformedChunk();
         grow(length);
-        for (size_t i = 0; i < length; ++i) out_.push_back(out_[out_.size() - distance]);
+        char* to = base_ + pos_;
+        const char* from = to - distance;
+        if (distance >= 16) {
+            // Never overlapping within a move; the second move may read what the first wrote,
+            // as the code means, and may spill into the slack.
+            std::memcpy(to, from, 16);
+            if (length > 16) std::memcpy(to + 16, from + 16, 16);
+        } else {
+            for (size_t i = 0; i < length; ++i) to[i] = from[i];
+        }
+        pos_ += length;
         return at + 2;
     }
 
     std::string_view chunk_;
     std::string& out_;
     size_t start_;
+    char* base_ = nullptr;
+    size_t pos_ = 0;
 };
 
 // Builds a coded chunk, reserving each control word before the codes it announces.

@@ -19,7 +19,7 @@ void TQDBItem::ReadFieldDefinitions() {
         if (text.find('.') != 1) throw EQDBFieldError(kMsgFieldProblem);
         std::string name = text.substr(2);
         name.resize(std::min(name.size(), name.find('.')));
-        fields_.push_back({std::move(name), static_cast<uint8_t>(text[0]), {}});
+        fields_.push_back({std::move(name), static_cast<uint8_t>(text[0])});
     }
 }
 
@@ -41,24 +41,25 @@ int TQDBItem::FieldType(int position) const {
     return fields_[static_cast<size_t>(position)].type;
 }
 
-const std::string& TQDBItem::FieldStream(int position) const {
+std::string_view TQDBItem::FieldStream(int position) const {
     if (position < 0 || position >= FieldCount()) throw EQDBFieldError(kMsgNoSuchField);
-    return fields_[static_cast<size_t>(position)].value;
+    const TFieldInfo& field = fields_[static_cast<size_t>(position)];
+    return std::string_view(stream_).substr(field.offset, field.length);
 }
 
-const std::string& TQDBItem::typedValue(int position, uint8_t code) const {
+std::string_view TQDBItem::typedValue(int position, uint8_t code) const {
     if (position < 0 || position >= FieldCount()) throw EQDBFieldError(kMsgNoSuchField);
     if (FieldType(position) != code) throw EQDBFieldError(kMsgFieldProblem);
     return FieldStream(position);
 }
 
 int32_t TQDBItem::FieldAsInteger(int position) const {
-    const std::string& v = typedValue(position, kQdbInteger);
+    const std::string_view v = typedValue(position, kQdbInteger);
     return v.size() == 4 ? qdbReadInt32(reinterpret_cast<const uint8_t*>(v.data())) : 0;
 }
 
 long double TQDBItem::FieldAsReal(int position) const {
-    const std::string& v = typedValue(position, kQdbReal);
+    const std::string_view v = typedValue(position, kQdbReal);
     if (v.size() != 10) return 0;
     QdbExtended bytes{};
     std::memcpy(bytes.data(), v.data(), bytes.size());
@@ -66,12 +67,12 @@ long double TQDBItem::FieldAsReal(int position) const {
 }
 
 bool TQDBItem::FieldAsBoolean(int position) const {
-    const std::string& v = typedValue(position, kQdbBoolean);
+    const std::string_view v = typedValue(position, kQdbBoolean);
     return v.size() == 1 && v[0] != 0;
 }
 
 double TQDBItem::storedDouble(int position, uint8_t code) const {
-    const std::string& v = typedValue(position, code);
+    const std::string_view v = typedValue(position, code);
     double value = 0;
     if (v.size() == sizeof value) std::memcpy(&value, v.data(), sizeof value);
     return value;
@@ -91,13 +92,13 @@ double TQDBItem::FieldAsTime(int position) const {
 }
 
 std::string TQDBItem::FieldAsString(int position) const {
-    const std::string& v = typedValue(position, kQdbString);
-    return v.substr(0, v.find('\0'));
+    const std::string_view v = typedValue(position, kQdbString);
+    return std::string(v.substr(0, v.find('\0')));
 }
 
 std::string TQDBItem::FieldAsString2(int position) const {
-    const std::string& v = typedValue(position, kQdbString2);
-    return v.substr(0, v.find('\0'));
+    const std::string_view v = typedValue(position, kQdbString2);
+    return std::string(v.substr(0, v.find('\0')));
 }
 
 std::string TQDBItem::formatDate(double value, int position) const {
@@ -139,22 +140,23 @@ std::string TQDBItem::FieldAsText(int position) const {
 }
 
 void TQDBItem::ClearFields() {
-    for (TFieldInfo& field : fields_) field.value.clear();
+    for (TFieldInfo& field : fields_) field.offset = field.length = 0;
 }
 
 void TQDBItem::FetchFields() {
     if (Count() == 0) return;
-    std::string stream;
-    ReadItem(stream);
+    ReadItem(next_);
     ClearFields();
+    stream_.swap(next_);
     size_t at = 0;
     for (TFieldInfo& field : fields_) {
-        if (stream.size() - at < 4) throw EStreamReadError();
-        int32_t n = qdbReadInt32(reinterpret_cast<const uint8_t*>(stream.data() + at));
+        if (stream_.size() - at < 4) throw EStreamReadError();
+        int32_t n = qdbReadInt32(reinterpret_cast<const uint8_t*>(stream_.data() + at));
         at += 4;
         if (n <= 0) continue;
-        if (stream.size() - at < static_cast<size_t>(n)) throw EStreamReadError();
-        field.value.assign(stream, at, static_cast<size_t>(n));
+        if (stream_.size() - at < static_cast<size_t>(n)) throw EStreamReadError();
+        field.offset = at;
+        field.length = static_cast<size_t>(n);
         at += static_cast<size_t>(n);
     }
 }

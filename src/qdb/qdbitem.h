@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qdb/qdb.h"
@@ -44,8 +45,8 @@ class TQDBItem : public TQDB {
     const std::string& FieldName(int position) const;
     // The type code; 1 for a position at or past the end.
     int FieldType(int position) const;
-    // The value bytes of a field.
-    const std::string& FieldStream(int position) const;
+    // The value bytes of a field; valid until the next move.
+    std::string_view FieldStream(int position) const;
 
     std::string FieldAsText(int position) const;
     int32_t FieldAsInteger(int position) const;
@@ -72,14 +73,20 @@ class TQDBItem : public TQDB {
     struct TFieldInfo {
         std::string name;
         uint8_t type = 0;
-        std::string value;
+        size_t offset = 0;  // the value's place in stream_
+        size_t length = 0;
     };
-    const std::string& typedValue(int position, uint8_t code) const;
+    std::string_view typedValue(int position, uint8_t code) const;
     double storedDouble(int position, uint8_t code) const;
     std::string formatDate(double value, int position) const;
     std::string formatReal(long double value) const;
 
     std::vector<TFieldInfo> fields_;
+    // The current item's bytes, which the fields point into, and the buffer the next read
+    // fills: a failed read leaves the current values alone, and neither is allocated anew
+    // for every item.
+    std::string stream_;
+    std::string next_;
     std::string dateTimeFormat_ = "c";
     std::string realFormat_;
 };

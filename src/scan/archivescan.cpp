@@ -125,13 +125,9 @@ bool ScanEngine::scanextracted(const std::string& folder, int& index) {
         if ((entry.attr & platform::kAttrDirectory) || entry.size == 0) continue;
         if (!makefingerprint(folder + "\\" + entry.name)) continue;
         for (int i = 0; i < trojans.count(); ++i) {
-            for (const std::string& slot : trojans.trojan[i].fingerprints) {
-                if (slot.empty()) break;
-                if (slot == fingerprinttext) {
-                    index = i;
-                    found = true;
-                    break;
-                }
+            if (trojans.trojan[i].fingerprints.holdsBeforeEmpty(fingerprinttext)) {
+                index = i;
+                found = true;
             }
         }
     }

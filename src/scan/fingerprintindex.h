@@ -1,10 +1,10 @@
 #pragma once
-// The trojan table's fingerprints, indexed for the lookup of every scanned file. A flat sorted
-// array of 16-byte digests: a full table (251,001 slots) costs 6 MB and one sort to build,
-// where a hash map of texts costs several times that and a heap block per slot.
+// The trojan table's fingerprints, indexed for the lookup of every scanned file. The digests
+// stay in the table; the index holds a 4-byte reference (trojan, slot) per fingerprint,
+// grouped into buckets by the digest's leading bits: a full table (251,001 slots) costs about
+// 1.3 MB and three quick passes to build, with no sort.
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,30 +15,43 @@ namespace velmora {
 class FingerprintIndex {
   public:
     void build(const ttrojans& trojans);
-    void clear() { slots_.clear(); }
+    void clear();
 
     // Calls `report` with the trojan index of every slot whose fingerprint equals `text`, in
     // the order of a walk over all trojans and their slots.
     template <typename Report>
     void forEachMatch(std::string_view text, Report report) const {
-        for (const Slot& slot : matches(text)) report(slot.trojan);
+        if (const auto digest = parseFingerprint(text)) forEachMatch(*digest, report);
+    }
+    template <typename Report>
+    void forEachMatch(const Md5Digest& digest, Report report) const {
+        if (table_ == nullptr) return;
+        const uint32_t bucket = bucketOf(digest);
+        for (uint32_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+            if (holds(refs_[k], digest)) report(static_cast<int>(refs_[k].trojan));
+        }
     }
     // Whether `text` is the first fingerprint of some trojan.
     bool isFirstOfSomeTrojan(std::string_view text) const;
+    bool isFirstOfSomeTrojan(const Md5Digest& digest) const;
 
   private:
-    struct Slot {
-        uint64_t high = 0;
-        uint64_t low = 0;
-        int32_t trojan = 0;
-        bool first = false;
+    struct Ref {
+        uint16_t trojan = 0;
+        uint16_t slot = 0;
     };
-    // A fingerprint as computed is 32 lower-case hexadecimal digits; any other text in the
-    // table can never equal one and is left out of the index.
-    static bool parse(std::string_view text, Slot& slot);
-    std::span<const Slot> matches(std::string_view text) const;
+    uint32_t bucketOf(const Md5Digest& digest) const {
+        const uint32_t top = uint32_t{digest.bytes[0]} << 24 | uint32_t{digest.bytes[1]} << 16 |
+                             uint32_t{digest.bytes[2]} << 8 | digest.bytes[3];
+        return static_cast<uint32_t>(uint64_t{top} >> (32 - bits_));
+    }
+    // Whether the slot still holds `digest`; the table may have changed since the build.
+    bool holds(Ref ref, const Md5Digest& digest) const;
 
-    std::vector<Slot> slots_;
+    const ttrojans* table_ = nullptr;
+    unsigned bits_ = 0;
+    std::vector<uint32_t> starts_;  // bucket b's references are [starts_[b], starts_[b + 1])
+    std::vector<Ref> refs_;
 };
 
 }  // namespace velmora
