@@ -60,6 +60,23 @@ while made < count:
             f.write(data)
         made += 1
 
+print('tree: %d files in %d folders, %d planted trojans' % (made, folder_id, len(planted)))
+PY
+echo "$files" >"$work/tree.made"
+fi
+
+# The database: 20 of the planted trojans whatever the tree's size, so that a bigger tree
+# changes only the walk (each trojan found brings its 501 cleaning instructions into the
+# clean list).
+python3 - "$work" <<'PY'
+import hashlib, os, sys
+work = sys.argv[1]
+
+def fingerprint(data):
+    head = data[:10240].replace(b'\0', b'.') + b'.'
+    return hashlib.md5(head).hexdigest()
+
+planted = [fingerprint(b'MZ trojan number %d' % t) for t in range(20)]
 with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
     src.write('[database]\ncase-sensitive = no\n\n[fields]\n')
     for name in ['created', 'modified', 'version', 'name', 'description', 'fingerprints', 'cleaners', 'exceptions']:
@@ -73,10 +90,7 @@ with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
         for c in range(501):
             src.write('cleaners = 2,x,HKLM\\Software\\Bench\\Key%d\n' % c)
         src.write('exceptions = excluded%d.exe\n' % t)
-print('tree: %d files in %d folders, %d planted trojans' % (made, folder_id, len(planted)))
 PY
-echo "$files" >"$work/tree.made"
-fi
 
 prefix="$work/prefix"
 rm -rf "$prefix"
@@ -105,13 +119,25 @@ open(path, 'w', encoding='utf-8').write(text)
 PY
 }
 
+# Each line is the median wall time of VELMORA_BENCH_RUNS runs (default 3) and the highest
+# peak among them: one run on a shared machine is too noisy to compare.
+runs=${VELMORA_BENCH_RUNS:-3}
 measure() {  # label, command...
     local label=$1; shift
-    # A scan that finds trojans ends with status 1; the timing line is the file's last.
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
-    read -r secs kib < <(tail -n 1 "$work/time")
-    printf '%-32s %6.2f s  %9.0f files/s  peak %6.1f MiB\n' "$label" "$secs" \
-        "$(python3 -c "print($files / max($secs, 0.001))")" "$(python3 -c "print($kib / 1024)")"
+    : >"$work/times"
+    for ((run = 0; run < runs; ++run)); do
+        # A scan that finds trojans ends with status 1; the timing line is the file's last.
+        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
+        tail -n 1 "$work/time" >>"$work/times"
+    done
+    python3 - "$label" "$files" "$work/times" <<'PY'
+import statistics, sys
+label, files, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+rows = [line.split() for line in open(path) if line.strip()]
+secs = statistics.median(float(r[0]) for r in rows)
+peak = max(int(r[1]) for r in rows) / 1024
+print('%-32s %6.2f s  %9.0f files/s  peak %6.1f MiB' % (label, secs, files / max(secs, 0.001), peak))
+PY
 }
 reported() {
     echo "    trojans reported: $(grep -c "Constructing Cleaner Record" "$work/out" || true)"

@@ -40,10 +40,6 @@ void ScanEngine::buildLookup() {
     exceptions_.insert(exceptionlist.begin(), exceptionlist.end());
 }
 
-}  // namespace velmora
-
-namespace velmora {
-
 void ScanEngine::scanChecked(const std::string& path, HeadCheck check) {
     if (check == HeadCheck::IfMz && !ismzfile(path)) return;
     if (check == HeadCheck::IfMzOrElf && !isBinaryExecutable(path)) return;
