@@ -85,9 +85,13 @@ void TFileIterator::Walk(std::string folder) {
     std::string& path = folder;
     struct Tracked {
         TFileIterator& it;
-        ~Tracked() { it.walkPath_ = nullptr; }
+        ~Tracked() {
+            it.walkPath_ = nullptr;
+            it.walkStack_ = nullptr;
+        }
     } tracked{*this};
     walkPath_ = &path;
+    walkStack_ = &stack;
     walkHost_ = host->native();
     walkHostLengths_.clear();
     const bool recurse = options_.contains(fiRecurseFolders);
@@ -95,6 +99,7 @@ void TFileIterator::Walk(std::string folder) {
     while (!stack.empty() && state_ != TFileIteratorState::StopRequested) {
         if (!stack.next(entry)) {
             stack.pop();
+            ++walkFolderSerial_;
             path.resize(stack.empty() ? 0 : stack.pathLength());
             if (!walkHostLengths_.empty()) {
                 walkHost_.resize(walkHostLengths_.back());
@@ -122,10 +127,16 @@ void TFileIterator::Walk(std::string folder) {
             path.resize(length);
             continue;
         }
+        ++walkFolderSerial_;
         walkHostLengths_.push_back(walkHost_.size());
         if (walkHost_.empty() || walkHost_.back() != '/') walkHost_.push_back('/');
         walkHost_.append(entry.name);
     }
+}
+
+int TFileIterator::CurrentFolderFd(std::string_view folder) const {
+    return isCurrentFolder(folder) && walkStack_ && !walkStack_->empty() ? walkStack_->deepestFd()
+                                                                         : -1;
 }
 
 void TFileIterator::ReportFile(std::string& path, const platform::DirEntry& entry) {

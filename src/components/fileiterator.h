@@ -41,6 +41,8 @@ struct TFileInfo {
     int32_t Attr = 0;  // read-only 1, hidden 2, system 4, volume label 8, directory 16, archive 32
 };
 
+class FolderStack;
+
 class EFileIteratorError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -91,11 +93,12 @@ class TFileIterator {
     // path without its closing backslash) names it, else null. Its owner then need not look
     // the folder up again, and gets the folder the walk really lists.
     const std::string* CurrentHostFolder(std::string_view folder) const {
-        return walkPath_ && folder.size() == walkFolderLength_ &&
-                       std::string_view(*walkPath_).substr(0, walkFolderLength_) == folder
-                   ? &walkHost_
-                   : nullptr;
+        return isCurrentFolder(folder) ? &walkHost_ : nullptr;
     }
+    // The same folder's open descriptor, or -1; valid until the walk moves on, so a user
+    // that keeps it duplicates it. FolderSerial() changes whenever the walk moves.
+    int CurrentFolderFd(std::string_view folder) const;
+    uint64_t FolderSerial() const { return walkFolderSerial_; }
     TFileIteratorState State() const { return state_; }
 
   protected:
@@ -105,6 +108,10 @@ class TFileIterator {
     virtual void DoTerminate();
 
   private:
+    bool isCurrentFolder(std::string_view folder) const {
+        return walkPath_ && folder.size() == walkFolderLength_ &&
+               std::string_view(*walkPath_).substr(0, walkFolderLength_) == folder;
+    }
     void Walk(std::string folder);
     void ReportFile(std::string& path, const platform::DirEntry& entry);
     void Finish();
@@ -117,6 +124,8 @@ class TFileIterator {
     // The walk's Windows folder and its host path, with the host path's length per level.
     const std::string* walkPath_ = nullptr;
     size_t walkFolderLength_ = 0;  // of the folder in *walkPath_, which may name a file
+    const FolderStack* walkStack_ = nullptr;
+    uint64_t walkFolderSerial_ = 0;
     std::string walkHost_;
     std::vector<size_t> walkHostLengths_;
 };

@@ -25,6 +25,8 @@ class FolderStack {
     // The next entry of the deepest folder.
     bool next(platform::DirEntry& entry) { return levels_.back().search->next(entry); }
     size_t pathLength() const { return levels_.back().pathLength; }
+    // The deepest folder's descriptor, or -1 when that level holds its entries instead.
+    int deepestFd() const { return levels_.back().search->fd(); }
 
     // Opens the subfolder `name` of the deepest folder as the new deepest level; false when
     // it cannot be listed (a link swapped in, no permission, gone).

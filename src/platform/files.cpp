@@ -31,13 +31,26 @@ int UniqueFd::release() {
     return fd;
 }
 
-UniqueFd openHostForRead(const std::filesystem::path& host) {
-    // O_NONBLOCK: opening a FIFO must never wait for a writer.
-    UniqueFd fd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+namespace {
+
+// Only a regular file is read: a FIFO, socket or device swapped in for it is not.
+UniqueFd regularOnly(UniqueFd fd) {
     if (!fd.valid()) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
     return fd;
+}
+
+}  // namespace
+
+UniqueFd openHostForRead(const std::filesystem::path& host) {
+    // O_NONBLOCK: opening a FIFO must never wait for a writer.
+    return regularOnly(UniqueFd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+}
+
+UniqueFd openAtForRead(int folder, const std::string& name) {
+    return regularOnly(
+        UniqueFd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
 }
 
 size_t readFull(int fd, void* out, size_t length) {

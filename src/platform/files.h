@@ -78,6 +78,8 @@ class DirSearch {
 // that is not regular after fstat counts as one that cannot be opened (invalid result).
 UniqueFd openForRead(const Prefix& prefix, std::string_view winPath);
 UniqueFd openHostForRead(const std::filesystem::path& host);
+// The same for a name in an open folder: no path to resolve again for each file.
+UniqueFd openAtForRead(int folder, const std::string& name);
 
 // read and write until `length` bytes are through, going on after a signal. readFull gives
 // the bytes read (fewer at the end of the file or on an error); writeAll whether all went.

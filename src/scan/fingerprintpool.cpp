@@ -46,7 +46,10 @@ bool showsProgram(const char* head, size_t n, HeadCheck check) {
 }  // namespace
 
 HeadOutcome fingerprintHostFile(const std::string& host, HeadCheck check, std::string& text) {
-    const platform::UniqueFd fd = platform::openHostForRead(host);
+    return fingerprintOpened(platform::openHostForRead(host), check, text);
+}
+
+HeadOutcome fingerprintOpened(const platform::UniqueFd& fd, HeadCheck check, std::string& text) {
     if (!fd.valid()) return HeadOutcome::NotOpened;
     std::array<char, kFingerprintBytes + 1> buffer;  // fingerprintOfHead ends the text
     ssize_t n;
@@ -107,7 +110,12 @@ bool FingerprintPool::claim(uint64_t& seq) {
 void FingerprintPool::run(uint64_t seq) {
     Slot& s = slot(seq);
     FingerprintJob& job = s.job;
-    if (!s.dropped) job.outcome = fingerprintHostFile(job.host, job.check, job.fingerprint);
+    if (!s.dropped) {
+        job.outcome = job.folder ? fingerprintOpened(platform::openAtForRead(job.folder->get(),
+                                                                             job.name),
+                                                     job.check, job.fingerprint)
+                                 : fingerprintHostFile(job.host, job.check, job.fingerprint);
+    }
     s.done.store(true, std::memory_order_seq_cst);
     // The scanning thread sleeps only on the job it needs; tell it when that one is done.
     if (awaited_.load(std::memory_order_seq_cst) == seq) {
@@ -196,11 +204,16 @@ void FingerprintPool::deliverOldest() {
             awaited_.store(~uint64_t{0}, std::memory_order_relaxed);
         }
     }
-    // Delivered even when the receiver throws: the job is gone either way.
+    // Delivered even when the receiver throws: the job is gone either way, and its folder
+    // is let go.
     struct Advance {
         uint64_t& delivered;
-        ~Advance() { ++delivered; }
-    } advance{delivered_};
+        FingerprintJob& job;
+        ~Advance() {
+            ++delivered;
+            job.folder.reset();
+        }
+    } advance{delivered_, s.job};
     if (!s.dropped) deliver_(s.job);
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "scan/fingerprint.h"
 
 namespace velmora {
@@ -35,10 +36,16 @@ enum class HeadOutcome : uint8_t { Fingerprinted, NotOpened, NothingRead, NoProg
 // Opens the host file, reads its head with one call, applies the check and fingerprints it.
 // Runs on any thread.
 HeadOutcome fingerprintHostFile(const std::string& host, HeadCheck check, std::string& text);
+// The same for a file opened already (invalid: it could not be).
+HeadOutcome fingerprintOpened(const platform::UniqueFd& fd, HeadCheck check, std::string& text);
 
 struct FingerprintJob {
     std::string path;  // the Windows path, as the walk named it
-    std::string host;  // the file on the host
+    // The file on the host: `name` in the open `folder` when there is one (no path to
+    // resolve again), else the path `host`.
+    std::shared_ptr<const platform::UniqueFd> folder;
+    std::string name;
+    std::string host;
     HeadCheck check = HeadCheck::Always;
     HeadOutcome outcome = HeadOutcome::NothingRead;
     std::string fingerprint;  // 32 hexadecimal digits when Fingerprinted

@@ -2,6 +2,8 @@
 // results looked up and reported on this thread in the walk's order, and whatever else the
 // walk tells held back behind the files met before it.
 
+#include <fcntl.h>
+
 #include <utility>
 
 #include "components/fileiterator.h"
@@ -12,7 +14,23 @@ namespace velmora {
 void ScanEngine::submitPooled(const std::string& path) {
     const HeadCheck check = std::exchange(pendingCheck_, HeadCheck::Always);
     FingerprintJob& job = walkPool_->next();
-    if (!cachedHostInto(path, job.host)) {
+    const size_t slash = path.rfind('\\');
+    const int listed = slash == std::string::npos
+                           ? -1
+                           : FileIterator->CurrentFolderFd(std::string_view(path).substr(0, slash));
+    if (listed >= 0) {
+        // One duplicate of the folder's descriptor serves all its files, however long the
+        // workers take over them after the walk has moved on.
+        if (!listedFolder_ || listedFolderSerial_ != FileIterator->FolderSerial()) {
+            listedFolder_ = std::make_shared<const platform::UniqueFd>(
+                ::fcntl(listed, F_DUPFD_CLOEXEC, 0));
+            listedFolderSerial_ = FileIterator->FolderSerial();
+        }
+    }
+    if (listed >= 0 && listedFolder_->valid()) {
+        job.folder = listedFolder_;
+        job.name.assign(path, slash + 1);
+    } else if (!cachedHostInto(path, job.host)) {
         settlePending();
         scanChecked(path, check);
         return;
@@ -73,6 +91,7 @@ void ScanEngine::runScanWalk() {
 
 void ScanEngine::endPooledWalk(bool quietly) {
     FingerprintPool& pool = *std::exchange(walkPool_, nullptr);
+    listedFolder_.reset();
     // A stop ends the scan within one file: what no worker has begun is left alone.
     if (cancelled) pool.dropUnstarted();
     if (!quietly) {

@@ -172,6 +172,9 @@ class ScanEngine {
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
     std::unique_ptr<FingerprintPool> pool_;
     FingerprintPool* walkPool_ = nullptr;  // set while a pooled walk runs
+    // The folder the walk lists, shared by the jobs of its files.
+    std::shared_ptr<const platform::UniqueFd> listedFolder_;
+    uint64_t listedFolderSerial_ = 0;
     HeadCheck pendingCheck_ = HeadCheck::Always;  // the filter's word on the file it passed
     uint32_t lastTick_ = 0;
 };

@@ -109,12 +109,18 @@ TEST_F(FileIteratorTest, TheHostFolderOfEveryFileIsTheOneListed) {
         std::string relative = name.substr(3);
         std::replace(relative.begin(), relative.end(), '\\', '/');
         EXPECT_EQ(test::readHostFile(fs::path(*host) / name.substr(slash + 1)), relative);
+        const int folder = it.CurrentFolderFd(std::string_view(name).substr(0, slash));
+        const platform::UniqueFd fd = platform::openAtForRead(folder, name.substr(slash + 1));
+        char head[64] = {};
+        ASSERT_GT(::read(fd.get(), head, sizeof head), 0) << name;
+        EXPECT_EQ(std::string(head), relative);
         EXPECT_EQ(it.CurrentHostFolder("D:\\elsewhere"), nullptr);
         ++checked;
     };
     it.Execute();
     EXPECT_EQ(checked, 4);
     EXPECT_EQ(it.CurrentHostFolder("D:"), nullptr);  // only while the walk runs
+    EXPECT_EQ(it.CurrentFolderFd("D:"), -1);
 }
 
 TEST_F(FileIteratorTest, RootWithOrWithoutBackslashGivesTheSameNames) {
