@@ -94,17 +94,18 @@ void ScanEngine::endPooledWalk(bool quietly) {
     listedFolder_.reset();
     // A stop ends the scan within one file: what no worker has begun is left alone.
     if (cancelled) pool.dropUnstarted();
-    if (!quietly) {
+    try {
         pool.drain();
-        return;
-    }
-    // The walk already failed: its error is the one passed on, and the pool is left empty
-    // for the next walk whatever its receivers throw.
-    while (!pool.empty()) {
-        try {
-            pool.drain();
-        } catch (...) {
+    } catch (...) {
+        // Whatever its receivers throw, the pool is left empty: nothing of this walk may
+        // surface in the next. The first error is passed on, unless the walk failed first.
+        while (!pool.empty()) {
+            try {
+                pool.drain();
+            } catch (...) {
+            }
         }
+        if (!quietly) throw;
     }
 }
 

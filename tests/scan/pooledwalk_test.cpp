@@ -253,5 +253,26 @@ TEST(FingerprintPoolTest, AStopDropsWhatNoWorkerBegan) {
     EXPECT_EQ(delivered, before + 1);
 }
 
+TEST(FingerprintPoolTest, AReceiverThatThrowsLeavesTheRestInOrder) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "f";
+    writeHostFile(file, "MZ");
+    std::vector<std::string> delivered;
+    FingerprintPool pool(2, [&](FingerprintJob& job) {
+        if (job.path == "3") throw std::runtime_error("receiver failed");
+        delivered.push_back(job.path);
+    });
+    for (int i = 0; i < 6; ++i) {
+        FingerprintJob& job = pool.next();
+        job.path = std::to_string(i);
+        job.host = file.string();
+        pool.submit();
+    }
+    EXPECT_THROW(pool.drain(), std::runtime_error);
+    pool.drain();
+    EXPECT_TRUE(pool.empty());
+    EXPECT_EQ(delivered, (std::vector<std::string>{"0", "1", "2", "4", "5"}));
+}
+
 }  // namespace
 }  // namespace velmora::test
