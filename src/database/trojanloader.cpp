@@ -62,7 +62,10 @@ class Loader {
         trojan.name = fieldText(db, "name", scratch_);
         trojan.description = fieldText(db, "description", scratch_);
         size_t leftOut = 0;
-        forEachPiece(fieldText(db, "fingerprints", scratch_), kLineBreak, false,
+        const std::string_view fingerprints = fieldText(db, "fingerprints", scratch_);
+        // A slot is 32 digits and a line break: room for them all at once, not by doubling.
+        trojan.fingerprints.reserve(std::min(kMaxFingerprints, fingerprints.size() / 34 + 1));
+        forEachPiece(fingerprints, kLineBreak, false,
                      [&](std::string_view line) {
                          if (trojan.fingerprints.size() < kMaxFingerprints)
                              trojan.fingerprints.push_back(line);
