@@ -155,6 +155,11 @@ void TFileIterator::ReportFile(std::string& path, const platform::DirEntry& entr
     size_t length = path.size();
     walkFolderLength_ = length;
     path.append("\\").append(entry.name);
+    // Known only while this file is handed over: `path` names its folder then.
+    struct Handed {
+        size_t& length;
+        ~Handed() { length = std::string::npos; }
+    } handed{walkFolderLength_};
     DoAddFileQuery(path, info, canAdd);
     if (canAdd) DoAddFile(path, info);
     path.resize(length);

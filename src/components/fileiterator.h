@@ -89,9 +89,9 @@ class TFileIterator {
     // While running: the walk ends before its next directory entry. Otherwise nothing.
     void Stop();
     bool IsIdle() const { return state_ == TFileIteratorState::Idle; }
-    // While a walk runs: the host path of the folder being listed when `folder` (a Windows
-    // path without its closing backslash) names it, else null. Its owner then need not look
-    // the folder up again, and gets the folder the walk really lists.
+    // While a file of the walk is handed over: the host path of its folder when `folder` (a
+    // Windows path without its closing backslash) names that folder, else null. Its owner
+    // then need not look the folder up again, and gets the folder the walk really lists.
     const std::string* CurrentHostFolder(std::string_view folder) const {
         return isCurrentFolder(folder) ? &walkHost_ : nullptr;
     }
@@ -123,7 +123,7 @@ class TFileIterator {
     TFileIteratorState state_ = TFileIteratorState::Idle;
     // The walk's Windows folder and its host path, with the host path's length per level.
     const std::string* walkPath_ = nullptr;
-    size_t walkFolderLength_ = 0;  // of the folder in *walkPath_, which may name a file
+    size_t walkFolderLength_ = std::string::npos;  // of the file's folder in *walkPath_
     const FolderStack* walkStack_ = nullptr;
     uint64_t walkFolderSerial_ = 0;
     std::string walkHost_;

@@ -117,6 +117,10 @@ TEST_F(FileIteratorTest, TheHostFolderOfEveryFileIsTheOneListed) {
         EXPECT_EQ(it.CurrentHostFolder("D:\\elsewhere"), nullptr);
         ++checked;
     };
+    // Between files it names none: a folder is only known while its file is handed over.
+    it.OnNewDirectory = [&](const std::string& path) {
+        EXPECT_EQ(it.CurrentHostFolder(path), nullptr) << path;
+    };
     it.Execute();
     EXPECT_EQ(checked, 4);
     EXPECT_EQ(it.CurrentHostFolder("D:"), nullptr);  // only while the walk runs
