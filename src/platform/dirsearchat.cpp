@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace velmora::platform {
@@ -12,24 +15,45 @@ namespace velmora::platform {
 DirSearchAt::DirSearchAt(int parentFd, const std::string& name, bool followLink, bool details)
     : details_(details) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    int fd = ::openat(parentFd, name.c_str(), flags);
-    if (fd < 0) return;
+    UniqueFd fd(::openat(parentFd, name.c_str(), flags));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(dir_ = ::fdopendir(fd))) {
-        ::close(fd);
-        return;
-    }
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return;
+    fd_ = std::move(fd);
     opened_ = true;
     device_ = st.st_dev;
     inode_ = st.st_ino;
 }
 
-DirSearchAt::~DirSearchAt() {
-    if (dir_) ::closedir(dir_);
-}
+DirSearchAt::~DirSearchAt() = default;
 
 int DirSearchAt::fd() const {
-    return dir_ ? ::dirfd(dir_) : -1;
+    return fd_.valid() ? fd_.get() : -1;
+}
+
+// The folder's entries straight from getdents64, as readdir reads them: without a DIR
+// stream, which costs two more system calls per folder to set up, and a walk opens every one.
+bool DirSearchAt::nextRaw(const char*& name, unsigned char& type) {
+    for (;;) {
+        if (pos_ < end_) {
+            const char* record = buffer_.get() + pos_;
+            unsigned short length = 0;
+            std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+            if (length == 0 || length > end_ - pos_) return false;  // never from a sound kernel
+            pos_ += length;
+            type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
+            name = record + offsetof(struct dirent64, d_name);
+            return true;
+        }
+        if (!fd_.valid()) return false;
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kListingBytes);
+        ssize_t got;
+        do {
+            got = ::getdents64(fd_.get(), buffer_.get(), kListingBytes);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) return false;
+        pos_ = 0;
+        end_ = static_cast<size_t>(got);
+    }
 }
 
 bool DirSearchAt::next(DirEntry& entry) {
@@ -38,22 +62,25 @@ bool DirSearchAt::next(DirEntry& entry) {
         pending_.pop_front();
         return true;
     }
-    return dir_ && readEntry(entry);
+    return fd_.valid() && readEntry(entry);
 }
 
 void DirSearchAt::detach() {
-    if (!dir_) return;
+    if (!fd_.valid()) return;
     DirEntry entry;
     while (readEntry(entry)) pending_.push_back(std::move(entry));
-    ::closedir(dir_);
-    dir_ = nullptr;
+    fd_ = UniqueFd();
+    buffer_.reset();
+    pos_ = end_ = 0;
 }
 
 bool DirSearchAt::readEntry(DirEntry& entry) {
-    while (const dirent* found = ::readdir(dir_)) {
-        std::string_view name(found->d_name);
+    const char* found = nullptr;
+    unsigned char type = DT_UNKNOWN;
+    while (nextRaw(found, type)) {
+        std::string_view name(found);
         if (name == "." || name == "..") continue;
-        if (!details_ && found->d_type == DT_REG) {
+        if (!details_ && type == DT_REG) {
             entry.name.assign(name);
             entry.attr = kAttrArchive;
             entry.size = 0;
@@ -61,7 +88,7 @@ bool DirSearchAt::readEntry(DirEntry& entry) {
             return true;
         }
         struct stat st {};
-        if (!statEntry(found->d_name, found->d_type, st)) continue;
+        if (!statEntry(found, type, st)) continue;
         entry.name.assign(name);
         bool folder = S_ISDIR(st.st_mode);
         entry.attr = folder ? kAttrDirectory : kAttrArchive;
@@ -76,7 +103,7 @@ bool DirSearchAt::readEntry(DirEntry& entry) {
 // Regular files and folders only; a link counts only when it names a regular file, so folder
 // links are never entered and special files never opened.
 bool DirSearchAt::statEntry(const char* name, unsigned char type, struct stat& st) {
-    int fd = ::dirfd(dir_);
+    int fd = fd_.get();
     if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) return false;
     if (type != DT_LNK) {
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +45,16 @@ class DirSearchAt {
 
   private:
     bool readEntry(DirEntry& entry);
+    bool nextRaw(const char*& name, unsigned char& type);
     bool statEntry(const char* name, unsigned char type, struct stat& st);
     bool isPseudoMount(dev_t entryDevice);
 
-    DIR* dir_ = nullptr;
+    // What one getdents64 call may fill: as much as a DIR stream reads at a time.
+    static constexpr size_t kListingBytes = 32768;
+    UniqueFd fd_;
+    std::unique_ptr<char[]> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
     bool opened_ = false;
     bool details_ = true;
     dev_t device_ = 0;
