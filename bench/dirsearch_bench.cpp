@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "environment/paths.h"
+#include "environment/prefix.h"
 #include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/prefix.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::platform;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "components/fileiterator.h"
+#include "environment/prefix.h"
 #include "platform/files.h"
-#include "platform/prefix.h"
 
 namespace fs = std::filesystem;
 using velmora::TFileInfo;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/atomicfile.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/inifile.h"
+#include "environment/inifile.h"
 
 using velmora::platform::getProfileString;
 using velmora::platform::writeProfileString;

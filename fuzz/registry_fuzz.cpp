@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/regformat.h"
-#include "platform/registry.h"
+#include "registry/regformat.h"
+#include "registry/registry.h"
 
 using velmora::platform::RegistryFile;
 using velmora::platform::RegValue;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/drives.h"
-#include "platform/paths.h"
+#include "environment/drives.h"
+#include "environment/paths.h"
 
 namespace velmora {
 

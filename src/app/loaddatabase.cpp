@@ -2,8 +2,9 @@
 
 #include "app/program.h"
 #include "database/trojanloader.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "qdb/qdbitem.h"
 
 namespace velmora {

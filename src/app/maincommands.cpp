@@ -4,7 +4,8 @@
 #include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
-#include "platform/paths.h"
+#include "environment/paths.h"
+#include "environment/startprogram.h"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
+#include "environment/paths.h"
 #include "log/logmaintenance.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

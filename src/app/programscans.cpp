@@ -7,6 +7,7 @@
 #include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
+#include "environment/startprogram.h"
 #include "platform/files.h"
 
 namespace velmora {

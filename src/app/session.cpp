@@ -11,11 +11,11 @@
 
 #include "app/program.h"
 #include "app/windowssession.h"
-#include "platform/paths.h"
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "environment/paths.h"
+#include "environment/prefix.h"
 #include "platform/system.h"
 #include "qdb/dbpassword.h"
+#include "registry/registry.h"
 #include "ui/headlessui.h"
 
 namespace velmora {

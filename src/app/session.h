@@ -7,7 +7,7 @@
 
 #include "app/commandline.h"
 #include "app/windowssession.h"
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora {
 

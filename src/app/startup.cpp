@@ -6,10 +6,12 @@
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "components/systeminfo.h"
-#include "platform/drives.h"
-#include "platform/leftovers.h"
-#include "platform/paths.h"
-#include "platform/prefix.h"
+#include "environment/drives.h"
+#include "environment/leftovers.h"
+#include "environment/paths.h"
+#include "environment/prefix.h"
+#include "environment/startprogram.h"
+#include "environment/windowsfiles.h"
 
 namespace velmora {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/hiveregistry.h"
-#include "platform/paths.h"
-#include "platform/windowsinstallation.h"
+#include "environment/paths.h"
+#include "environment/windowsinstallation.h"
+#include "registry/hiveregistry.h"
 #include "settings/options.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "environment/prefix.h"
+#include "registry/registry.h"
 
 namespace velmora {
 

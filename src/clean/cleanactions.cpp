@@ -4,9 +4,10 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
+#include "environment/linksafe.h"
+#include "environment/windowsfiles.h"
+#include "environment/wineinstall.h"
 #include "platform/files.h"
-#include "platform/linksafe.h"
-#include "platform/wineinstall.h"
 
 namespace velmora {
 

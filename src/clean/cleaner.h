@@ -14,9 +14,9 @@
 #include "clean/cleanobserver.h"
 #include "clean/undorecord.h"
 #include "database/trojantable.h"
+#include "environment/prefix.h"
 #include "log/sessionlog.h"
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/options.h"
 
 namespace velmora {

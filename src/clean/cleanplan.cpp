@@ -4,11 +4,11 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
+#include "environment/inifile.h"
+#include "environment/linksafe.h"
+#include "environment/paths.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/inifile.h"
-#include "platform/linksafe.h"
-#include "platform/paths.h"
 #include "platform/textlines.h"
 
 namespace velmora {

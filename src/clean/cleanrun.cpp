@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "clean/cleaner.h"
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 namespace velmora {
 

@@ -8,10 +8,11 @@
 
 #include "clean/cleanjournal.h"
 #include "clean/undorecord.h"
+#include "environment/linksafe.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/linksafe.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

@@ -5,13 +5,14 @@
 
 #include "clean/cleaner.h"
 #include "components/systeminfo.h"
+#include "environment/inifile.h"
+#include "environment/linksafe.h"
+#include "environment/paths.h"
+#include "environment/restartremoval.h"
+#include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/inifile.h"
-#include "platform/linksafe.h"
 #include "platform/ownership.h"
-#include "platform/paths.h"
-#include "platform/restartremoval.h"
 #include "platform/textlines.h"
 
 namespace velmora {

@@ -9,9 +9,10 @@
 #include <ctime>
 #include <sstream>
 
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "environment/prefix.h"
+#include "registry/registry.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "components/drivelist.h"
 
-#include "platform/drives.h"
+#include "environment/drives.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "components/droppedfiles.h"
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 namespace velmora {
 

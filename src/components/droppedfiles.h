@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora {
 

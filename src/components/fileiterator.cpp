@@ -1,8 +1,8 @@
 #include "components/fileiterator.h"
 
 #include "components/folderstack.h"
+#include "environment/paths.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

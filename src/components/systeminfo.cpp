@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 #include "platform/system.h"
+#include "registry/windowsversion.h"
 
 namespace velmora {
 

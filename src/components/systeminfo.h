@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora::platform {
 

@@ -1,7 +1,7 @@
 // Profile (INI) files, read and changed in place: a change rewrites one line or adds lines, and
 // every other byte of the file stays as it was.
 
-#include "platform/inifile.h"
+#include "environment/inifile.h"
 
 #include <fcntl.h>
 

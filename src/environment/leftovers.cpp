@@ -1,4 +1,4 @@
-#include "platform/leftovers.h"
+#include "environment/leftovers.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "environment/prefix.h"
 #include "platform/files.h"
-#include "platform/prefix.h"
 
 namespace velmora::platform {
 

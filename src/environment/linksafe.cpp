@@ -1,4 +1,4 @@
-#include "platform/linksafe.h"
+#include "environment/linksafe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "environment/paths.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace velmora::platform {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora::platform {
 

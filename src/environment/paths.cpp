@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/drives.h"
+#include "environment/drives.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "environment/prefixlayout.h"
 #include "platform/files.h"
-#include "platform/prefixlayout.h"
 
 namespace fs = std::filesystem;
 

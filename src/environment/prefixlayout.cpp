@@ -1,4 +1,4 @@
-#include "platform/prefixlayout.h"
+#include "environment/prefixlayout.h"
 
 #include <cstdio>
 #include <initializer_list>

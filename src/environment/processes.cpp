@@ -1,4 +1,4 @@
-#include "platform/processes.h"
+#include "environment/processes.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 namespace velmora::platform {
 

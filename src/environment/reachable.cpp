@@ -1,4 +1,4 @@
-#include "platform/reachable.h"
+#include "environment/reachable.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 namespace velmora::platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/restartremoval.h"
+#include "environment/restartremoval.h"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 namespace velmora::platform {
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "environment/paths.h"
+#include "environment/startprogram.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/system.h"
 
 extern char** environ;

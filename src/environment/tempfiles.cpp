@@ -9,8 +9,8 @@
 #include <set>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -48,40 +48,6 @@ std::string tempName(std::string_view prefix3, uint16_t unique) {
     std::string name(prefix3.substr(0, 3));
     for (int shift = 12; shift >= 0; shift -= 4) name.push_back(kHex[(unique >> shift) & 0xF]);
     return name + ".TMP";
-}
-
-bool removeEntries(int dirFd);
-
-// Removes one entry of the folder open as dirFd; a folder is emptied first.
-bool removeEntry(int dirFd, const char* name) {
-    if (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
-    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES && ::fchmodat(dirFd, name, S_IRWXU, 0) == 0)
-        fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool emptied = removeEntries(fd);  // takes ownership of fd
-    return emptied && (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
-}
-
-// Removes everything in the folder open as dirFd and closes it.
-bool removeEntries(int dirFd) {
-    struct stat st {};
-    if (::fstat(dirFd, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return false;
-    }
-    bool ok = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        ok = removeEntry(::dirfd(dir), entry->d_name) && ok;
-    }
-    ::closedir(dir);
-    return ok;
 }
 
 }  // namespace
@@ -126,21 +92,6 @@ std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view
 bool createFolderExclusive(const Prefix& prefix, std::string_view winPath) {
     auto host = hostPath(prefix, winPath);
     return host && ::mkdir(host->c_str(), 0777) == 0;
-}
-
-bool removeHostTree(const fs::path& host) {
-    fs::path path = host.lexically_normal();
-    if (!path.has_filename()) path = path.parent_path();
-    // "/" and names ending in "." or ".." name no entry of their own to remove.
-    if (!path.has_filename() || path.filename() == "." || path.filename() == "..") return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0) return false;
-    removeEntry(parentFd, path.filename().c_str());
-    ::close(parentFd);
-    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool removeTree(const Prefix& prefix, std::string_view winPath) {

@@ -1,4 +1,4 @@
-#include "platform/windowsinstallation.h"
+#include "environment/windowsinstallation.h"
 
 #include <dirent.h>
 #include <fcntl.h>

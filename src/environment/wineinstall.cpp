@@ -1,4 +1,4 @@
-#include "platform/wineinstall.h"
+#include "environment/wineinstall.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 namespace velmora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/wineserver.h"
+#include "environment/wineserver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 
 #include "app/program.h"
+#include "environment/paths.h"
 #include "gui/addignore.h"
 #include "gui/editignore.h"
-#include "platform/paths.h"
 
 namespace velmora::gui {
 

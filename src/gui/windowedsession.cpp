@@ -14,8 +14,8 @@
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/trojanlistdialog.h"
-#include "platform/registry.h"
 #include "platform/system.h"
+#include "registry/registry.h"
 
 namespace velmora::gui {
 

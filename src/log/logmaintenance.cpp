@@ -4,9 +4,9 @@
 
 #include <numeric>
 
+#include "environment/paths.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/textlines.h"
 
 namespace velmora {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "environment/paths.h"
 #include "log/logtext.h"
 #include "platform/files.h"
 #include "platform/localetime.h"
 #include "platform/ownership.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 #include "settings/options.h"
 
 namespace velmora {

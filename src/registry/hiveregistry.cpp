@@ -3,7 +3,7 @@
 // a lock, first in memory, then the hive is backed up (once) and replaced by the committed
 // copy.
 
-#include "platform/hiveregistry.h"
+#include "registry/hiveregistry.h"
 
 #include <fcntl.h>
 #include <hivex.h>
@@ -18,7 +18,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/files.h"
-#include "platform/regformat.h"
+#include "registry/regformat.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registrybackend.h"
+#include "registry/registrybackend.h"
 
 namespace velmora::platform {
 

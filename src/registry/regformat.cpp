@@ -1,4 +1,4 @@
-#include "platform/regformat.h"
+#include "registry/regformat.h"
 
 #include <cstdio>
 

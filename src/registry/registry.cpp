@@ -2,7 +2,7 @@
 // last parsed while it is unchanged on disk; each change is made under the file's lock on a
 // fresh read and written through a new file.
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <ctime>
 #include <functional>
 
+#include "environment/prefixlayout.h"
+#include "environment/wineserver.h"
 #include "platform/atomicfile.h"
 #include "platform/ownership.h"
-#include "platform/prefixlayout.h"
-#include "platform/registrybackend.h"
-#include "platform/wineserver.h"
+#include "registry/registrybackend.h"
 
 namespace velmora::platform {
 

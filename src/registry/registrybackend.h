@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 namespace velmora::platform {
 

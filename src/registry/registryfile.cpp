@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/regformat.h"
-#include "platform/registry.h"
+#include "registry/regformat.h"
+#include "registry/registry.h"
 
 namespace velmora::platform {
 

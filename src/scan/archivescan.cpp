@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "scan/archivekit.h"
 #include "scan/scanengine.h"
 

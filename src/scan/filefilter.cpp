@@ -4,6 +4,7 @@
 
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
 #include "scan/scanengine.h"
 
@@ -55,9 +56,9 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
         const size_t slash = lower.rfind('\\');
         const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
         const size_t dot = lower.rfind('.');
-        const std::string_view extension =
-            dot == std::string_view::npos || dot < nameStart ? std::string_view()
-                                                             : lower.substr(dot);
+        const std::string_view extension = dot == std::string_view::npos || dot < nameStart
+                                               ? std::string_view()
+                                               : lower.substr(dot);
         const std::string_view name = lower.substr(nameStart);
         const std::string_view folder = lower.substr(0, nameStart);
 

@@ -1,6 +1,7 @@
 // Running processes: each program file is fingerprinted; a trojan's process is asked to close.
 
 #include "components/systeminfo.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
 #include "scan/processlist.h"
 #include "scan/scanengine.h"

@@ -4,8 +4,9 @@
 #include <cstdio>
 
 #include "components/fileiterator.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "scan/scanengine.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 #include "scan/processlist.h"
 
-#include "platform/paths.h"
-#include "platform/processes.h"
+#include "environment/paths.h"
+#include "environment/processes.h"
 
 namespace velmora {
 

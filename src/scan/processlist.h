@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "environment/prefix.h"
 #include "platform/limits.h"
-#include "platform/prefix.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "components/fileiterator.h"
-#include "platform/reachable.h"
+#include "environment/reachable.h"
 #include "scan/scanengine.h"
 
 namespace velmora {

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "database/trojantable.h"
+#include "environment/prefix.h"
+#include "environment/windowsfiles.h"
 #include "log/sessionlog.h"
 #include "platform/files.h"
-#include "platform/prefix.h"
 #include "platform/system.h"
 #include "scan/fingerprintindex.h"
 #include "scan/fingerprintpool.h"

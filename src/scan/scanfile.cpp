@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
 #include "scan/fingerprint.h"
 #include "scan/scanengine.h"

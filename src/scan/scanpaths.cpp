@@ -3,8 +3,9 @@
 // case-insensitive lookup of a Windows path runs once per folder, not once per file.
 
 #include "components/fileiterator.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "scan/scanengine.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/limits.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/strtoint.h"
 
 namespace velmora {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/paths.h"
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "environment/paths.h"
+#include "environment/prefix.h"
+#include "registry/registry.h"
 #include "settings/strtoint.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "settings/windowplacement.h"
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/strtoint.h"
 
 namespace velmora {

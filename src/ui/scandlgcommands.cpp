@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "components/fileiterator.h"
+#include "environment/paths.h"
+#include "environment/startprogram.h"
 #include "platform/atomicfile.h"
-#include "platform/paths.h"
 
 namespace velmora {
 

@@ -10,8 +10,8 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleanobserver.h"
+#include "environment/prefix.h"
 #include "log/sessionlog.h"
-#include "platform/prefix.h"
 #include "scan/scanengine.h"
 #include "scan/scanobserver.h"
 #include "settings/options.h"

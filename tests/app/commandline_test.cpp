@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commandline.h"
-#include "platform/paths.h"
+#include "environment/paths.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {

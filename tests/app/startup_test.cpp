@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/leftovers.h"
+#include "environment/leftovers.h"
 #include "support/programfixture.h"
 
 namespace velmora::test {

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 #include "support/testhive.h"
 #include "support/testprefix.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "environment/paths.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "support/cleanfixture.h"
 
 namespace velmora::test {

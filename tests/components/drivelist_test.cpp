@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/drives.h"
+#include "environment/drives.h"
 #include "support/testprefix.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "support/testprefix.h"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 
 #include "dialogfixture.h"
 #include "gui/optionsdialog.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/optionsdlgmodel.h"
 
 namespace velmora::test {

@@ -12,7 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/registry.h"
+#include "environment/startprogram.h"
+#include "registry/registry.h"
 #include "support/registrydump.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"

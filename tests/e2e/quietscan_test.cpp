@@ -7,7 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/options.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"

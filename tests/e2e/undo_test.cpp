@@ -10,7 +10,7 @@
 #include <map>
 
 #include "clean/undorecord.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "support/cleanfixture.h"
 #include "support/registrydump.h"
 #include "support/runprogram.h"

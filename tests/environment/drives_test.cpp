@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "environment/drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>

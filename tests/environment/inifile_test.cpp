@@ -1,7 +1,7 @@
 // Profile (INI) files: reading as the profile functions do, and writing that changes only the
 // line asked for, on Wine's own win.ini and system.ini and on files with odd endings.
 
-#include "platform/inifile.h"
+#include "environment/inifile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

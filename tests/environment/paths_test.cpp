@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "environment/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "platform/drives.h"
+#include "environment/drives.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;

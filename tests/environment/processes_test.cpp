@@ -1,4 +1,4 @@
-#include "platform/processes.h"
+#include "environment/processes.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "environment/paths.h"
 #include "platform/system.h"
 #include "support/testprefix.h"
 

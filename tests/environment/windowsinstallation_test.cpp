@@ -1,6 +1,6 @@
 // Finding a Windows installation's folders, hives and user on a partition's root.
 
-#include "platform/windowsinstallation.h"
+#include "environment/windowsinstallation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/wineinstall.h"
+#include "environment/wineinstall.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "platform/prefix.h"
+#include "environment/prefix.h"
 #include "platform/textlines.h"
 #include "settings/options.h"
 

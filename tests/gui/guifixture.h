@@ -11,8 +11,8 @@
 #include "app/program.h"
 #include "gui/mainwindow.h"
 #include "gui/qtui.h"
-#include "platform/registry.h"
 #include "platform/system.h"
+#include "registry/registry.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
 

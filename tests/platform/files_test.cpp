@@ -12,8 +12,9 @@
 #include <regex>
 #include <set>
 
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
 #include "platform/mountinfo.h"
-#include "platform/paths.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;

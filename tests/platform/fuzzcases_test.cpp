@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/inifile.h"
+#include "environment/inifile.h"
 #include "platform/mountinfo.h"
 #include "support/tempfolder.h"
 

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/registry.h"
+#include "environment/startprogram.h"
+#include "registry/registry.h"
+#include "registry/windowsversion.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;

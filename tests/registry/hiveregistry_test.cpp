@@ -1,14 +1,14 @@
 // The registry of a Windows installation: hives made by the tests' own generator and filled
 // through hivex, read and changed through the registry's calls.
 
-#include "platform/hiveregistry.h"
+#include "registry/hiveregistry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "platform/restartremoval.h"
+#include "environment/restartremoval.h"
 #include "support/testhive.h"
 #include "support/testprefix.h"
 

@@ -1,7 +1,7 @@
 // The registry files in Wine's text format: Wine's own files read and written back unchanged,
 // changes that touch only their own lines, and the Registry's locking, caching and refusals.
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "environment/wineserver.h"
 #include "platform/atomicfile.h"
-#include "platform/regformat.h"
-#include "platform/wineserver.h"
+#include "registry/regformat.h"
 #include "support/tempfolder.h"
 
 namespace velmora::platform {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/program.h"
+#include "environment/windowsfiles.h"
 #include "scan/archivekit.h"
 #include "scan/fingerprint.h"
 #include "support/testprefix.h"

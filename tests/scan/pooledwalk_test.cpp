@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "app/program.h"
+#include "environment/prefix.h"
 #include "log/logmaintenance.h"
-#include "platform/prefix.h"
 #include "platform/textlines.h"
 #include "scan/fingerprintpool.h"
 #include "settings/options.h"
-#include "support/testdatabase.h"
 #include "support/tempfolder.h"
+#include "support/testdatabase.h"
 #include "support/testprefix.h"
 #include "ui/headlessui.h"
 
@@ -88,7 +88,8 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     const char* extensions[] = {".exe", ".txt", ".dat", ".com", ""};
     int planted = 0;
     for (int f = 0; f < kFolders; ++f) {
-        const std::string folder = "C:\\tree\\d" + std::to_string(f % 4) + "\\f" + std::to_string(f);
+        const std::string folder =
+            "C:\\tree\\d" + std::to_string(f % 4) + "\\f" + std::to_string(f);
         for (int i = 0; i < kFilesPerFolder; ++i) {
             const std::string name = folder + "\\file" + std::to_string(i) + extensions[i % 5];
             const bool trojan = (f * kFilesPerFolder + i) % 43 == 0;
@@ -202,8 +203,12 @@ TEST(FingerprintPoolTest, HeadChecksAndFilesThatCannotBeRead) {
         HeadOutcome outcome;
     } cases[] = {
         {"MZ program", HeadCheck::IfMz, HeadOutcome::Fingerprinted},
-        {"\x7f" "ELF binary", HeadCheck::IfMz, HeadOutcome::NoProgram},
-        {"\x7f" "ELF binary", HeadCheck::IfMzOrElf, HeadOutcome::Fingerprinted},
+        {"\x7f"
+         "ELF binary",
+         HeadCheck::IfMz, HeadOutcome::NoProgram},
+        {"\x7f"
+         "ELF binary",
+         HeadCheck::IfMzOrElf, HeadOutcome::Fingerprinted},
         {"M", HeadCheck::IfMz, HeadOutcome::NoProgram},
         {"plain text", HeadCheck::IfMzOrElf, HeadOutcome::NoProgram},
         {"plain text", HeadCheck::Always, HeadOutcome::Fingerprinted},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "settings/options.h"
 #include "support/testprefix.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {

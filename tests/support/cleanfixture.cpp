@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/wineserver.h"
+#include "environment/wineserver.h"
 
 namespace fs = std::filesystem;
 

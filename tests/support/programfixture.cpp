@@ -1,7 +1,7 @@
 #include "support/programfixture.h"
 
+#include "environment/prefix.h"
 #include "log/logmaintenance.h"
-#include "platform/prefix.h"
 #include "platform/textlines.h"
 
 namespace velmora::test {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/registry.h"
+#include "registry/registry.h"
 #include "support/testprefix.h"
 
 namespace velmora::test {

@@ -1,4 +1,5 @@
 #include "support/runprogram.h"
+#include "environment/startprogram.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "environment/paths.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 

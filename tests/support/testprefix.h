@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/prefix.h"
-#include "platform/registry.h"
+#include "environment/prefix.h"
+#include "registry/registry.h"
 
 namespace velmora::test {
 

@@ -16,12 +16,12 @@
 #include <iostream>
 #include <thread>
 
+#include "environment/paths.h"
+#include "environment/processes.h"
+#include "environment/wineinstall.h"
+#include "environment/wineserver.h"
 #include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/processes.h"
-#include "platform/registry.h"
-#include "platform/wineinstall.h"
-#include "platform/wineserver.h"
+#include "registry/registry.h"
 #include "settings/options.h"
 #include "support/cleanfixture.h"
 #include "support/runprogram.h"

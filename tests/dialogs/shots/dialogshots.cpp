@@ -9,17 +9,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "ui/headlessui.h"
 #include "app/program.h"
-#include "qdb/dbpassword.h"
 #include "gui/addignore.h"
 #include "gui/editignore.h"
 #include "gui/help.h"
 #include "gui/optionsdialog.h"
 #include "gui/trojanlistdialog.h"
-#include "platform/registry.h"
 #include "platform/system.h"
+#include "qdb/dbpassword.h"
+#include "registry/registry.h"
 #include "support/testprefix.h"
+#include "ui/headlessui.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
