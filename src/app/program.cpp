@@ -29,18 +29,7 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
-                     ui_, [this] { Close(); }}),
-      cleanlist(cleaner_.cleanlist),
-      fingerprinttext(scan_.fingerprinttext),
-      scandlg(scanCommands_.scandlg),
-      cancelled(scan_.cancelled),
-      scancount(scan_.scancount),
-      filecount(scan_.filecount),
-      elapsedsecs(scan_.elapsedsecs),
-      filerate(scan_.filerate),
-      ratesum(scan_.ratesum),
-      starttick(scan_.starttick),
-      elapsedEnabled(scan_.elapsedEnabled) {
+                     ui_, [this] { Close(); }}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;
@@ -93,7 +82,7 @@ void Program::FormClose() {
     extensionlist.clear();
     exceptionlist.clear();
     setstatus(true, "Shutting down...");
-    cancelled = true;
+    scan_.cancelled = true;
     scan_.FileIterator->Stop();
     endProgram(0);
 }
@@ -104,7 +93,7 @@ void Program::cleanallbtnClick() {
     commandrunning = true;
     scanCommands_.cleanallbtnClick();
     commandrunning = wasRunning;
-    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 
 }  // namespace velmora

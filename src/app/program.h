@@ -1,6 +1,6 @@
 #pragma once
-// The program object: all state of a Velmora session. It owns the scan engine, the cleaner
-// and the scan dialog's commands, keeps the handler names the windows call, and forwards.
+// The program object: the state of a Velmora session. It owns the parts (options, trojan
+// table, log, scan engine, cleaner, the scan dialog's commands) and hands them out.
 // The windows mirror its models; quiet runs and the tests drive it through a headless UI
 // port.
 
@@ -89,24 +89,12 @@ class Program {
     ScanDlgCommands scanCommands_;
 
   public:
-    // The parts' state under the names the windows and handlers use.
-    tcleanlist& cleanlist;
-    std::string& fingerprinttext;  // the most recent Fingerprint
-    // The scan dialog of the current (or last) scan; a new one for every scan.
-    std::unique_ptr<Tscandlg>& scandlg;
-    // Scan counters, the stop flag and the interval timer `elapsed`.
-    bool& cancelled;
-    long& scancount;
-    long& filecount;
-    long& elapsedsecs;
-    long& filerate;
-    long& ratesum;
-    uint32_t& starttick;
-    bool& elapsedEnabled;
-
     ScanEngine& engine() { return scan_; }
     Cleaner& cleaner() { return cleaner_; }
     ScanDlgCommands& scanCommands() { return scanCommands_; }
+    const ScanEngine& engine() const { return scan_; }
+    const Cleaner& cleaner() const { return cleaner_; }
+    const ScanDlgCommands& scanCommands() const { return scanCommands_; }
 
     // --- start and end ---
     // The start-up sequence; then either the main window is shown, or the command-line scan
@@ -123,8 +111,6 @@ class Program {
 
     void WriteLog(const std::string& text);
     void setstatus(bool isBusy, const std::string& text);
-    // Lets the windows act, and delivers the interval timer's tick when one is due.
-    void processMessages() { scan_.processMessages(); }
 
     // --- the main window's commands (app/maincommands.cpp) ---
     // Toggles the tick of a row of the drive check list.
@@ -148,25 +134,6 @@ class Program {
     void runscan(const std::string& scanletters);
     bool scancommandline();
     void mdDropFilesFilesDroped(const std::vector<std::string>& files);
-    void scanfile(const std::string& path) { scan_.scanfile(path); }
-    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
-        scan_.FileIteratorAddFileQuery(fileName, canAdd);
-    }
-    void elapsedTimer() { scan_.elapsedTimer(); }
-    bool scanarchive(const std::string& path) { return scan_.scanarchive(path); }
-    std::string maketempfolder() { return scan_.maketempfolder(); }
-
-    // --- clean list and cleaning ---
-    void addcleanrecord(int trojanIndex, const std::string& path) {
-        cleaner_.addcleanrecord(trojanIndex, path);
-    }
-    void cleantrojan(const std::string& name) { cleaner_.cleantrojan(name); }
-    bool stripinivalue(const std::string& file, const std::string& section, const std::string& key,
-                       const std::string& text) {
-        return cleaner_.stripinivalue(file, section, key, text);
-    }
-    bool stripstartuplines(const std::string& name) { return cleaner_.stripstartuplines(name); }
-    void deleteatreboot(const std::string& path) { cleaner_.deleteatreboot(path); }
 
     // --- a clean that was stopped (app/unfinishedclean.cpp) ---
     // What an unfinished clean run has left: its record and the instructions not done.
@@ -198,14 +165,9 @@ class Program {
     // -n on the command line: the scan lists what a clean would change and nothing is cleaned.
     bool dryRun = false;
 
-    // --- the scan dialog's commands ---
-    void CancelBtnClick() { scanCommands_.CancelBtnClick(); }
-    void trojansfoundlistClick() { scanCommands_.trojansfoundlistClick(); }
-    void cleanbtnClick() { scanCommands_.cleanbtnClick(); }
+    // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
+    // it runs, Scan, Options, Update and drops are refused.
     void cleanallbtnClick();
-    std::string detailsText() const { return scanCommands_.detailsText(); }
-    // The name handed to the trojan list browser's quick search (empty: none selected).
-    std::string tinfodbbtnClick() const { return scanCommands_.tinfodbbtnClick(); }
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
     const std::string& databasePassword() const { return setup_.databasePassword; }
@@ -219,11 +181,7 @@ class Program {
     // prints what they left.
     void nameUnfinishedClean();
     void handleUnfinishedClean();
-    void newScanDialog(bool show) { scanCommands_.newScanDialog(show); }
     void endNamedScan(bool fillGauge, bool askAlways);
-    void reportProblems(const std::string& logText, const std::string& question, bool ask) {
-        scanCommands_.reportProblems(logText, question, ask);
-    }
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();

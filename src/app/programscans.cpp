@@ -27,11 +27,11 @@ void Program::Collectfiledata1Click() {
     }
     if (scanletters.empty()) return;
     commandrunning = true;
-    cancelled = false;
+    scan_.cancelled = false;
     runscan(scanletters);
-    if (scandlg) scandlg->setstopcaption("&Close");
+    if (scanCommands_.scandlg) scanCommands_.scandlg->setstopcaption("&Close");
     commandrunning = false;
-    if (scandlg) ui_.scanDialogUpdated(*scandlg);
+    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
     ui_.mainWindowChanged();
 }
 
@@ -39,12 +39,12 @@ void Program::runscan(const std::string& scanletters) {
     setstatus(true, "Scanning...");
     WriteLog("Beginning Scan");
     try {
-        newScanDialog(!options.quiet);
+        scanCommands_.newScanDialog(!options.quiet);
         mainwindow.enabled = false;
-        Tscandlg& dlg = *scandlg;
+        Tscandlg& dlg = *scanCommands_.scandlg;
         dlg.progress.position = 0;
         dlg.animating = true;
-        cleanlist.clear();
+        cleaner_.cleanlist.clear();
         scan_.scanDrives(scanletters);
 
         dlg.setstopcaption("&Close");
@@ -58,10 +58,11 @@ void Program::runscan(const std::string& scanletters) {
             dlg.detailsbtnEnabled = true;
         }
         if (dlg.problemsseen) {
-            reportProblems("There were problems encountered while scanning, please see ",
-                           "There were problems detecting during scanning, do you wish to view "
-                           "the problem log?",
-                           true);
+            scanCommands_.reportProblems(
+                "There were problems encountered while scanning, please see ",
+                "There were problems detecting during scanning, do you wish to view "
+                "the problem log?",
+                true);
         }
         if (dryRun) {
             ui_.information(dryRunText());
@@ -69,27 +70,27 @@ void Program::runscan(const std::string& scanletters) {
             cleanallbtnClick();
         }
 
-        const long s = elapsedsecs;
+        const long s = scan_.elapsedsecs;
         char line[128];
         if (s >= 2) {
             std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
-                          scancount, s / 60, s % 60,
-                          static_cast<double>(ratesum) / static_cast<double>(s));
+                          scan_.scancount, s / 60, s % 60,
+                          static_cast<double>(scan_.ratesum) / static_cast<double>(s));
         } else {
             std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
-                          scancount, s / 60, s % 60, scancount);
+                          scan_.scancount, s / 60, s % 60, scan_.scancount);
         }
         setstatus(false, line);
     } catch (...) {
         // A failing scan step ends the scan silently.
-        elapsedEnabled = false;
+        scan_.elapsedEnabled = false;
     }
 }
 
 void Program::endNamedScan(bool fillGauge, bool askAlways) {
-    Tscandlg& dlg = *scandlg;
+    Tscandlg& dlg = *scanCommands_.scandlg;
     dlg.setstopcaption("&Close");
-    elapsedEnabled = false;
+    scan_.elapsedEnabled = false;
     dlg.animating = false;
     if (fillGauge) dlg.progress.position = dlg.progress.max;
     dlg.scanfileinfo = "Scan completed.";
@@ -98,10 +99,11 @@ void Program::endNamedScan(bool fillGauge, bool askAlways) {
         dlg.detailsbtnEnabled = true;
     }
     if (dlg.problemsseen) {
-        reportProblems("There were problems encountered while scanning, please see ",
-                       "There were problems detecting during cleaning, do you wish to view the "
-                       "problem log?",
-                       askAlways || !options.quiet);
+        scanCommands_.reportProblems(
+            "There were problems encountered while scanning, please see ",
+            "There were problems detecting during cleaning, do you wish to view the "
+            "problem log?",
+            askAlways || !options.quiet);
     }
     dlg.timeleft.clear();
     setstatus(false, scan_.namedStatistics());
@@ -126,29 +128,29 @@ bool Program::scancommandline() {
     }
 
     commandrunning = true;
-    cancelled = false;
+    scan_.cancelled = false;
     // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
         mainwindow.visible = true;
         ui_.showMainWindow();
     }
-    newScanDialog(!options.quiet);
+    scanCommands_.newScanDialog(!options.quiet);
     setstatus(true, "Scanning...");
-    filecount = 0;
+    scan_.filecount = 0;
     for (const std::string& arg : args) scan_.countNamed(arg);
-    scandlg->progress.max = filecount;
-    scandlg->progress.position = 0;
-    scandlg->animating = true;
+    scanCommands_.scandlg->progress.max = scan_.filecount;
+    scanCommands_.scandlg->progress.position = 0;
+    scanCommands_.scandlg->animating = true;
     scan_.startElapsed();
-    scancount = 0;
+    scan_.scancount = 0;
     for (const std::string& arg : args) {
         if (!isSwitchArgument(arg)) scan_.scanNamed(arg, true);
     }
     endNamedScan(true, false);
     commandrunning = false;
-    ui_.scanDialogUpdated(*scandlg);
+    ui_.scanDialogUpdated(*scanCommands_.scandlg);
 
-    const bool found = !scandlg->trojansfoundlist.empty();
+    const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
     if (dryRun && found) {
         ui_.information(dryRunText());
         if (options.quiet) Close();
@@ -163,21 +165,21 @@ bool Program::scancommandline() {
 void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     if (commandrunning) return;
     commandrunning = true;
-    cancelled = false;
-    newScanDialog(true);
+    scan_.cancelled = false;
+    scanCommands_.newScanDialog(true);
     setstatus(true, "Scanning...");
-    cleanlist.clear();
-    scandlg->progress.position = 0;
-    scandlg->animating = true;
+    cleaner_.cleanlist.clear();
+    scanCommands_.scandlg->progress.position = 0;
+    scanCommands_.scandlg->animating = true;
     scan_.startElapsed();
-    scancount = 0;
-    filecount = 0;
+    scan_.scancount = 0;
+    scan_.filecount = 0;
     for (const std::string& name : files) scan_.countNamed(name);
-    scandlg->progress.max = filecount;
+    scanCommands_.scandlg->progress.max = scan_.filecount;
     for (const std::string& name : files) scan_.scanNamed(name, false);
     endNamedScan(false, true);
     commandrunning = false;
-    ui_.scanDialogUpdated(*scandlg);
+    ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 
 }  // namespace velmora

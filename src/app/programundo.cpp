@@ -49,7 +49,7 @@ void Program::expireUndoRecords() {
 
 std::string Program::dryRunText() {
     std::string text = "Dry run: a clean would make these changes (nothing was changed):";
-    for (const tcleanlistrec& entry : cleanlist.entry) {
+    for (const tcleanlistrec& entry : cleaner_.cleanlist.entry) {
         text += "\n" + entry.name;
         const std::vector<std::string> changes = cleaner_.plannedChanges(entry);
         if (changes.empty()) text += "\n  (nothing to change)";

@@ -78,7 +78,8 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
 int quietRunStatus(const Program& program, bool pathsReadable) {
     if (program.exitcode != 0) return program.exitcode;
     if (!pathsReadable) return 2;
-    const bool found = program.scandlg && !program.scandlg->trojansfoundlist.empty();
+    const bool found =
+        program.scanCommands().scandlg && !program.scanCommands().scandlg->trojansfoundlist.empty();
     return found ? 1 : 0;
 }
 

@@ -99,7 +99,7 @@ void Program::initTimer() {
         ui_.showSplash();
         splashshown = true;
     }
-    cleanlist.clear();
+    cleaner_.cleanlist.clear();
     trojans.clear();
 
     WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");

@@ -32,11 +32,11 @@ bool Program::finishUnfinishedClean() {
     const auto runs = cleaner_.unfinishedRuns();
     if (runs.empty()) return true;
     // Problems go to a scan dialog's report, as those of any clean do.
-    if (!scandlg) newScanDialog(false);
-    scandlg->problemsseen = false;
+    if (!scanCommands_.scandlg) scanCommands_.newScanDialog(false);
+    scanCommands_.scandlg->problemsseen = false;
     bool all = true;
     for (const auto& folder : runs) all = cleaner_.finishRun(folder) && all;
-    if (scandlg->problemsseen) scanCommands_.reportCleaningProblems(!options.quiet);
+    if (scanCommands_.scandlg->problemsseen) scanCommands_.reportCleaningProblems(!options.quiet);
     return all;
 }
 

@@ -22,13 +22,13 @@
 #include "app/program.h"
 #include "components/droppedfiles.h"
 #include "components/fileiterator.h"
-#include "scan/scanengine.h"
 #include "gui/aboutwindow.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/scandialog.h"
 #include "gui/statuslight.h"
 #include "gui/windowgeometry.h"
+#include "scan/scanengine.h"
 #include "settings/options.h"
 #include "settings/windowplacement.h"
 
@@ -289,7 +289,7 @@ void MainWindow::showFromModel() {
 }
 
 void MainWindow::followScanDialogs() {
-    Tscandlg* current = program_.scandlg.get();
+    Tscandlg* current = program_.scanCommands().scandlg.get();
     if (current && current->visible && !scanDialogs_.count(current)) {
         auto trojanDb = [this](const std::string& name) {
             if (hooks_.trojanDb) hooks_.trojanDb(QApplication::activeWindow(), name);
@@ -445,7 +445,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (ui_.inCoreCall()) {
         // Stop what runs and close once it has returned.
-        program_.cancelled = true;
+        program_.engine().cancelled = true;
         program_.engine().FileIterator->Stop();
         program_.engine().filecounter->Stop();
         if (!closePending_) {

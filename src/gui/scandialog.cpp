@@ -126,7 +126,7 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
 }
 
 bool ScanDialog::isCurrent() const {
-    return program_.scandlg.get() == &model_;
+    return program_.scanCommands().scandlg.get() == &model_;
 }
 
 void ScanDialog::refresh() {
@@ -177,17 +177,17 @@ void ScanDialog::CancelBtnClick() {
         closeForGood();
         return;
     }
-    runCommand([this] { program_.CancelBtnClick(); });
+    runCommand([this] { program_.scanCommands().CancelBtnClick(); });
 }
 
 void ScanDialog::trojansfoundlistClick() {
     model_.selected = trojansfoundlist->currentRow();
     // An earlier scan's clean list is gone: its lines can only be chosen.
-    if (isCurrent()) runCommand([this] { program_.trojansfoundlistClick(); });
+    if (isCurrent()) runCommand([this] { program_.scanCommands().trojansfoundlistClick(); });
 }
 
 void ScanDialog::cleanbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.cleanbtnClick(); });
+    if (isCurrent()) runCommand([this] { program_.scanCommands().cleanbtnClick(); });
 }
 
 void ScanDialog::cleanallbtnClick() {
@@ -203,7 +203,7 @@ void ScanDialog::minbtnClick() {
 void ScanDialog::detailsbtnClick() {
     if (!isCurrent()) return;
     std::string text;
-    ui_.run([&] { text = program_.detailsText(); });
+    ui_.run([&] { text = program_.scanCommands().detailsText(); });
     Tdetails details(qs(text), this);
     ui_.run([&] { details.exec(); });
 }

@@ -77,8 +77,8 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     p.Collectfiledata1Click();
     EXPECT_THAT(logLines(), ::testing::Contains("Scanning Drive E"));
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
-    ASSERT_TRUE(p.scandlg);
-    EXPECT_EQ(p.scandlg->trojansfoundlist, std::vector<std::string>{"Alpha"});
+    ASSERT_TRUE(p.scanCommands().scandlg);
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist, std::vector<std::string>{"Alpha"});
 }
 
 TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
@@ -92,10 +92,10 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     ui.onProcessMessages = [&] {
         if (tried || !p.commandrunning) return;
         tried = true;
-        Tscandlg* running = p.scandlg.get();
+        Tscandlg* running = p.scanCommands().scandlg.get();
         p.mdDropFilesFilesDroped({"D:\\a.exe"});
         p.Collectfiledata1Click();
-        EXPECT_EQ(p.scandlg.get(), running);
+        EXPECT_EQ(p.scanCommands().scandlg.get(), running);
     };
     p.Collectfiledata1Click();
     EXPECT_TRUE(tried);
@@ -103,11 +103,11 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     EXPECT_EQ(ui.scanDialogChanges, 1);
 
     // A new scan leaves the earlier dialog unable to clean or show details.
-    Tscandlg* first = p.scandlg.get();
+    Tscandlg* first = p.scanCommands().scandlg.get();
     ASSERT_TRUE(first->cleanallbtnEnabled);
     ui.onProcessMessages = nullptr;
     p.mdDropFilesFilesDroped({"D:\\a.exe"});
-    EXPECT_NE(p.scandlg.get(), first);
+    EXPECT_NE(p.scanCommands().scandlg.get(), first);
     EXPECT_FALSE(first->cleanbtnEnabled || first->cleanallbtnEnabled || first->detailsbtnEnabled);
 }
 

@@ -73,7 +73,7 @@ TEST_F(CleanJournalTest, AFinishedRunLeavesNoJournal) {
     prepare();
     env.writeFile("C:\\windows\\foo.exe", "MZ");
     addEntry("Foo", {fileItem("C:\\windows\\foo.exe")});
-    program->cleantrojan("Foo");
+    program->cleaner().cleantrojan("Foo");
     EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
     EXPECT_TRUE(journals().empty());
     EXPECT_TRUE(program->unfinishedClean().empty());
@@ -94,7 +94,7 @@ TEST_F(CleanJournalTest, AStepLeftUndoneIsFinishedLaterAndDoneStepsAreNotRepeate
     {
         Unchangeable locked(env.host("C:\\locked"));
         if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
-        program->cleantrojan("Foo");
+        program->cleaner().cleantrojan("Foo");
     }
     EXPECT_TRUE(env.exists("C:\\windows\\bar.dat"));
     ASSERT_EQ(journals().size(), 1u);
@@ -125,11 +125,11 @@ TEST_F(CleanJournalTest, NoJournalNoChange) {
     Unchangeable locked(undoFolder());
     if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
 
-    program->cleantrojan("Foo");
+    program->cleaner().cleantrojan("Foo");
 
     EXPECT_TRUE(env.exists("C:\\windows\\foo.exe"));
-    EXPECT_FALSE(program->cleanlist.entry[0].cleaned);
-    EXPECT_EQ(program->scandlg->ProblemReport,
+    EXPECT_FALSE(program->cleaner().cleanlist.entry[0].cleaned);
+    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
               (Lines{"Foo", "C:\\Program Files\\Velmora\\Undo",
                      "PROBLEM: Could not write the clean journal.",
                      "SOLUTION: Make the program folder writable, then clean again.", ""}));

@@ -35,7 +35,7 @@ class CleanListTest : public ProgramFixture {
     Program& startWith(std::vector<std::string> cleaners) {
         installDatabase({{"Beta", {"b"}, cleaners}, {"alpha", {"a"}}});
         Program& p = start();
-        p.scandlg = std::make_unique<Tscandlg>();
+        p.scanCommands().scandlg = std::make_unique<Tscandlg>();
         return p;
     }
 };
@@ -43,13 +43,14 @@ class CleanListTest : public ProgramFixture {
 TEST_F(CleanListTest, BuildsConcreteInstructionsAndExtendsOnFurtherFinds) {
     Program& p = startWith({"1,x", "2,x,HKLM\\Run", "3,HKCU\\Software\\Bad", "5,C:\\a,C:\\b",
                             "6,value,HKCR\\key", "9,x"});
-    p.addcleanrecord(0, "C:\\one\\b.exe");
-    p.addcleanrecord(1, "C:\\a.exe");
-    p.addcleanrecord(0, "C:\\two\\c.exe");
+    p.cleaner().addcleanrecord(0, "C:\\one\\b.exe");
+    p.cleaner().addcleanrecord(1, "C:\\a.exe");
+    p.cleaner().addcleanrecord(0, "C:\\two\\c.exe");
 
-    EXPECT_EQ(p.scandlg->trojansfoundlist, (std::vector<std::string>{"alpha", "Beta"}));
-    ASSERT_EQ(p.cleanlist.count(), 2);
-    const tcleanlistrec& beta = p.cleanlist.entry[0];
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist,
+              (std::vector<std::string>{"alpha", "Beta"}));
+    ASSERT_EQ(p.cleaner().cleanlist.count(), 2);
+    const tcleanlistrec& beta = p.cleaner().cleanlist.entry[0];
     ASSERT_EQ(beta.count(), 9);  // six, then kinds 1 to 3 again for the second file
     EXPECT_EQ(beta.cleaners[0].target, "C:\\one\\b.exe");
     EXPECT_EQ(beta.cleaners[1].target, "b.exe");
@@ -69,22 +70,22 @@ TEST_F(CleanListTest, BuildsConcreteInstructionsAndExtendsOnFurtherFinds) {
 
 TEST_F(CleanListTest, NetworkDrivesAreRemoteOnlyByTheirExactLetter) {
     Program& p = startWith({"1,x"});
-    p.addcleanrecord(0, "c:\\lower.exe");
-    p.addcleanrecord(1, "\\\\server\\share\\x.exe");
-    EXPECT_FALSE(p.cleanlist.entry[0].remote);
-    EXPECT_FALSE(p.cleanlist.entry[1].remote);
+    p.cleaner().addcleanrecord(0, "c:\\lower.exe");
+    p.cleaner().addcleanrecord(1, "\\\\server\\share\\x.exe");
+    EXPECT_FALSE(p.cleaner().cleanlist.entry[0].remote);
+    EXPECT_FALSE(p.cleaner().cleanlist.entry[1].remote);
 }
 
 TEST_F(CleanListTest, AFullListLogsTheTrojanItCannotTake) {
     Program& p = startWith({});
     for (int i = 0; i < 501; ++i) {
-        p.cleanlist.entry.emplace_back().name = "filler" + std::to_string(i);
+        p.cleaner().cleanlist.entry.emplace_back().name = "filler" + std::to_string(i);
     }
-    p.addcleanrecord(0, "C:\\b.exe");
-    EXPECT_EQ(p.cleanlist.count(), 501);
-    EXPECT_TRUE(p.scandlg->trojansfoundlist.empty());
+    p.cleaner().addcleanrecord(0, "C:\\b.exe");
+    EXPECT_EQ(p.cleaner().cleanlist.count(), 501);
+    EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
     EXPECT_EQ(logLines().back(), "The clean list is full: Beta is not listed for cleaning.");
-    EXPECT_EQ(p.scandlg->ProblemReport,
+    EXPECT_EQ(p.scanCommands().scandlg->ProblemReport,
               (std::vector<std::string>{
                   "C:\\b.exe", "PROBLEM: The clean list is full: Beta is not listed for cleaning.",
                   "SOLUTION: Clean what was found, then scan again.", ""}));
@@ -130,14 +131,15 @@ TEST_F(CleanListTest, UnsafeCleanersAreRefusedAtLoadAndReportedWhenFound) {
     EXPECT_NE(log.find("The cleaner line \"3,HKLM\\software\\microsoft\" of Beta was refused: it "
                        "removes a registry key that Windows needs."),
               std::string::npos);
-    EXPECT_TRUE(p.scandlg->ProblemReport.empty());
+    EXPECT_TRUE(p.scanCommands().scandlg->ProblemReport.empty());
 
-    p.addcleanrecord(0, "C:\\b.exe");
-    p.addcleanrecord(0, "C:\\c.exe");  // a second find repeats no problem
-    ASSERT_EQ(p.scandlg->ProblemReport.size(), 5 * refused.size());
-    EXPECT_EQ(p.scandlg->ProblemReport[0], "Beta");
-    EXPECT_EQ(p.scandlg->ProblemReport[1], "3,HKCU (it removes a whole registry root)");
-    EXPECT_EQ(p.scandlg->ProblemReport[2],
+    p.cleaner().addcleanrecord(0, "C:\\b.exe");
+    p.cleaner().addcleanrecord(0, "C:\\c.exe");  // a second find repeats no problem
+    ASSERT_EQ(p.scanCommands().scandlg->ProblemReport.size(), 5 * refused.size());
+    EXPECT_EQ(p.scanCommands().scandlg->ProblemReport[0], "Beta");
+    EXPECT_EQ(p.scanCommands().scandlg->ProblemReport[1],
+              "3,HKCU (it removes a whole registry root)");
+    EXPECT_EQ(p.scanCommands().scandlg->ProblemReport[2],
               "PROBLEM: This cleaning instruction of the trojan database was refused as unsafe.");
 }
 

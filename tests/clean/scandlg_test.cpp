@@ -12,43 +12,47 @@ class ScanDialogTest : public ProgramFixture {
     Program& withFinds() {
         installDatabase({{"Beta", {"b"}, {"1,x"}}, {"alpha", {"a"}}});
         Program& p = start();
-        p.scandlg = std::make_unique<Tscandlg>();
-        p.addcleanrecord(0, "C:\\one.exe");
-        p.addcleanrecord(1, "C:\\two.exe");
-        p.addcleanrecord(0, "C:\\three.exe");
+        p.scanCommands().scandlg = std::make_unique<Tscandlg>();
+        p.cleaner().addcleanrecord(0, "C:\\one.exe");
+        p.cleaner().addcleanrecord(1, "C:\\two.exe");
+        p.cleaner().addcleanrecord(0, "C:\\three.exe");
         return p;
     }
 };
 
 TEST_F(ScanDialogTest, FoundListSortsIgnoringCaseAndDetailsFollowDiscovery) {
     Program& p = withFinds();
-    EXPECT_EQ(p.scandlg->trojansfoundlist, (std::vector<std::string>{"alpha", "Beta"}));
-    EXPECT_EQ(p.detailsText(), "Beta\r\n * C:\\one.exe\r\n * C:\\three.exe\r\n\r\nalpha\r\n\r\n");
-    p.cleanlist.entry[0].cleaned = true;
-    EXPECT_EQ(p.detailsText(), "Beta\r\n * Cleaned\r\n\r\nalpha\r\n\r\n");
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist,
+              (std::vector<std::string>{"alpha", "Beta"}));
+    EXPECT_EQ(p.scanCommands().detailsText(),
+              "Beta\r\n * C:\\one.exe\r\n * C:\\three.exe\r\n\r\nalpha\r\n\r\n");
+    p.cleaner().cleanlist.entry[0].cleaned = true;
+    EXPECT_EQ(p.scanCommands().detailsText(), "Beta\r\n * Cleaned\r\n\r\nalpha\r\n\r\n");
 }
 
 TEST_F(ScanDialogTest, ChoosingALineEnablesCleaningOnlyForUncleanedEntries) {
     Program& p = withFinds();
-    p.scandlg->selected = 1;  // Beta
-    p.trojansfoundlistClick();
-    EXPECT_TRUE(p.scandlg->cleanbtnEnabled && p.scandlg->cleanallbtnEnabled);
-    EXPECT_EQ(p.tinfodbbtnClick(), "Beta");
-    p.cleanlist.entry[0].cleaned = true;
-    p.trojansfoundlistClick();
-    EXPECT_FALSE(p.scandlg->cleanbtnEnabled || p.scandlg->cleanallbtnEnabled);
+    p.scanCommands().scandlg->selected = 1;  // Beta
+    p.scanCommands().trojansfoundlistClick();
+    EXPECT_TRUE(p.scanCommands().scandlg->cleanbtnEnabled &&
+                p.scanCommands().scandlg->cleanallbtnEnabled);
+    EXPECT_EQ(p.scanCommands().tinfodbbtnClick(), "Beta");
+    p.cleaner().cleanlist.entry[0].cleaned = true;
+    p.scanCommands().trojansfoundlistClick();
+    EXPECT_FALSE(p.scanCommands().scandlg->cleanbtnEnabled ||
+                 p.scanCommands().scandlg->cleanallbtnEnabled);
 }
 
 TEST_F(ScanDialogTest, StopDuringAScanLogsAndKeepsTheDialog) {
     Program& p = withFinds();
-    p.CancelBtnClick();
-    EXPECT_TRUE(p.cancelled);
+    p.scanCommands().CancelBtnClick();
+    EXPECT_TRUE(p.engine().cancelled);
     EXPECT_EQ(logLines().back(), "Scan Interrupted");
     EXPECT_FALSE(p.closeRequested);
 
-    p.scandlg->setstopcaption("&Close");
+    p.scanCommands().scandlg->setstopcaption("&Close");
     p.mainwindow.enabled = false;
-    p.CancelBtnClick();
+    p.scanCommands().CancelBtnClick();
     EXPECT_TRUE(p.mainwindow.enabled);
     EXPECT_FALSE(p.closeRequested);  // an interactive scan: only the dialog closes
 }
@@ -56,9 +60,9 @@ TEST_F(ScanDialogTest, StopDuringAScanLogsAndKeepsTheDialog) {
 TEST_F(ScanDialogTest, CloseAfterACommandLineScanEndsTheProgram) {
     installDatabase({});
     Program& p = makeProgram({"C:\\nothing"});
-    p.scandlg = std::make_unique<Tscandlg>();
-    p.scandlg->setstopcaption("&Close");
-    p.CancelBtnClick();
+    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
+    p.scanCommands().scandlg->setstopcaption("&Close");
+    p.scanCommands().CancelBtnClick();
     EXPECT_TRUE(p.closeRequested);
 }
 

@@ -32,12 +32,12 @@ TEST_F(UndoRecordTest, AChangeWhoseEntryCannotBeWrittenIsNotMade) {
     {
         Unchangeable locked(record);
         if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
-        program->cleantrojan("Foo");
+        program->cleaner().cleantrojan("Foo");
     }
     program->cleaner().endRun();
 
     EXPECT_TRUE(env.exists("C:\\windows\\foo.exe"));
-    EXPECT_THAT(program->scandlg->ProblemReport,
+    EXPECT_THAT(program->scanCommands().scandlg->ProblemReport,
                 ::testing::IsSupersetOf({"Foo", "C:\\windows\\foo.exe",
                                          "PROBLEM: Could not write the undo record.",
                                          "SOLUTION: Make the program folder writable, then clean "

@@ -2,10 +2,10 @@
 // VELMORA_SHOTS_DIR names a folder (run under a real display, e.g. xvfb-run).
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QPainter>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -24,7 +24,8 @@ namespace {
 class ScreenshotTest : public GuiTest {
   protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("VELMORA_SHOTS_DIR")) GTEST_SKIP() << "no VELMORA_SHOTS_DIR";
+        if (qEnvironmentVariableIsEmpty("VELMORA_SHOTS_DIR"))
+            GTEST_SKIP() << "no VELMORA_SHOTS_DIR";
         folder = qEnvironmentVariable("VELMORA_SHOTS_DIR");
     }
     void shot(QWidget* window, const char* name) {
@@ -60,7 +61,7 @@ TEST_F(ScreenshotTest, EveryWindow) {
     shot(dialog, "scandialog");
     shot(&w, "mainwindow-busy");
 
-    gui::Tdetails details(QString::fromStdString(program->detailsText()));
+    gui::Tdetails details(QString::fromStdString(program->scanCommands().detailsText()));
     shot(&details, "details");
 
     gui::SplashWindow* splash = new gui::SplashWindow();

@@ -201,7 +201,7 @@ class ArchiveScanTest : public test::PrefixTest {
         program.archivepatterns.assign(std::begin(kPatterns), std::end(kPatterns));
         addTrojan("Trojan.One", {fingerprintOf(kTrojanOne)});
         addTrojan("Trojan.Two", {fingerprintOf(kTrojanTwo)});
-        program.scandlg = std::make_unique<Tscandlg>();
+        program.scanCommands().scandlg = std::make_unique<Tscandlg>();
     }
 
     void addTrojan(const std::string& name, std::vector<std::string> fingerprints) {
@@ -214,7 +214,7 @@ class ArchiveScanTest : public test::PrefixTest {
     // Puts the bytes on drive C: and scans them as an archive.
     void scan(const std::string& bytes, const std::string& winPath = kArchive) {
         env.writeFile(winPath, bytes);
-        EXPECT_FALSE(program.scanarchive(winPath));
+        EXPECT_FALSE(program.engine().scanarchive(winPath));
     }
 
     // The session-log lines holding `part`, without their time stamps.
@@ -302,17 +302,18 @@ TEST_P(ArchiveKindTest, TrojanMemberIsReportedUnderTheArchivesPath) {
     EXPECT_EQ(reports(), std::vector<std::string>{"Constructing Cleaner Record for Trojan.One "
                                                   "which was found in C:\\data\\archive.dat"})
         << log.str();
-    ASSERT_EQ(program.cleanlist.count(), 1);
-    EXPECT_EQ(program.cleanlist.entry[0].cleaners[0].target, kArchive);
-    EXPECT_EQ(program.scandlg->trojansfoundlist, std::vector<std::string>{"Trojan.One"});
+    ASSERT_EQ(program.cleaner().cleanlist.count(), 1);
+    EXPECT_EQ(program.cleaner().cleanlist.entry[0].cleaners[0].target, kArchive);
+    EXPECT_EQ(program.scanCommands().scandlg->trojansfoundlist,
+              std::vector<std::string>{"Trojan.One"});
     // setup.exe and lib.dll match the member patterns, readme.txt does not: two
     // members unpacked, each counted once in filecount and twice in scancount.
-    EXPECT_EQ(program.filecount, 2);
-    EXPECT_EQ(program.scancount, 4);
+    EXPECT_EQ(program.engine().filecount, 2);
+    EXPECT_EQ(program.engine().scancount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
-    EXPECT_EQ(program.scandlg->arcfile, "");
-    EXPECT_FALSE(program.scandlg->dprogress.visible);
-    EXPECT_FALSE(program.scandlg->problemsseen);
+    EXPECT_EQ(program.scanCommands().scandlg->arcfile, "");
+    EXPECT_FALSE(program.scanCommands().scandlg->dprogress.visible);
+    EXPECT_FALSE(program.scanCommands().scandlg->problemsseen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKindTest, ::testing::ValuesIn(kKinds), [](const auto& info) {
@@ -330,12 +331,12 @@ TEST_F(ArchiveScanTest, TrojanUnderATextNameIsFoundOnlyWithScanstealth) {
     writeWithLibarchive(file, {{"notes.txt", kTrojanOne}, {"noextension", kTrojanTwo}});
     scan(test::readHostFile(file));
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.filecount, 0);
+    EXPECT_EQ(program.engine().filecount, 0);
 
     program.options.scanstealth = true;
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.filecount, 2);
+    EXPECT_EQ(program.engine().filecount, 2);
     // The member patterns are widened for that one call only.
     EXPECT_EQ(program.archivepatterns.size(), 16u);
 }
@@ -356,8 +357,8 @@ TEST_F(ArchiveScanTest, TarAndUnknownFilesAreNeverUnpacked) {
     scan(test::readHostFile(file));
     scan(kTrojanOne);
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.filecount, 0);
-    EXPECT_FALSE(program.scandlg->dprogress.visible);
+    EXPECT_EQ(program.engine().filecount, 0);
+    EXPECT_FALSE(program.scanCommands().scandlg->dprogress.visible);
 }
 
 // --- unsafe and hostile archives ---
@@ -372,7 +373,7 @@ TEST_F(ArchiveScanTest, MemberPathsAreFlattenedAndNothingIsWrittenOutside) {
                                {"link.exe", "", 0, "/etc/passwd"}});
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.filecount, 4);
+    EXPECT_EQ(program.engine().filecount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
     for (const auto& entry : fs::recursive_directory_iterator(env.base()))
         EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
@@ -418,8 +419,8 @@ TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedAndTheUnreadablePartReported) {
     EXPECT_TRUE(reports().empty());
     EXPECT_TRUE(tempLeftovers().empty());
     // A member that could not be read may be the trojan: the person is told.
-    EXPECT_TRUE(program.scandlg->problemsseen);
-    const auto& report = program.scandlg->ProblemReport;
+    EXPECT_TRUE(program.scanCommands().scandlg->problemsseen);
+    const auto& report = program.scanCommands().scandlg->ProblemReport;
     EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
         return line.starts_with("PROBLEM: This archive was only partly examined: ");
     }));
@@ -435,7 +436,7 @@ TEST_F(ArchiveScanTest, ATrojanAfterAThousandMembersOfItsNameIsFound) {
     writeWithLibarchive(file, members);
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_FALSE(program.scandlg->problemsseen);
+    EXPECT_FALSE(program.scanCommands().scandlg->problemsseen);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -449,7 +450,7 @@ TEST_F(ArchiveScanTest, AnArchivePastTheEntryCapIsAProblem) {
     writeWithLibarchive(file, members);
     scan(test::readHostFile(file));
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.scandlg->ProblemReport,
+    EXPECT_EQ(program.scanCommands().scandlg->ProblemReport,
               (std::vector<std::string>{
                   kArchive,
                   "PROBLEM: This archive was only partly examined: it holds more than 100000 "
@@ -467,7 +468,7 @@ TEST_F(ArchiveScanTest, PasswordsOfTheListOpenEncryptedMembers) {
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One which was found in C:\\data\\good.zip"),
               std::string::npos);
-    EXPECT_EQ(program.filecount, 1);
+    EXPECT_EQ(program.engine().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -476,16 +477,16 @@ TEST_F(ArchiveScanTest, ArjPasswordsOpenGarbledMembers) {
     scan(packWithTool(env, {{"a.exe", kTrojanOne}}, {"arj", "a", "-e", "-i", "-gvirus", "a.arj"},
                       "a.arj"));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.filecount, 1);
+    EXPECT_EQ(program.engine().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
 TEST_F(ArchiveScanTest, StopRequestEndsTheExtractionAndLooksUpWhatWasUnpacked) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanTwo}, {"c.exe", kHarmless}});
-    program.cancelled = true;
+    program.engine().cancelled = true;
     scan(test::readHostFile(file));
-    EXPECT_EQ(program.filecount, 1);
+    EXPECT_EQ(program.engine().filecount, 1);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One"), std::string::npos);
     EXPECT_TRUE(tempLeftovers().empty());
@@ -554,14 +555,14 @@ TEST_F(ArchiveScanTest, NoTemporaryFolderSkipsTheArchiveWithALogLine) {
 }
 
 TEST_F(ArchiveScanTest, ExtractionFolderNamesFollowTheGeneratorAndSkipTakenNames) {
-    const std::string first = program.maketempfolder();
+    const std::string first = program.engine().maketempfolder();
     EXPECT_EQ(first, "C:\\windows\\temp\\vr$1001");
     EXPECT_TRUE(fs::is_directory(env.host(first)));
 
     Program again({prefix(), "C:\\Program Files\\Velmora\\", "", {}}, registry, clock, ui);
     // The generator's second number is 31; a file of that name is never used either.
     env.writeFile("C:\\windows\\temp\\vr1032", "");
-    const std::string second = again.maketempfolder();
+    const std::string second = again.engine().maketempfolder();
     EXPECT_EQ(second.substr(0, 18), "C:\\windows\\temp\\vr");
     EXPECT_NE(second[18], '$');
     EXPECT_NE(second, "C:\\windows\\temp\\vr1032");

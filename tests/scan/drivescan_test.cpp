@@ -60,12 +60,12 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
                             "Constructing Cleaner Record for Sleeper which was found in "
                             "D:\\bin\\sleeper.exe",
                             "Scan Complete"));
-    EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
-    EXPECT_EQ(p.scandlg->cancelcaption, "&Close");
-    EXPECT_TRUE(p.scandlg->cleanallbtnEnabled);
+    EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
+    EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
+    EXPECT_TRUE(p.scanCommands().scandlg->cleanallbtnEnabled);
     EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
     EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
-    p.CancelBtnClick();
+    p.scanCommands().CancelBtnClick();
     EXPECT_TRUE(p.mainwindow.enabled);
 }
 
@@ -118,7 +118,7 @@ TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
     installDatabase({});
     Program& p = start();
     p.Collectfiledata1Click();
-    EXPECT_FALSE(p.scandlg);
+    EXPECT_FALSE(p.scanCommands().scandlg);
     EXPECT_TRUE(scanLines().empty());
 }
 
@@ -133,7 +133,7 @@ TEST_F(DriveScanTest, ADriveThatCannotBeReachedIsAProblem) {
     tick(p, 'D');
     tick(p, 'E');
     p.Collectfiledata1Click();
-    EXPECT_EQ(p.scandlg->ProblemReport,
+    EXPECT_EQ(p.scanCommands().scandlg->ProblemReport,
               (std::vector<std::string>{
                   "D:\\", "PROBLEM: Could not reach this drive: its link loops.",
                   "SOLUTION: Check the drive's link in the prefix's dosdevices folder, then scan "
@@ -158,23 +158,23 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     p.Collectfiledata1Click();
     // One tick as the scanning pass starts, then one per ten files in the filter.
     EXPECT_THAT(p.statustext, ::testing::StartsWith("40 files scanned in 0m:5s @ "));
-    EXPECT_EQ(p.scandlg->progress.position, p.scandlg->progress.max);
+    EXPECT_EQ(p.scanCommands().scandlg->progress.position, p.scanCommands().scandlg->progress.max);
 }
 
 TEST_F(DriveScanTest, ElapsedTimeAndTimeLeftFollowTheClock) {
     installDatabase({});
     Program& p = start();
-    p.scandlg = std::make_unique<Tscandlg>();
-    p.starttick = 0;
-    p.filecount = 1000;
-    p.scancount = 130;
-    p.ratesum = 128;  // 64 earlier ticks at 2 files/s
+    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
+    p.engine().starttick = 0;
+    p.engine().filecount = 1000;
+    p.engine().scancount = 130;
+    p.engine().ratesum = 128;  // 64 earlier ticks at 2 files/s
     clock.set(65000);
-    p.elapsedTimer();
-    EXPECT_EQ(p.scandlg->elapsedtime, " 1 minute(s) and 05 second(s)");
-    EXPECT_EQ(p.filerate, 2);
+    p.engine().elapsedTimer();
+    EXPECT_EQ(p.scanCommands().scandlg->elapsedtime, " 1 minute(s) and 05 second(s)");
+    EXPECT_EQ(p.engine().filerate, 2);
     // 870 files left at a mean of 2 files/s: 435 s, so 7 minutes and 15 seconds.
-    EXPECT_EQ(p.scandlg->timeleft, " 7 minute(s) and 15 second(s) @ 2.0 files/sec");
+    EXPECT_EQ(p.scanCommands().scandlg->timeleft, " 7 minute(s) and 15 second(s) @ 2.0 files/sec");
     EXPECT_EQ(shortenpath("C:\\one\\two\\three\\four\\five.exe", 12), "C:\\...\\five.exe");
     EXPECT_EQ(zeropad(5, 2), "05");
 }

@@ -25,15 +25,15 @@ TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
     env.writeFile("C:\\f.exe", body);
     env.writeFile("C:\\empty.exe", "");
     Program& p = start();
-    p.scandlg = std::make_unique<Tscandlg>();
-    p.scanfile("C:\\f.exe");
-    const std::string previous = p.fingerprinttext;
-    p.scanfile("C:\\empty.exe");  // no Fingerprint, no report, no problem
-    EXPECT_EQ(p.fingerprinttext, previous);
-    EXPECT_EQ(p.scandlg->trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
-    ASSERT_EQ(p.cleanlist.count(), 2);
-    EXPECT_EQ(p.cleanlist.entry[0].name, "One");
-    EXPECT_TRUE(p.scandlg->ProblemReport.empty());
+    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
+    p.engine().scanfile("C:\\f.exe");
+    const std::string previous = p.engine().fingerprinttext;
+    p.engine().scanfile("C:\\empty.exe");  // no Fingerprint, no report, no problem
+    EXPECT_EQ(p.engine().fingerprinttext, previous);
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
+    ASSERT_EQ(p.cleaner().cleanlist.count(), 2);
+    EXPECT_EQ(p.cleaner().cleanlist.entry[0].name, "One");
+    EXPECT_TRUE(p.scanCommands().scandlg->ProblemReport.empty());
     int constructed = 0;
     for (const std::string& line : logLines()) {
         constructed += line.rfind("Constructing Cleaner Record for ", 0) == 0;
@@ -63,10 +63,10 @@ TEST_F(LookupTest, FilterDecisions) {
     };
     for (const Case& c : cases) {
         bool canAdd = true;
-        p.FileIteratorAddFileQuery(c.path, canAdd);
+        p.engine().FileIteratorAddFileQuery(c.path, canAdd);
         EXPECT_EQ(canAdd, c.accepted) << c.path;
     }
-    EXPECT_EQ(p.scancount, static_cast<long>(std::size(cases)));
+    EXPECT_EQ(p.engine().scancount, static_cast<long>(std::size(cases)));
 }
 
 }  // namespace

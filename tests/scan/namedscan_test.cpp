@@ -50,12 +50,12 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
                                 deep + "\\sys32.dll",
                             "Constructing Cleaner Record for Worm.Beta which was found in "
                             "D:\\single.dat"));
-    EXPECT_EQ(p.scandlg->trojansfoundlist,
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist,
               (std::vector<std::string>{"Backdoor.Alpha", "Worm.Beta"}));
     EXPECT_TRUE(p.closeRequested);     // quiet: the program ends by itself
     EXPECT_TRUE(ui.messages.empty());  // found something: no "No trojans were detected."
-    EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
-    EXPECT_EQ(p.scandlg->cancelcaption, "&Close");
+    EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
+    EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
     // Two named items and the three files the filter was asked about.
     EXPECT_EQ(p.statustext, "5 files scanned in 0m:0s @ 5 files/s");
     (void)d;
@@ -73,12 +73,12 @@ TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName
                             "Constructing Cleaner Record for Worm.Beta which was found in "
                             "C:\\drop\\other.dat"));
     EXPECT_EQ(ui.messagesProcessed, before);  // two files: the filter never reaches ten
-    EXPECT_EQ(p.scandlg->scanfileinfo, "Scan completed.");
-    EXPECT_TRUE(p.scandlg->cleanallbtnEnabled);
+    EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
+    EXPECT_TRUE(p.scanCommands().scandlg->cleanallbtnEnabled);
     // The folder counts as its one file but advances the gauge for itself too; the gauge
     // stops at its maximum.
-    EXPECT_EQ(p.scandlg->progress.max, 2);
-    EXPECT_EQ(p.scandlg->progress.position, 2);
+    EXPECT_EQ(p.scanCommands().scandlg->progress.max, 2);
+    EXPECT_EQ(p.scanCommands().scandlg->progress.position, 2);
     EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
 }
 
@@ -88,12 +88,13 @@ TEST_F(NamedScanTest, StealthFindsHiddenExecutablesOnBothFamilies) {
         env.setWindowsVersion(version);
         env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanstealth", "1");
         start({"/x", "C:\\hide"});
-        EXPECT_EQ(program->scandlg->trojansfoundlist, std::vector<std::string>{"Backdoor.Alpha"})
+        EXPECT_EQ(program->scanCommands().scandlg->trojansfoundlist,
+                  std::vector<std::string>{"Backdoor.Alpha"})
             << version;
     }
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanstealth", "0");
     start({"/x", "C:\\hide"});
-    EXPECT_TRUE(program->scandlg->trojansfoundlist.empty());
+    EXPECT_TRUE(program->scanCommands().scandlg->trojansfoundlist.empty());
 }
 
 TEST_F(NamedScanTest, ExceptionsAndIgnoredEntriesAreNotLookedAt) {
@@ -126,7 +127,7 @@ TEST_F(NamedScanTest, FifosSocketsAndFolderLoopsNeitherHangNorRepeat) {
     ::close(s);
     EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was "
                                     "found in C:\\odd\\sub\\t.exe"));
-    EXPECT_TRUE(p.scandlg->ProblemReport.empty());
+    EXPECT_TRUE(p.scanCommands().scandlg->ProblemReport.empty());
 }
 
 TEST_F(NamedScanTest, FilesThatCannotBeOpenedGoToProblemsLog) {
@@ -148,7 +149,7 @@ TEST_F(NamedScanTest, FilesThatCannotBeOpenedGoToProblemsLog) {
 TEST_F(NamedScanTest, SwitchesInsideArgumentsAreNotScanned) {
     env.writeFile("C:\\t.exe", kTrojan);
     Program& p = start({"/x", "C:/t.exe"});
-    EXPECT_TRUE(p.scandlg->trojansfoundlist.empty());
+    EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
     EXPECT_THAT(logLines(), Not(Contains(::testing::HasSubstr("Constructing"))));
 }
 

@@ -126,8 +126,9 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     }
     const std::string problems = std::string(platform::kProgramDirectory) + "problems.log";
     if (env.exists(problems)) seen.problems = env.readFile(problems);
-    if (program.scandlg) seen.found = program.scandlg->trojansfoundlist;
-    for (const tcleanlistrec& entry : program.cleanlist.entry) {
+    if (program.scanCommands().scandlg)
+        seen.found = program.scanCommands().scandlg->trojansfoundlist;
+    for (const tcleanlistrec& entry : program.cleaner().cleanlist.entry) {
         seen.cleanList.push_back(entry.name);
         for (const tcleanrec& cleaner : entry.cleaners)
             seen.cleanList.push_back(cleaner.target + "|" + cleaner.param);

@@ -77,17 +77,17 @@ Program& CleanFixture::prepare(std::string_view wineVersion) {
     p.windir = "C:\\windows\\";
     p.options.logoptions.log = true;
     p.options.logoptions.filename = kLogFile;
-    p.scandlg = std::make_unique<Tscandlg>();
+    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
     return p;
 }
 
 tcleanlistrec& CleanFixture::addEntry(const std::string& name, std::vector<tcleanrec> items,
                                       bool remote) {
-    tcleanlistrec& entry = program->cleanlist.entry.emplace_back();
+    tcleanlistrec& entry = program->cleaner().cleanlist.entry.emplace_back();
     entry.name = name;
     entry.remote = remote;
     entry.cleaners = std::move(items);
-    program->scandlg->addfound(name);
+    program->scanCommands().scandlg->addfound(name);
     return entry;
 }
 
