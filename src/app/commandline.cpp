@@ -10,18 +10,20 @@ namespace velmora {
 
 namespace {
 
+// Each switch in its three spellings. The Windows spellings count as whole arguments only,
+// and in lower case only, as the scanner's own switch test is case-sensitive.
 struct Switch {
     const char* shortName;
     const char* longName;
     const char* windowsName;
+    bool RunRequest::*flag;
 };
 constexpr Switch kSwitches[] = {
-    {"-x", "--quiet", "/x"},  {"-b", "--backup", "/b"},  {"-c", "--clean", "/c"},
-    {"-u", "--update", "/u"}, {"-n", "--dry-run", "/n"},
+    {"-x", "--quiet", "/x", &RunRequest::quiet},    {"-b", "--backup", "/b", &RunRequest::backup},
+    {"-c", "--clean", "/c", &RunRequest::clean},    {"-u", "--update", "/u", &RunRequest::update},
+    {"-n", "--dry-run", "/n", &RunRequest::dryRun},
 };
 
-// The Windows spellings count as whole arguments only, and in lower case only, as the
-// scanner's own switch test is case-sensitive.
 const Switch* findSwitch(const std::string& arg) {
     for (const Switch& s : kSwitches) {
         if (arg == s.shortName || arg == s.longName || arg == s.windowsName) return &s;
@@ -29,15 +31,27 @@ const Switch* findSwitch(const std::string& arg) {
     return nullptr;
 }
 
-}  // namespace
-
-bool CommandLine::quiet() const {
-    return std::find(args.begin(), args.end(), "/x") != args.end() ||
-           std::find(args.begin(), args.end(), "/u") != args.end();
+bool anySwitch(const RunRequest& request) {
+    for (const Switch& s : kSwitches) {
+        if (request.*s.flag) return true;
+    }
+    return false;
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& argv) {
-    CommandLine result;
+// --drives letters, upper case, each once: a letter named twice is one drive.
+bool readDrives(const std::string& value, std::string& drives) {
+    for (const char c : value) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (drives.find(letter) == std::string::npos) drives += letter;
+    }
+    return true;
+}
+
+}  // namespace
+
+RunRequest parseCommandLine(const std::vector<std::string>& argv) {
+    RunRequest result;
     bool onlyPaths = false;
     for (size_t i = 1; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
@@ -75,23 +89,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
                 result.windows = value;
             } else if (arg == "--user") {
                 result.user = value;
-            } else {
-                for (char c : value) {
-                    if (!std::isalpha(static_cast<unsigned char>(c))) {
-                        result.error = "--drives takes drive letters, for example --drives CD";
-                        return result;
-                    }
-                    result.drives += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                }
+            } else if (!readDrives(value, result.drives)) {
+                result.error = "--drives takes drive letters, for example --drives CD";
+                return result;
             }
         } else if (const Switch* s = onlyPaths ? nullptr : findSwitch(arg)) {
-            result.args.push_back(s->windowsName);
+            result.*s->flag = true;
         } else if (!onlyPaths && arg.size() > 1 && arg[0] == '-') {
             result.error = "unknown option " + arg;
             return result;
         } else {
             result.hostPaths.push_back(arg);
-            result.args.push_back({});  // filled by translatePaths
         }
     }
     if ((result.restore || result.listUndo) &&
@@ -101,12 +109,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
     if (!result.drives.empty() && !result.hostPaths.empty()) {
         result.error = "--drives scans whole drives: name no paths with it";
     }
-    if (result.drop) {
-        // The paths are for the main window; a switch would make it a command-line scan.
-        if (!result.drives.empty() || result.args.size() != result.hostPaths.size()) {
-            result.error = "--drop takes paths only";
-        }
-        result.args.clear();
+    // The paths are for the main window; a switch would make it a command-line scan.
+    if (result.drop && (!result.drives.empty() || anySwitch(result))) {
+        result.error = "--drop takes paths only";
     }
     if (result.user && !result.windows) {
         result.error = "--user chooses a user of a Windows installation: give --windows DIR too";
@@ -114,32 +119,27 @@ CommandLine parseCommandLine(const std::vector<std::string>& argv) {
     return result;
 }
 
-void translatePaths(CommandLine& commandLine, const platform::Prefix& prefix) {
+void translatePaths(RunRequest& request, const platform::Prefix& prefix) {
     // A scheduled scan of a drive the prefix does not have would otherwise find nothing and
     // say nothing.
     const std::vector<char> letters = platform::driveLetters(prefix);
-    for (const char letter : commandLine.drives) {
+    for (const char letter : request.drives) {
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
         if (std::find(letters.begin(), letters.end(), lower) == letters.end()) {
-            commandLine.error = std::string("the prefix has no drive ") + letter + ":";
+            request.error = std::string("the prefix has no drive ") + letter + ":";
             return;
         }
     }
-    size_t next = 0;
-    for (const std::string& given : commandLine.hostPaths) {
+    request.paths.clear();
+    for (const std::string& given : request.hostPaths) {
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(given, ec);
         const auto windows = ec ? std::nullopt : platform::windowsPath(prefix, absolute);
         if (!windows) {
-            commandLine.error = "cannot name " + given + " as a Windows path of the prefix";
+            request.error = "cannot name " + given + " as a Windows path of the prefix";
             return;
         }
-        if (commandLine.drop) {
-            commandLine.dropped.push_back(*windows);
-            continue;
-        }
-        while (!commandLine.args[next].empty()) ++next;
-        commandLine.args[next++] = *windows;
+        request.paths.push_back(*windows);
     }
 }
 

@@ -17,7 +17,7 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       registry_(registry),
       clock_(clock),
       ui_(ui),
-      args(setup_.args),
+      request(setup_.request),
       localpath(setup_.localpath),
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
@@ -28,8 +28,8 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
                {options, trojans, windir, localpath}, log_, scanCommands_),
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
-      scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
-                     ui_, [this] { Close(); }}) {
+      scanCommands_({setup_.prefix, localpath, request.commandLineRun(), options, mainwindow, scan_,
+                     cleaner_, log_, ui_, [this] { Close(); }}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

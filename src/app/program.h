@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runrequest.h"
 #include "clean/cleaner.h"
 #include "clean/restore.h"
 #include "database/trojantable.h"
@@ -31,9 +32,9 @@ class TSystemInfo;
 // What a session is made of; the program entry fills it from the command line.
 struct ProgramSetup {
     platform::Prefix prefix;
-    std::string localpath;          // the program folder, Windows path with trailing backslash
-    std::string databasePassword;   // the setting's value; never logged or shown
-    std::vector<std::string> args;  // the command line: Windows paths and "/x"-style switches
+    std::string localpath;         // the program folder, Windows path with trailing backslash
+    std::string databasePassword;  // the setting's value; never logged or shown
+    RunRequest request;            // what the command line asks for
 };
 
 class Program {
@@ -51,7 +52,7 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // --- state ---
-    std::vector<std::string> args;
+    const RunRequest request;
     optionsrec options;
     ttrojans trojans;
     std::vector<std::string> extensionlist;
@@ -146,9 +147,6 @@ class Program {
     // Finishes every unfinished clean run; problems go to the problem report as a clean's
     // do. True when none is left.
     bool finishUnfinishedClean();
-    // -c on the command line: set before initTimer, which then finishes a stopped clean in
-    // a quiet run.
-    bool cleanSwitch = false;
 
     // --- undo and dry run (app/programundo.cpp); the windows' Restore... and Details use these ---
     // The undo records, oldest first.
@@ -162,8 +160,6 @@ class Program {
     void expireUndoRecords();
     // What cleaning every entry of the clean list would change, changing nothing.
     std::string dryRunText();
-    // -n on the command line: the scan lists what a clean would change and nothing is cleaned.
-    bool dryRun = false;
 
     // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
     // it runs, Scan, Options, Update and drops are refused.

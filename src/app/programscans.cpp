@@ -64,7 +64,7 @@ void Program::runscan(const std::string& scanletters) {
                 "the problem log?",
                 true);
         }
-        if (dryRun) {
+        if (request.dryRun) {
             ui_.information(dryRunText());
         } else if (options.autoclean) {
             cleanallbtnClick();
@@ -110,16 +110,10 @@ void Program::endNamedScan(bool fillGauge, bool askAlways) {
 }
 
 bool Program::scancommandline() {
-    const auto hasSwitch = [this](const char* text) {
-        for (const std::string& arg : args) {
-            if (arg.find(text) != std::string::npos) return true;
-        }
-        return false;
-    };
-    if (hasSwitch("/x")) options.quiet = true;
-    if (hasSwitch("/b")) options.backup = true;
-    if (hasSwitch("/c")) options.autoclean = true;
-    if (hasSwitch("/u")) {
+    if (request.quiet) options.quiet = true;
+    if (request.backup) options.backup = true;
+    if (request.clean) options.autoclean = true;
+    if (request.update) {
         options.quiet = true;
         platform::startProgram(prefix(), localpath + "zentrel.exe /silent");
         updateonly = true;
@@ -137,21 +131,21 @@ bool Program::scancommandline() {
     scanCommands_.newScanDialog(!options.quiet);
     setstatus(true, "Scanning...");
     scan_.filecount = 0;
-    for (const std::string& arg : args) scan_.countNamed(arg);
+    for (const std::string& path : request.paths) scan_.countNamed(path);
     scanCommands_.scandlg->progress.max = scan_.filecount;
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;
     scan_.startElapsed();
     scan_.scancount = 0;
-    for (const std::string& arg : args) {
-        if (!isSwitchArgument(arg)) scan_.scanNamed(arg, true);
+    for (const std::string& path : request.paths) {
+        if (!isSwitchArgument(path)) scan_.scanNamed(path, true);
     }
     endNamedScan(true, false);
     commandrunning = false;
     ui_.scanDialogUpdated(*scanCommands_.scandlg);
 
     const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
-    if (dryRun && found) {
+    if (request.dryRun && found) {
         ui_.information(dryRunText());
         if (options.quiet) Close();
     } else if (options.autoclean && found) {

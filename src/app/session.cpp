@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/commandline.h"
 #include "app/program.h"
 #include "app/windowssession.h"
 #include "environment/paths.h"
@@ -78,111 +79,117 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
 int quietRunStatus(const Program& program, bool pathsReadable) {
     if (program.exitcode != 0) return program.exitcode;
     if (!pathsReadable) return 2;
-    const bool found =
-        program.scanCommands().scandlg && !program.scanCommands().scandlg->trojansfoundlist.empty();
-    return found ? 1 : 0;
+    const auto& dialog = program.scanCommands().scandlg;
+    return dialog && !dialog->trojansfoundlist.empty() ? 1 : 0;
 }
 
-// Ticks the rows of the named drives and runs the Scan command as a person would.
-void scanDrives(Program& program, const std::string& letters) {
-    for (size_t i = 0; i < program.mainwindow.drivescanlist.size(); ++i) {
-        DriveRow& row = program.mainwindow.drivescanlist[i];
-        if (!row.text.empty() && letters.find(row.text[0]) != std::string::npos) row.ticked = true;
+// Without windows every message goes to standard output and no question is answered Yes,
+// so nothing is started behind the user's back. The session ends in order once its work
+// is done: the log is trimmed and closed with its last line.
+class QuietFrontEnd : public FrontEnd {
+  public:
+    explicit QuietFrontEnd(bool quiet) : ui_(&std::cout, quiet ? &std::cerr : nullptr) {
+        ui_.answer = false;
     }
-    program.Collectfiledata1Click();
-}
+    UiPort& ui() override { return ui_; }
+    int run(Program& program, const std::function<void()>& start) override {
+        start();
+        if (program.ended) return program.exitcode;
+        if (!program.closeRequested) program.Close();
+        program.FormCloseQuery();
+        program.FormClose();
+        return program.exitcode;
+    }
 
-}  // namespace
+  private:
+    HeadlessUi ui_;
+};
 
-std::optional<platform::Prefix> prepareSession(CommandLine& commandLine, char** argv, int& exitCode,
+// The prefix of a session: prepared, and the request's paths turned into its Windows
+// paths. nullopt after printing why not. With --windows, `windows` gets the installation's
+// environment, which must outlive the session.
+std::optional<platform::Prefix> prepareSession(RunRequest& request, const char* argv0,
                                                std::optional<WindowsEnvironment>& windows) {
     std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
-    const fs::path root = platform::Prefix::choose(commandLine.prefix);
-    if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv[0]) : programFile))) {
+    const fs::path root = platform::Prefix::choose(request.prefix);
+    if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv0) : programFile))) {
         std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
-        exitCode = 2;
         return std::nullopt;
     }
     // A Windows installation is looked after with the prefix's program folder and options.
-    if (commandLine.windows) {
-        OpenedWindows opened =
-            openWindowsInstallation(*commandLine.windows, commandLine.user, root);
+    if (request.windows) {
+        OpenedWindows opened = openWindowsInstallation(*request.windows, request.user, root);
         if (!opened.environment) {
             std::cerr << "velmora: " << opened.error << '\n';
-            exitCode = 2;
             return std::nullopt;
         }
         windows = std::move(opened.environment);
     }
     const platform::Prefix prefix = windows ? windows->prefix : platform::Prefix(root);
-    translatePaths(commandLine, prefix);
-    if (!commandLine.error.empty()) {
-        std::cerr << "velmora: " << commandLine.error << '\n';
-        exitCode = 2;
+    translatePaths(request, prefix);
+    if (!request.error.empty()) {
+        std::cerr << "velmora: " << request.error << '\n';
         return std::nullopt;
     }
     return prefix;
 }
 
-int runSession(CommandLine& commandLine, int /*argc*/, char** argv) {
-    int failure = 0;
+}  // namespace
+
+void startSession(Program& program, const RunRequest& request) {
+    // Start-up never reads quiet from the registry: an unattended drive scan sets it first.
+    if (request.driveScan() && request.quiet) program.options.quiet = true;
+    program.initTimer();
+    if (program.ended || program.closeRequested) return;
+    if (request.driveScan()) {
+        // Start-up loads backup and autoclean; the run's own choice applies to this run only.
+        if (request.backup) program.options.backup = true;
+        if (request.clean && !request.dryRun) program.options.autoclean = true;
+        for (DriveRow& row : program.mainwindow.drivescanlist) {
+            if (!row.text.empty() && request.drives.find(row.text[0]) != std::string::npos)
+                row.ticked = true;
+        }
+        program.Collectfiledata1Click();
+        if (program.options.quiet) program.Close();
+    } else if (request.drop && !request.paths.empty()) {
+        // A drop lists the last name first.
+        program.mdDropFilesFilesDroped({request.paths.rbegin(), request.paths.rend()});
+    }
+}
+
+int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
     std::optional<WindowsEnvironment> windows;
-    const auto prepared = prepareSession(commandLine, argv, failure, windows);
-    if (!prepared) return failure;
+    const auto prepared = prepareSession(request, argv0, windows);
+    if (!prepared) return 2;
     const platform::Prefix& prefix = *prepared;
 
     std::optional<platform::Registry> prefixRegistry;
     platform::Registry& registry = windows ? *windows->registry : prefixRegistry.emplace(prefix);
     platform::SystemClock clock;
-    // Without windows every message goes to standard output and no question is answered Yes,
-    // so nothing is started behind the user's back.
-    HeadlessUi ui(&std::cout, commandLine.quiet() ? &std::cerr : nullptr);
-    ui.answer = false;
-    // The Parts scan a missing path and report it as a problem; the run still goes on.
-    const bool pathsReadable = !commandLine.quiet() || namedPathsReadable(commandLine.hostPaths);
-    // A drive scan takes its switches straight into the options: on the scanner's own
-    // command line they would make it a scan of named items. "/u" only starts the updater,
-    // so with it the switches go to the scanner's command line and no drive is scanned.
-    const auto hasSwitch = [&](const char* name) {
-        return std::find(commandLine.args.begin(), commandLine.args.end(), name) !=
-               commandLine.args.end();
-    };
-    const bool driveScan = !commandLine.drives.empty() && !hasSwitch("/u");
-    std::vector<std::string> args = driveScan ? std::vector<std::string>{} : commandLine.args;
+    // A missing named path is scanned and reported as a problem; the run still goes on.
+    const bool pathsReadable = !request.quietRun() || namedPathsReadable(request.hostPaths);
     ProgramSetup setup{prefix, windows ? windows->localpath : platform::kProgramDirectory,
-                       databasePasswordSetting(), args};
-    Program program(std::move(setup), registry, clock, ui);
-    // Start-up never reads quiet from the registry; backup and autoclean it loads, so the
-    // run's own choice is applied after start-up, for this run only.
-    if (driveScan && hasSwitch("/x")) program.options.quiet = true;
-    program.cleanSwitch = hasSwitch("/c");
-    program.dryRun = hasSwitch("/n");
-    if (commandLine.listUndo) {
+                       databasePasswordSetting(), request};
+    Program program(std::move(setup), registry, clock, frontEnd.ui());
+    if (request.listUndo) {
         for (const UndoRecordInfo& record : program.undoRecords()) {
             std::cout << record.summary() << '\n';
         }
         return 0;
     }
-    if (commandLine.restore) return program.restoreSession(commandLine.restoreRecord);
+    if (request.restore) return program.restoreSession(request.restoreRecord);
 
-    program.initTimer();
-    if (program.ended) return program.exitcode;
-    if (!program.closeRequested && driveScan) {
-        if (hasSwitch("/b")) program.options.backup = true;
-        if (hasSwitch("/c") && !program.dryRun) program.options.autoclean = true;
-        scanDrives(program, commandLine.drives);
-        if (program.options.quiet) program.Close();
-    }
-    if (!program.closeRequested && !commandLine.dropped.empty()) {
-        // A drop lists the last name first.
-        program.mdDropFilesFilesDroped({commandLine.dropped.rbegin(), commandLine.dropped.rend()});
-    }
-    if (!program.closeRequested) program.Close();
-    program.FormCloseQuery();
-    program.FormClose();
-    return commandLine.quiet() ? quietRunStatus(program, pathsReadable) : program.exitcode;
+    frontEnd.attach(program);
+    const int code = frontEnd.run(program, [&] { startSession(program, request); });
+    frontEnd.detach();
+    return request.quietRun() ? quietRunStatus(program, pathsReadable) : code;
+}
+
+int runQuietSession(RunRequest& request, const char* argv0) {
+    QuietFrontEnd frontEnd(request.quietRun());
+    return runSession(request, argv0, frontEnd);
 }
 
 }  // namespace velmora

@@ -1,15 +1,33 @@
 #pragma once
-// One run of the program after its command line was read.
+// One run of the program after its command line was read: the same for quiet runs and for
+// runs with windows, which differ only in the front end that shows them.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "app/commandline.h"
-#include "app/windowssession.h"
-#include "environment/prefix.h"
+#include "app/runrequest.h"
 
 namespace velmora {
+
+class Program;
+class UiPort;
+
+// What shows a session to the person: nothing but standard output (quiet runs, the undo
+// commands), or the windows.
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    virtual UiPort& ui() = 0;
+    // The program object is made: the windows are built on it.
+    virtual void attach(Program& /*program*/) {}
+    // Runs `start` (the start-up sequence and what the request asks for), then the session
+    // until it ends; gives the exit code.
+    virtual int run(Program& program, const std::function<void()>& start) = 0;
+    // The program object is about to go: nothing may refer to it any more.
+    virtual void detach() {}
+};
 
 // Finds the data folder (the shipped database, the help document): "data" beside the
 // program in the build tree, else share/velmora of the installation the program is in.
@@ -20,16 +38,19 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 std::optional<std::string> preparePrefix(const std::filesystem::path& root,
                                          const std::optional<std::filesystem::path>& dataFolder);
 
-// The prefix of a session: prepared, and the command line's paths turned into its Windows
-// paths. nullopt after printing why not; `exitCode` then says how the run ends. With
-// --windows, `windows` gets the installation's environment, which must outlive the session.
-std::optional<platform::Prefix> prepareSession(CommandLine& commandLine, char** argv, int& exitCode,
-                                               std::optional<WindowsEnvironment>& windows);
-
 // The database password: VELMORA_DB_PASSWORD, else the program's default.
 std::string databasePasswordSetting();
 
-// A run without windows: quiet runs, the updater's start, and drive scans.
-int runSession(CommandLine& commandLine, int argc, char** argv);
+// What the session does once the program object is made: the start-up sequence, then the
+// drive scan (--drives ticks the named rows and runs the Scan command, as a person would)
+// or the drop (--drop) the request asks for.
+void startSession(Program& program, const RunRequest& request);
+
+// A whole run: prepares the prefix (or the Windows installation), makes the program object
+// and runs it through the front end. `argv0` finds the data folder when /proc does not.
+int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd);
+
+// A run without windows: standard output, no questions.
+int runQuietSession(RunRequest& request, const char* argv0);
 
 }  // namespace velmora

@@ -49,9 +49,9 @@ void Program::nameUnfinishedClean() {
 }
 
 void Program::handleUnfinishedClean() {
-    const bool quiet = options.quiet || std::find(args.begin(), args.end(), "/x") != args.end();
+    const bool quiet = options.quiet || request.quiet;
     if (!quiet) return;  // the windows ask
-    if (cleanSwitch || std::find(args.begin(), args.end(), "/c") != args.end()) {
+    if (request.clean) {
         finishUnfinishedClean();
         return;
     }

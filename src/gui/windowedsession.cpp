@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 
-#include "app/driveclass.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "gui/help.h"
@@ -14,87 +12,68 @@
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/trojanlistdialog.h"
-#include "platform/system.h"
-#include "registry/registry.h"
 
 namespace velmora::gui {
 
-bool displayAvailable() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    // A platform that draws into memory needs no display.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform &&
-        (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0))
-        return true;
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
+namespace {
 
-int runWindowedSession(CommandLine& commandLine, int& argc, char** argv) {
-    int failure = 0;
-    std::optional<WindowsEnvironment> windows;
-    const auto prefix = prepareSession(commandLine, argv, failure, windows);
-    if (!prefix) return failure;
+class WindowsFrontEnd : public FrontEnd {
+  public:
+    UiPort& ui() override { return ui_; }
 
+    void attach(Program& program) override {
+        help_ = std::make_unique<HelpViewer>(ui_, defaultHelpDocument());
+        MainWindowHooks hooks;
+        // The options dialog stores confirmed options itself (and says when it cannot).
+        hooks.options = [&program, this](QWidget* parent) {
+            runOptionsDialog(program, *help_, parent);
+            return false;
+        };
+        hooks.trojanList = [&program, this](QWidget* parent) {
+            runTrojanList(program, *help_, parent);
+        };
+        hooks.trojanDb = [&program, this](QWidget* parent, const std::string& name) {
+            runTrojanList(program, *help_, parent, name);
+        };
+        hooks.help = [this] {
+            help_->openHelp(HelpTopic::Contents);
+            return true;
+        };
+        window_ = std::make_unique<MainWindow>(ui_, program, std::move(hooks));
+        ui_.attach(&program, window_.get());
+    }
+
+    int run(Program& /*program*/, const std::function<void()>& start) override {
+        QTimer::singleShot(1000, window_.get(), [this, start] {
+            ui_.run(start);
+            window_->refresh();
+        });
+        const int code = QApplication::exec();
+        return ui_.ended() ? ui_.exitCode() : code;
+    }
+
+    void detach() override {
+        ui_.attach(nullptr, nullptr);
+        window_.reset();
+        help_.reset();
+    }
+
+  private:
+    QtUi ui_;
+    std::unique_ptr<HelpViewer> help_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace
+
+int runWindowedSession(RunRequest& request, int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     // Windows come and go (the splash, the scan dialogs); the program ends by its own close.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
-
-    std::optional<platform::Registry> prefixRegistry;
-    platform::Registry& registry = windows ? *windows->registry : prefixRegistry.emplace(*prefix);
-    platform::SystemClock clock;
-    QtUi ui;
-    ProgramSetup setup{*prefix, windows ? windows->localpath : platform::kProgramDirectory,
-                       databasePasswordSetting(), commandLine.args};
-    Program program(std::move(setup), registry, clock, ui);
-    HelpViewer help(ui, defaultHelpDocument());
-    MainWindowHooks hooks;
-    // The options dialog stores confirmed options itself (and says when it cannot).
-    hooks.options = [&](QWidget* parent) {
-        runOptionsDialog(program, help, parent);
-        return false;
-    };
-    hooks.trojanList = [&](QWidget* parent) { runTrojanList(program, help, parent); };
-    hooks.trojanDb = [&](QWidget* parent, const std::string& name) {
-        runTrojanList(program, help, parent, name);
-    };
-    hooks.help = [&] {
-        help.openHelp(HelpTopic::Contents);
-        return true;
-    };
-    MainWindow window(ui, program, std::move(hooks));
-    ui.attach(&program, &window);
-
-    const std::string drives = commandLine.drives;
-    const std::vector<std::string> dropped = commandLine.dropped;
-    QTimer::singleShot(1000, &window, [&] {
-        ui.run([&] {
-            program.initTimer();
-            if (program.ended || program.closeRequested) return;
-            // --drop (the desktop's "Open with"): scanned as a drop, which lists the last
-            // name first.
-            if (!dropped.empty()) {
-                program.mdDropFilesFilesDroped({dropped.rbegin(), dropped.rend()});
-                return;
-            }
-            if (drives.empty()) return;
-            // --drives: the named rows ticked, then the Scan command, as a person would.
-            for (int i = 0; i < static_cast<int>(program.mainwindow.drivescanlist.size()); ++i) {
-                const DriveRow& row = program.mainwindow.drivescanlist[i];
-                for (const char letter : drives) {
-                    if (rowIsDrive(row, std::string(1, letter))) program.drivescanlistClick(i);
-                }
-            }
-            program.Collectfiledata1Click();
-        });
-        window.refresh();
-    });
-    const int code = app.exec();
-    return ui.ended() ? ui.exitCode() : code;
+    WindowsFrontEnd frontEnd;
+    return runSession(request, argv[0], frontEnd);
 }
 
 }  // namespace velmora::gui

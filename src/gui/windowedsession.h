@@ -1,14 +1,11 @@
 #pragma once
-// A run with windows: the application object, the main window and the start-up sequence
-// one second after it was made.
+// A run with windows: the application object, the windows as the session's front end, and
+// the start-up sequence one second after the main window was made.
 
-#include "app/commandline.h"
+#include "app/runrequest.h"
 
 namespace velmora::gui {
 
-// Whether there is a display to show windows on.
-bool displayAvailable();
-
-int runWindowedSession(CommandLine& commandLine, int& argc, char** argv);
+int runWindowedSession(RunRequest& request, int& argc, char** argv);
 
 }  // namespace velmora::gui

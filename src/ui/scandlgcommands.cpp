@@ -15,7 +15,7 @@ namespace velmora {
 ScanDlgCommands::ScanDlgCommands(Context context)
     : prefix_(context.prefix),
       localpath(context.localpath),
-      args(context.args),
+      commandLineRun_(context.commandLineRun),
       options(context.options),
       mainwindow(context.mainwindow),
       scan_(context.scan),
@@ -85,7 +85,7 @@ void ScanDlgCommands::CancelBtnClick() {
     FileIterator->Stop();
     filecounter->Stop();
     if (!scandlg) return;
-    if (scandlg->cancelcaption == "&Close" && !args.empty()) {
+    if (scandlg->cancelcaption == "&Close" && commandLineRun_) {
         Close();
         return;
     }

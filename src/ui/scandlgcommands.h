@@ -27,7 +27,8 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     struct Context {
         const platform::Prefix& prefix;
         const std::string& localpath;
-        const std::vector<std::string>& args;
+        // The run scans what its command line names: Close then ends the program.
+        bool commandLineRun;
         const optionsrec& options;
         MainWindowModel& mainwindow;
         ScanEngine& scan;
@@ -88,7 +89,7 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
 
     const platform::Prefix& prefix_;
     const std::string& localpath;
-    const std::vector<std::string>& args;
+    const bool commandLineRun_;
     const optionsrec& options;
     MainWindowModel& mainwindow;
     ScanEngine& scan_;

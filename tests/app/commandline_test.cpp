@@ -17,14 +17,15 @@ TEST_F(CommandLineTest, DropHandsThePathsToTheMainWindowInTheirOrder) {
     const fs::path folder = env.makeFolder("downloads");
     const std::string a = (folder / "a.exe").string();
     const std::string b = (folder / "sub").string();
-    CommandLine line = parseCommandLine({"velmora", "--drop", a, b});
+    RunRequest line = parseCommandLine({"velmora", "--drop", a, b});
     ASSERT_EQ(line.error, "");
     translatePaths(line, prefix());
     ASSERT_EQ(line.error, "");
-    EXPECT_THAT(line.dropped, ElementsAre(*platform::windowsPath(prefix(), a),
-                                          *platform::windowsPath(prefix(), b)));
-    EXPECT_TRUE(line.args.empty());  // no command-line scan
-    EXPECT_FALSE(line.quiet());
+    EXPECT_TRUE(line.drop);
+    EXPECT_THAT(line.paths, ElementsAre(*platform::windowsPath(prefix(), a),
+                                        *platform::windowsPath(prefix(), b)));
+    EXPECT_FALSE(line.commandLineRun());  // no command-line scan
+    EXPECT_FALSE(line.quietRun());
 
     // The desktop starts the program so even without files.
     EXPECT_EQ(parseCommandLine({"velmora", "--drop"}).error, "");

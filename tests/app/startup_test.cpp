@@ -40,7 +40,7 @@ TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
 TEST_F(StartupTest, UnloadableDatabaseEndsRightAfterLoadDatabase) {
     for (const std::string& content : {std::string(), std::string("QDB\0garbage", 11)}) {
         if (!content.empty()) env.writeFile("C:\\Program Files\\Velmora\\velmora.vdb", content);
-        Program& p = start({"C:\\x.exe"});
+        Program& p = start({.paths = {"C:\\x.exe"}});
         EXPECT_TRUE(p.ended);
         EXPECT_EQ(p.exitcode, 2);  // nothing was scanned: never a clean result
         ASSERT_FALSE(ui.messages.empty());
@@ -122,7 +122,7 @@ TEST_F(StartupTest, ADamagedRegistryFileIsNamedInTheLog) {
 
 TEST_F(StartupTest, SwitchesOnlyFindNothingAndEnd) {
     installDatabase({});
-    Program& p = start({"/x"});
+    Program& p = start({.quiet = true});
     EXPECT_TRUE(p.mainwindow.drivescanlist.empty());  // drives are not examined
     EXPECT_FALSE(ui.mainWindowShown);
     EXPECT_EQ(ui.beeps, 1);

@@ -146,7 +146,7 @@ TEST_F(CleanJournalTest, TheNextSessionNamesItAndAQuietRunPrintsOrFinishesIt) {
     ASSERT_TRUE(CleanJournal::create(undoFolder() / "20260101-000000", entries, false));
     const std::string empty = "C:\\windows\\temp";
 
-    start({"/x", empty});
+    start({.quiet = true, .paths = {empty}});
     const Lines lines = logLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "*** Begin Session ***");
@@ -162,7 +162,7 @@ TEST_F(CleanJournalTest, TheNextSessionNamesItAndAQuietRunPrintsOrFinishesIt) {
 
     program.reset();
     ui.messages.clear();
-    start({"/x", "/c", empty});
+    start({.quiet = true, .clean = true, .paths = {empty}});
     EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
     EXPECT_TRUE(journals().empty());
 }

@@ -59,7 +59,7 @@ TEST_F(ScanDialogTest, StopDuringAScanLogsAndKeepsTheDialog) {
 
 TEST_F(ScanDialogTest, CloseAfterACommandLineScanEndsTheProgram) {
     installDatabase({});
-    Program& p = makeProgram({"C:\\nothing"});
+    Program& p = makeProgram({.paths = {"C:\\nothing"}});
     p.scanCommands().scandlg = std::make_unique<Tscandlg>();
     p.scanCommands().scandlg->setstopcaption("&Close");
     p.scanCommands().CancelBtnClick();

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "registry/registry.h"
 #include "settings/options.h"
@@ -172,6 +173,42 @@ TEST_F(QuietRunTest, DriveScanSwitchesHoldForTheRunAndUpdateScansNothing) {
     EXPECT_EQ(clean.exitCode, 1) << clean.output;
     EXPECT_FALSE(std::filesystem::exists(d / "sub" / "test.com"));
     EXPECT_EQ(readHostFile(d / "sub" / "test.com.vr3"), kTestFile);
+}
+
+// One session serves quiet runs and windows alike: a letter named twice is one drive,
+// scanned once, whichever way the run shows itself.
+TEST_F(QuietRunTest, ADriveNamedTwiceIsScannedOnceWithOrWithoutWindows) {
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "sub" / "test.com", kTestFile);
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "updatechk", "0");
+    const auto logFile = env.host("C:\\Program Files\\Velmora\\logfile.txt");
+    const auto count = [](const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+
+    const ProgramRun quiet = velmora({"-x", "--drives", "dd"});
+    EXPECT_EQ(quiet.exitCode, 1) << quiet.output;
+    EXPECT_EQ(count(quiet.output, "] Scanning Drive D"), 1u) << quiet.output;
+
+    // With windows the session stays open after the scan: the log says when it is done.
+    std::filesystem::remove(logFile);
+    const pid_t pid = startProgram("velmora", {"--prefix", env.root().string(), "--drives", "dd"},
+                                   {"VELMORA_PREFIX=", "LC_ALL=C", "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_GT(pid, 0);
+    std::string log;
+    for (int i = 0; i < 600 && count(log, "] Scan Complete") == 0; ++i) {
+        ::usleep(100 * 1000);
+        std::error_code ec;
+        if (std::filesystem::exists(logFile, ec)) log = readHostFile(logFile);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(count(log, "] Scanning Drive D"), 1u) << log;
+    EXPECT_EQ(count(log, "] Constructing Cleaner Record for Anti-Virus-Test-File"), 1u) << log;
 }
 
 TEST_F(QuietRunTest, AReaderThatGoesAwayDoesNotStopTheClean) {

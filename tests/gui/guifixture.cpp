@@ -25,8 +25,8 @@ void GuiTest::installDatabase(const std::vector<TestTrojan>& trojans) {
                         trojans);
 }
 
-gui::MainWindow& GuiTest::start(const std::vector<std::string>& args) {
-    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", args};
+gui::MainWindow& GuiTest::start(const RunRequest& request) {
+    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", request};
     program = std::make_unique<Program>(std::move(setup), registry, clock, ui);
     window = std::make_unique<gui::MainWindow>(ui, *program, hooks);
     ui.attach(program.get(), window.get());

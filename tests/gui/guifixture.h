@@ -25,7 +25,7 @@ class GuiTest : public ::testing::Test {
 
     void installDatabase(const std::vector<TestTrojan>& trojans);
     // The program and its main window, after the start-up sequence.
-    gui::MainWindow& start(const std::vector<std::string>& args = {});
+    gui::MainWindow& start(const RunRequest& request = {});
     std::vector<std::string> logLines() const;
     // Lets posted events (deferred deletes included) run.
     static void settle();

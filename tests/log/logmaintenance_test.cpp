@@ -16,7 +16,7 @@ class CloseTest : public ProgramFixture {
     Program& started() {
         installDatabase({});
         env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "K", "1");
-        return start({"/x"});
+        return start({.quiet = true});
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(CloseTest, BelowTheLimitOnlyTheLineEndsChange) {
 TEST_F(CloseTest, LinesAnotherSessionAppendsWhileTrimmingAreKept) {
     installDatabase({});
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "K", "1000");
-    Program& p = start({"/x"});
+    Program& p = start({.quiet = true});
     constexpr int kLines = 300;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

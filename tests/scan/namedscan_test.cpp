@@ -44,7 +44,7 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     env.writeFile("D:\\tree\\clean.exe", "MZ harmless");
     env.writeFile("D:\\single.dat", kOther);  // named files skip the filter
 
-    Program& p = start({"/x", "D:\\tree", "D:\\single.dat"});
+    Program& p = start({.quiet = true, .paths = {"D:\\tree", "D:\\single.dat"}});
     EXPECT_THAT(hits(),
                 ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in " +
                                 deep + "\\sys32.dll",
@@ -87,13 +87,13 @@ TEST_F(NamedScanTest, StealthFindsHiddenExecutablesOnBothFamilies) {
     for (const char* version : {"win7", "win98"}) {
         env.setWindowsVersion(version);
         env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanstealth", "1");
-        start({"/x", "C:\\hide"});
+        start({.quiet = true, .paths = {"C:\\hide"}});
         EXPECT_EQ(program->scanCommands().scandlg->trojansfoundlist,
                   std::vector<std::string>{"Backdoor.Alpha"})
             << version;
     }
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "scanstealth", "0");
-    start({"/x", "C:\\hide"});
+    start({.quiet = true, .paths = {"C:\\hide"}});
     EXPECT_TRUE(program->scanCommands().scandlg->trojansfoundlist.empty());
 }
 
@@ -103,7 +103,7 @@ TEST_F(NamedScanTest, ExceptionsAndIgnoredEntriesAreNotLookedAt) {
     env.writeFile("C:\\dl\\b.exe", kTrojan);
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignorecount", "1");
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignore0", "\\keep\\");
-    start({"/x", "C:\\dl", "C:\\DL\\SETUP.EXE"});
+    start({.quiet = true, .paths = {"C:\\dl", "C:\\DL\\SETUP.EXE"}});
     EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was "
                                     "found in C:\\dl\\b.exe"));
 }
@@ -123,7 +123,7 @@ TEST_F(NamedScanTest, FifosSocketsAndFolderLoopsNeitherHangNorRepeat) {
         ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
 
-    Program& p = start({"/x", "C:\\odd"});
+    Program& p = start({.quiet = true, .paths = {"C:\\odd"}});
     ::close(s);
     EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was "
                                     "found in C:\\odd\\sub\\t.exe"));
@@ -134,7 +134,7 @@ TEST_F(NamedScanTest, FilesThatCannotBeOpenedGoToProblemsLog) {
     const auto root = env.host("C:\\");
     ASSERT_EQ(::mkfifo((root / "fifo.exe").c_str(), 0644), 0);
     env.writeFile("C:\\old\\problems.log", "");
-    start({"/x", "C:\\missing.exe", "C:\\fifo.exe"});
+    start({.quiet = true, .paths = {"C:\\missing.exe", "C:\\fifo.exe"}});
     EXPECT_EQ(env.readFile("C:\\Program Files\\Velmora\\problems.log"),
               "C:\\missing.exe\r\nPROBLEM: Could not scan this file.\r\n"
               "SOLUTION: Inspect the file manually or ask for help.\r\n\r\n"
@@ -148,7 +148,7 @@ TEST_F(NamedScanTest, FilesThatCannotBeOpenedGoToProblemsLog) {
 
 TEST_F(NamedScanTest, SwitchesInsideArgumentsAreNotScanned) {
     env.writeFile("C:\\t.exe", kTrojan);
-    Program& p = start({"/x", "C:/t.exe"});
+    Program& p = start({.quiet = true, .paths = {"C:/t.exe"}});
     EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
     EXPECT_THAT(logLines(), Not(Contains(::testing::HasSubstr("Constructing"))));
 }

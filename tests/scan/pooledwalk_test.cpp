@@ -113,7 +113,10 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     platform::Registry registry(env.prefix());
     platform::ManualClock clock;
     HeadlessUi ui;
-    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", {"/x", "C:\\tree"}};
+    ProgramSetup setup{env.prefix(),
+                       platform::kProgramDirectory,
+                       "morvatesk",
+                       {.quiet = true, .paths = {"C:\\tree"}}};
     Program program(std::move(setup), registry, clock, ui);
     program.initTimer();
 

@@ -18,14 +18,14 @@ void ProgramFixture::installDatabase(const std::vector<TestTrojan>& trojans) {
                         trojans);
 }
 
-Program& ProgramFixture::makeProgram(const std::vector<std::string>& args) {
-    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", args};
+Program& ProgramFixture::makeProgram(const RunRequest& request) {
+    ProgramSetup setup{env.prefix(), platform::kProgramDirectory, "morvatesk", request};
     program = std::make_unique<Program>(std::move(setup), registry, clock, ui);
     return *program;
 }
 
-Program& ProgramFixture::start(const std::vector<std::string>& args) {
-    makeProgram(args).initTimer();
+Program& ProgramFixture::start(const RunRequest& request) {
+    makeProgram(request).initTimer();
     return *program;
 }
 

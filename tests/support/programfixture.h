@@ -20,10 +20,10 @@ class ProgramFixture : public ::testing::Test {
 
     // Writes the trojans into C:\Program Files\Velmora\velmora.vdb.
     void installDatabase(const std::vector<TestTrojan>& trojans);
-    // Makes the program object with this command line (Windows paths and "/x" switches).
-    Program& makeProgram(const std::vector<std::string>& args = {});
+    // Makes the program object for this request (its paths are Windows paths).
+    Program& makeProgram(const RunRequest& request = {});
     // makeProgram and the start-up sequence.
-    Program& start(const std::vector<std::string>& args = {});
+    Program& start(const RunRequest& request = {});
     // The texts of the session log's lines, without their time stamps.
     std::vector<std::string> logLines() const;
     std::string logText() const;
