@@ -16,12 +16,31 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The libraries come from dpkg-shlibdeps; the windows also need Qt's platform plugins.
+# The libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# ARJ and ACE archives are unpacked by these programs when they are there; xdg-open shows
-# the log and the problem report; Wine runs the prefix Velmora looks after.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unace, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+
+# Two packages: velmora, usable alone on a machine without a desktop, and velmora-gui,
+# the windows, which needs the first.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli gui)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME "velmora")
+set(CPACK_DEBIAN_CLI_PACKAGE_SECTION "utils")
+# ARJ and ACE archives are unpacked by these programs when they are there; Wine runs the
+# prefix Velmora looks after.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "arj, unace")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "wine, velmora-gui")
+
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME "velmora-gui")
+set(CPACK_DEBIAN_GUI_PACKAGE_SECTION "x11")
+# The windows need Qt's platform plugins; xdg-open shows the log and the problem report.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)
+cpack_add_component(cli DISPLAY_NAME "Velmora" DESCRIPTION
+    "The command line, the trojan database, the manual pages and the scheduled scan."
+    REQUIRED)
+cpack_add_component(gui DISPLAY_NAME "Velmora windows" DESCRIPTION
+    "The windows of Velmora, its desktop entry, icons and help document." DEPENDS cli)

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dest=$work/root/usr
 cmake --install "$build" --prefix "$dest" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
-for f in bin/velmora bin/velmora-db share/velmora/velmora.vdb \
+for f in bin/velmora bin/velmora-gui bin/velmora-db share/velmora/velmora.vdb \
     share/applications/dev.kestrova.Velmora.desktop \
     share/metainfo/dev.kestrova.Velmora.metainfo.xml \
     share/icons/hicolor/scalable/apps/velmora.svg \
@@ -76,4 +76,23 @@ if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify --man=no "$dest/lib/systemd/user/velmora-scan.service" \
         "$dest/lib/systemd/user/velmora-scan.timer" || fail "systemd-analyze verify"
 fi
+
+# The command line alone, as the velmora package installs it: it scans without Qt, and a
+# run that needs windows says what is missing instead of failing somewhere else.
+cli=$work/cli/usr
+cmake --install "$build" --prefix "$cli" --component cli >"$work/install-cli.log" ||
+    { cat "$work/install-cli.log"; fail "cmake --install --component cli"; }
+for f in bin/velmora-gui share/applications/dev.kestrova.Velmora.desktop; do
+    [ ! -e "$cli/$f" ] || fail "the command line alone installed $f"
+done
+if ldd "$cli/bin/velmora" | grep -qi 'libQt'; then fail "velmora links Qt"; fi
+status=0
+"$cli/bin/velmora" -x --prefix "$work/cli-prefix" "$HOME/Downloads" >"$work/run3.log" 2>&1 ||
+    status=$?
+[ "$status" -eq 1 ] || { cat "$work/run3.log"; fail "velmora -x alone ended with $status"; }
+status=0
+QT_QPA_PLATFORM=offscreen "$cli/bin/velmora" --prefix "$work/cli-prefix" >"$work/run4.log" 2>&1 ||
+    status=$?
+[ "$status" -eq 2 ] && grep -q "install velmora-gui" "$work/run4.log" ||
+    { cat "$work/run4.log"; fail "windows without velmora-gui gave status $status"; }
 echo "installed and ran from $dest"
