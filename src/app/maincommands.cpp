@@ -1,11 +1,11 @@
 // The main window's own commands: the drive check list, the class boxes, the log and the
 // updater.
 
-#include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
+#include "ui/driveclass.h"
 
 namespace velmora {
 

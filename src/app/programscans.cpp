@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "app/driveclass.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
+#include "ui/driveclass.h"
 
 namespace velmora {
 

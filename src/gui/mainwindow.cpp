@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/mainlayout.h"
 #include "app/program.h"
 #include "components/droppedfiles.h"
 #include "components/fileiterator.h"
@@ -31,6 +30,7 @@
 #include "scan/scanengine.h"
 #include "settings/options.h"
 #include "settings/windowplacement.h"
+#include "ui/mainlayout.h"
 
 namespace velmora::gui {
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/driveclass.h"
 #include "app/program.h"
 #include "app/session.h"
 #include "gui/help.h"
@@ -16,6 +15,7 @@
 #include "gui/trojanlistdialog.h"
 #include "platform/system.h"
 #include "registry/registry.h"
+#include "ui/driveclass.h"
 
 namespace velmora::gui {
 

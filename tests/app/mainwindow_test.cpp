@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/driveclass.h"
-#include "app/mainlayout.h"
 #include "components/drivelist.h"
 #include "support/programfixture.h"
+#include "ui/driveclass.h"
+#include "ui/mainlayout.h"
 
 namespace velmora::test {
 namespace {
