@@ -29,7 +29,9 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
-                     ui_, [this] { Close(); }}) {
+                     ui_, [this] { Close(); }}),
+      mainCommands_(
+          {setup_.prefix, localpath, options, mainwindow, *DriveList, commandrunning, ui_}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

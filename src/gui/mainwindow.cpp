@@ -244,7 +244,7 @@ void MainWindow::FormResize() {
 }
 
 void MainWindow::refresh() {
-    const MainWindowModel& model = program_.mainwindow;
+    const MainWindowModel& model = program_.mainCommands().model();
     const int rows = static_cast<int>(model.drivescanlist.size());
     while (drivescanlist->count() > rows)
         delete drivescanlist->takeItem(drivescanlist->count() - 1);
@@ -356,7 +356,7 @@ void MainWindow::TrojanList1Click() {
 }
 
 void MainWindow::updatebrnClick() {
-    runCommand([this] { program_.updatebrnClick(); });
+    runCommand([this] { program_.mainCommands().updatebrnClick(); });
 }
 
 void MainWindow::UsingVelmora1Click() {
@@ -370,7 +370,7 @@ void MainWindow::About1Click() {
 }
 
 void MainWindow::Viewlog1Click() {
-    runCommand([this] { program_.Viewlog1Click(); });
+    runCommand([this] { program_.mainCommands().Viewlog1Click(); });
 }
 
 void MainWindow::Exit1Click() {
@@ -387,22 +387,22 @@ void MainWindow::Copy2Click() {
 
 void MainWindow::drivescanlistClick(QListWidgetItem* item) {
     const int row = drivescanlist->row(item);
-    runCommand([this, row] { program_.drivescanlistClick(row); });
+    runCommand([this, row] { program_.mainCommands().drivescanlistClick(row); });
 }
 
 void MainWindow::scannormalClick() {
-    program_.mainwindow.scannormal = scannormal->isChecked();
-    runCommand([this] { program_.scannormalClick(); });
+    const bool ticked = scannormal->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scannormalClick(ticked); });
 }
 
 void MainWindow::scanremoveClick() {
-    program_.mainwindow.scanremove = scanremove->isChecked();
-    runCommand([this] { program_.scanremoveClick(); });
+    const bool ticked = scanremove->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scanremoveClick(ticked); });
 }
 
 void MainWindow::scannetClick() {
-    program_.mainwindow.scannet = scannet->isChecked();
-    runCommand([this] { program_.scannetClick(); });
+    const bool ticked = scannet->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scannetClick(ticked); });
 }
 
 void MainWindow::mdDropFilesFilesDroped(const std::vector<std::string>& Files) {

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the tool bar, the menus, the drive check list with the drive-class boxes,
-// the database line and the status bar with its two lights. It mirrors the program's main
-// window model and calls the program's commands.
+// the database line and the status bar with its two lights. It mirrors the main window's
+// model and calls the main window's commands.
 
 #include <QMainWindow>
 #include <QPointer>

@@ -86,7 +86,8 @@ int runWindowedSession(CommandLine& commandLine, int& argc, char** argv) {
             for (int i = 0; i < static_cast<int>(program.mainwindow.drivescanlist.size()); ++i) {
                 const DriveRow& row = program.mainwindow.drivescanlist[i];
                 for (const char letter : drives) {
-                    if (rowIsDrive(row, std::string(1, letter))) program.drivescanlistClick(i);
+                    if (rowIsDrive(row, std::string(1, letter)))
+                        program.mainCommands().drivescanlistClick(i);
                 }
             }
             program.Collectfiledata1Click();

@@ -1,5 +1,5 @@
-// The main window's rules that live in the core: drive classes, the layout on resize, and
-// the commands that refuse to start while another runs.
+// The main window's rules and commands that live in the core: drive classes, the layout on
+// resize, and the commands that refuse to start while another runs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,23 +42,23 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     const std::vector<bool> fixed = rowsOfType(kFixedDrive);
     ASSERT_TRUE(fixed[0]) << "drive C: of a test prefix is a fixed drive";
 
-    p.mainwindow.scannormal = true;
-    p.scannormalClick();
+    MainWindowCommands& commands = p.mainCommands();
+    commands.scannormalClick(true);
     EXPECT_EQ(ticks(), fixed);
-    p.drivescanlistClick(0);  // by hand: C: unticked
+    EXPECT_TRUE(p.mainwindow.scannormal);  // the box the window shows
+    commands.drivescanlistClick(0);        // by hand: C: unticked
     EXPECT_FALSE(p.mainwindow.drivescanlist[0].ticked);
-    p.mainwindow.scannormal = false;
-    p.scannormalClick();
+    commands.scannormalClick(false);
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+    EXPECT_FALSE(p.mainwindow.scannormal);
 
     // Removable and network boxes leave fixed drives alone.
-    p.drivescanlistClick(1);
-    p.mainwindow.scanremove = true;
-    p.scanremoveClick();
-    p.mainwindow.scannet = false;
-    p.scannetClick();
+    commands.drivescanlistClick(1);
+    commands.scanremoveClick(true);
+    commands.scannetClick(false);
     EXPECT_TRUE(p.mainwindow.drivescanlist[1].ticked);
-    p.drivescanlistClick(7);  // no such row: nothing happens
+    EXPECT_TRUE(p.mainwindow.scanremove);
+    commands.drivescanlistClick(7);  // no such row: nothing happens
 }
 
 TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     writeHostFile(e / "a.exe", "alpha");
     Program& p = start();
     ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, E:, Z:
-    p.drivescanlistClick(1);                           // E:
+    p.mainCommands().drivescanlistClick(1);            // E:
     // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
     env.mapDrive('d');
     p.Collectfiledata1Click();
@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     const auto d = env.mapDrive('d');
     writeHostFile(d / "a.exe", "alpha");
     Program& p = start();
-    p.drivescanlistClick(1);  // D:
+    p.mainCommands().drivescanlistClick(1);  // D:
     bool tried = false;
     // While the scan lets messages through, a person tries a drop and a second scan.
     ui.onProcessMessages = [&] {
@@ -115,8 +115,8 @@ TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     installDatabase({});
     Program& p = start();
     p.options.logoptions.filename = "C:\\nowhere\\log.txt";
-    p.Viewlog1Click();
-    p.updatebrnClick();
+    p.mainCommands().Viewlog1Click();
+    p.mainCommands().updatebrnClick();
     EXPECT_THAT(ui.messages,
                 ::testing::ElementsAre(
                     "The log file C:\\nowhere\\log.txt does not exist.",
