@@ -31,7 +31,9 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       scanCommands_({setup_.prefix, localpath, args, options, mainwindow, scan_, cleaner_, log_,
                      ui_, [this] { Close(); }}),
       mainCommands_(
-          {setup_.prefix, localpath, options, mainwindow, *DriveList, commandrunning, ui_}) {
+          {setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, commandrunning,
+           scan_, log_, ui_,
+           [this](const std::vector<std::string>& files) { mdDropFilesFilesDroped(files); }}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

@@ -1,6 +1,8 @@
 #include "ui/mainwindowcommands.h"
 
 #include "components/drivelist.h"
+#include "components/droppedfiles.h"
+#include "components/fileiterator.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
 #include "ui/driveclass.h"
@@ -10,11 +12,15 @@ namespace velmora {
 MainWindowCommands::MainWindowCommands(Context context)
     : prefix_(context.prefix),
       localpath(context.localpath),
+      registry_(context.registry),
       options(context.options),
       mainwindow(context.mainwindow),
       drives_(context.drives),
       commandrunning(context.commandrunning),
-      ui_(context.ui) {}
+      scan_(context.scan),
+      log_(context.log),
+      ui_(context.ui),
+      scanDropped_(std::move(context.scanDropped)) {}
 
 void MainWindowCommands::drivescanlistClick(int row) {
     if (row < 0 || row >= static_cast<int>(mainwindow.drivescanlist.size())) return;
@@ -74,6 +80,44 @@ void MainWindowCommands::updatebrnClick() {
     if (!platform::startProgram(prefix_, updater)) {
         ui_.information("The updater " + updater + " could not be started.");
     }
+}
+
+void MainWindowCommands::Options1Click(const std::function<bool()>& runDialog) {
+    if (commandrunning || !runDialog()) return;
+    if (!SaveOptions(registry_, localpath, options)) {
+        WriteLog("The options could not be stored in the registry.");
+        ui_.information(
+            "The options could not be stored in the registry. They hold for this session "
+            "only.");
+    }
+}
+
+void MainWindowCommands::cancelOptions() {
+    LoadOptions(registry_, localpath, options);
+}
+
+void MainWindowCommands::mdDropFilesFilesDroped(
+    const std::vector<std::filesystem::path>& hostPaths) {
+    if (commandrunning) return;
+    const DroppedFiles dropped = collectDroppedFiles(prefix_, hostPaths);
+    if (!dropped.unreachable.empty()) {
+        std::string names;
+        for (const std::string& name : dropped.unreachable) {
+            WriteLog("Dropped item outside the prefix's drives: " + name);
+            names += "\n" + name;
+        }
+        ui_.information(
+            "No drive of the prefix reaches these dropped items, so they are not "
+            "scanned:" +
+            names);
+    }
+    if (!dropped.Files.empty()) scanDropped_(dropped.Files);
+}
+
+void MainWindowCommands::stopRunningWork() {
+    scan_.cancelled = true;
+    scan_.FileIterator->Stop();
+    scan_.filecounter->Stop();
 }
 
 }  // namespace velmora

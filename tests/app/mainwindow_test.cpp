@@ -1,10 +1,12 @@
 // The main window's rules and commands that live in the core: drive classes, the layout on
-// resize, and the commands that refuse to start while another runs.
+// resize, drops, options, and the commands that refuse to start while another runs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "components/drivelist.h"
+#include "registry/registry.h"
+#include "settings/options.h"
 #include "support/programfixture.h"
 #include "ui/driveclass.h"
 #include "ui/mainlayout.h"
@@ -88,6 +90,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     Program& p = start();
     p.mainCommands().drivescanlistClick(1);  // D:
     bool tried = false;
+    bool optionsOpened = false;
     // While the scan lets messages through, a person tries a drop and a second scan.
     ui.onProcessMessages = [&] {
         if (tried || !p.commandrunning) return;
@@ -95,10 +98,17 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         Tscandlg* running = p.scanCommands().scandlg.get();
         p.mdDropFilesFilesDroped({"D:\\a.exe"});
         p.Collectfiledata1Click();
+        // Nor Options, Update or a window's drop: not even a message.
+        EXPECT_FALSE(p.mainCommands().takesDrops());
+        p.mainCommands().mdDropFilesFilesDroped({d / "a.exe"});
+        p.mainCommands().Options1Click([&] { return optionsOpened = true; });
+        p.mainCommands().updatebrnClick();
         EXPECT_EQ(p.scanCommands().scandlg.get(), running);
     };
     p.Collectfiledata1Click();
     EXPECT_TRUE(tried);
+    EXPECT_FALSE(optionsOpened);
+    EXPECT_THAT(ui.messages, ::testing::IsEmpty());
     EXPECT_FALSE(p.commandrunning);
     EXPECT_EQ(ui.scanDialogChanges, 1);
 
@@ -121,6 +131,81 @@ TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
                 ::testing::ElementsAre(
                     "The log file C:\\nowhere\\log.txt does not exist.",
                     "The updater C:\\Program Files\\Velmora\\zentrel.exe could not be started."));
+}
+
+TEST_F(MainWindowTest, ADropNamesWhatNoDriveReachesAndScansTheRest) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}, {"Beta", {fingerprintOf("beta")}}});
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "a.exe", "alpha");
+    writeHostFile(d / "b.exe", "beta");
+    env.unmapDrive('z');  // which reaches every host folder
+    const std::filesystem::path outside = env.makeFolder() / "x.exe";
+    writeHostFile(outside, "alpha");
+    Program& p = start();
+    p.mainCommands().mdDropFilesFilesDroped({d / "a.exe", outside, d / "b.exe"});
+    EXPECT_THAT(logLines(), ::testing::Contains("Dropped item outside the prefix's drives: " +
+                                                outside.string()));
+    EXPECT_THAT(ui.messages, ::testing::ElementsAre("No drive of the prefix reaches these dropped "
+                                                    "items, so they are not scanned:\n" +
+                                                    outside.string()));
+    ASSERT_TRUE(p.scanCommands().scandlg);
+    EXPECT_THAT(p.scanCommands().scandlg->trojansfoundlist,
+                ::testing::UnorderedElementsAre("Alpha", "Beta"));
+
+    // Only names no drive reaches: a message and no scan.
+    ui.messages.clear();
+    Tscandlg* scanned = p.scanCommands().scandlg.get();
+    p.mainCommands().mdDropFilesFilesDroped({outside});
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(p.scanCommands().scandlg.get(), scanned);
+}
+
+TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "a.exe", "alpha");
+    Program& p = start();
+    p.mainCommands().drivescanlistClick(0);  // C:
+    p.mainCommands().drivescanlistClick(1);  // D:
+    ui.onProcessMessages = [&] {
+        if (p.commandrunning) p.mainCommands().stopRunningWork();
+    };
+    p.Collectfiledata1Click();
+    EXPECT_TRUE(p.engine().cancelled);
+    EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
+    EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
+}
+
+TEST_F(MainWindowTest, OptionsAreStoredOnceOkConfirmsThemAndCancelReloadsThem) {
+    installDatabase({});
+    Program& p = start();
+    const auto stored = [&](const char* name) {
+        return registry.readString(platform::RegRoot::CurrentUser, kOptionsKey, name);
+    };
+    MainWindowCommands& commands = p.mainCommands();
+    p.options.backup = true;
+    commands.Options1Click([] { return false; });  // Cancel or the close box
+    EXPECT_NE(stored("backup"), "1");
+    commands.Options1Click([] { return true; });
+    EXPECT_EQ(stored("backup"), "1");
+
+    // Cancel drops what the dialog and the command line's switches changed.
+    p.options.backup = false;
+    p.options.autoclean = true;
+    commands.cancelOptions();
+    EXPECT_TRUE(p.options.backup);
+    EXPECT_FALSE(p.options.autoclean);
+    EXPECT_THAT(ui.messages, ::testing::IsEmpty());
+
+    // A registry that cannot be written: said once, and the options hold for the session.
+    writeHostFile(env.root() / "user.reg", "not a registry\n");
+    p.options.autoclean = true;
+    commands.Options1Click([] { return true; });
+    EXPECT_TRUE(p.options.autoclean);
+    EXPECT_THAT(ui.messages, ::testing::ElementsAre("The options could not be stored in the "
+                                                    "registry. They hold for this session only."));
+    EXPECT_THAT(logLines(),
+                ::testing::Contains("The options could not be stored in the registry."));
 }
 
 TEST(MainLayoutTest, FollowsTheWindowAndKeepsItsMinimum) {
