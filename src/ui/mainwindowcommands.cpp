@@ -46,6 +46,15 @@ void MainWindowCommands::scannetClick(bool ticked) {
     followDriveClass(kNetworkDrive, mainwindow.scannet, ticked);
 }
 
+void MainWindowCommands::tickDrives(const std::string& letters) {
+    for (DriveRow& row : mainwindow.drivescanlist) {
+        for (const char letter : letters) {
+            if (rowIsDrive(row, std::string(1, letter))) row.ticked = true;
+        }
+    }
+    ui_.mainWindowChanged();
+}
+
 std::string MainWindowCommands::tickedDrives() const {
     std::string letters;
     for (int i = 0; i < drives_.DriveCount(); ++i) {

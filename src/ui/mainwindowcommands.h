@@ -52,6 +52,9 @@ class MainWindowCommands {
     void scannormalClick(bool ticked);
     void scanremoveClick(bool ticked);
     void scannetClick(bool ticked);
+    // Ticks the row of each drive named by its letter (either case); never unticks, so a
+    // letter named twice leaves its row ticked.
+    void tickDrives(const std::string& letters);
     // The letters of the drives whose rows are ticked, in the order of the drive list as it
     // is now: a row names its drive by its letter, so a drive added since start-up shifts no
     // tick.

@@ -63,6 +63,38 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     commands.drivescanlistClick(7);  // no such row: nothing happens
 }
 
+TEST_F(MainWindowTest, TickDrivesTicksTheNamedRowsAndNeverUnticks) {
+    installDatabase({});
+    env.mapDrive('d');
+    Program& p = start();
+    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
+    struct Case {
+        const char* letters;
+        std::vector<int> tickedBefore;  // rows ticked by hand first
+        std::vector<bool> expected;
+        const char* scanned;  // what the Scan command takes
+    };
+    const Case cases[] = {
+        {"", {}, {false, false, false}, ""},
+        {"D", {}, {false, true, false}, "D"},
+        // Named twice, in either case: ticked, not toggled back.
+        {"dD", {}, {false, true, false}, "D"},
+        {"zc", {}, {true, false, true}, "CZ"},
+        {"D", {1}, {false, true, false}, "D"},  // already ticked: stays so
+        {"Q", {0}, {true, false, false}, "C"},  // no such drive
+    };
+    MainWindowCommands& commands = p.mainCommands();
+    for (const Case& c : cases) {
+        for (DriveRow& row : p.mainwindow.drivescanlist) row.ticked = false;
+        for (const int row : c.tickedBefore) commands.drivescanlistClick(row);
+        const int changes = ui.mainWindowChanges;
+        commands.tickDrives(c.letters);
+        EXPECT_EQ(ticks(), c.expected) << c.letters;
+        EXPECT_EQ(commands.tickedDrives(), c.scanned) << c.letters;
+        EXPECT_EQ(ui.mainWindowChanges, changes + 1) << c.letters;
+    }
+}
+
 TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     EXPECT_TRUE(rowIsDrive({"C:\\ SYSTEM"}, "c:\\"));
     EXPECT_FALSE(rowIsDrive({"C:\\ SYSTEM"}, "D:\\"));
