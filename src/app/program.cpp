@@ -29,7 +29,11 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, request.commandLineRun(), options, mainwindow, scan_,
-                     cleaner_, log_, ui_, [this] { Close(); }}) {
+                     cleaner_, log_, ui_, [this] { Close(); }}),
+      mainCommands_(
+          {setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, commandrunning,
+           scan_, log_, ui_,
+           [this](const std::vector<std::string>& files) { mdDropFilesFilesDroped(files); }}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

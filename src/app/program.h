@@ -1,6 +1,7 @@
 #pragma once
 // The program object: the state of a Velmora session. It owns the parts (options, trojan
-// table, log, scan engine, cleaner, the scan dialog's commands) and hands them out.
+// table, log, scan engine, cleaner, the main window's and the scan dialog's commands) and
+// hands them out.
 // The windows mirror its models; quiet runs and the tests drive it through a headless UI
 // port.
 
@@ -19,6 +20,7 @@
 #include "registry/registry.h"
 #include "scan/scanengine.h"
 #include "settings/options.h"
+#include "ui/mainwindowcommands.h"
 #include "ui/mainwindowmodel.h"
 #include "ui/scandlgcommands.h"
 #include "ui/scandlgmodel.h"
@@ -88,14 +90,17 @@ class Program {
     Cleaner cleaner_;
     ScanEngine scan_;
     ScanDlgCommands scanCommands_;
+    MainWindowCommands mainCommands_;
 
   public:
     ScanEngine& engine() { return scan_; }
     Cleaner& cleaner() { return cleaner_; }
     ScanDlgCommands& scanCommands() { return scanCommands_; }
+    MainWindowCommands& mainCommands() { return mainCommands_; }
     const ScanEngine& engine() const { return scan_; }
     const Cleaner& cleaner() const { return cleaner_; }
     const ScanDlgCommands& scanCommands() const { return scanCommands_; }
+    const MainWindowCommands& mainCommands() const { return mainCommands_; }
 
     // --- start and end ---
     // The start-up sequence; then either the main window is shown, or the command-line scan
@@ -112,17 +117,6 @@ class Program {
 
     void WriteLog(const std::string& text);
     void setstatus(bool isBusy, const std::string& text);
-
-    // --- the main window's commands (app/maincommands.cpp) ---
-    // Toggles the tick of a row of the drive check list.
-    void drivescanlistClick(int row);
-    // The drive-class boxes: the model's box changed; rows of that drive type follow it.
-    void scannormalClick();
-    void scanremoveClick();
-    void scannetClick();
-    // Open the session log, start the updater; a file that is not there gets a message.
-    void Viewlog1Click();
-    void updatebrnClick();
 
     // --- database ---
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any

@@ -4,9 +4,7 @@
 
 #include <cstdio>
 
-#include "app/driveclass.h"
 #include "app/program.h"
-#include "components/drivelist.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
 
@@ -14,17 +12,7 @@ namespace velmora {
 
 void Program::Collectfiledata1Click() {
     if (commandrunning) return;
-    // A row names its drive by its letter: a drive added since start-up shifts no tick.
-    std::string scanletters;
-    for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        const std::string root = DriveList->DriveName(i);
-        for (const DriveRow& row : mainwindow.drivescanlist) {
-            if (row.ticked && rowIsDrive(row, root)) {
-                scanletters += root.substr(0, 1);
-                break;
-            }
-        }
-    }
+    const std::string scanletters = mainCommands_.tickedDrives();
     if (scanletters.empty()) return;
     commandrunning = true;
     scan_.cancelled = false;

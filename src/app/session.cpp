@@ -147,10 +147,7 @@ void startSession(Program& program, const RunRequest& request) {
         // Start-up loads backup and autoclean; the run's own choice applies to this run only.
         if (request.backup) program.options.backup = true;
         if (request.clean && !request.dryRun) program.options.autoclean = true;
-        for (DriveRow& row : program.mainwindow.drivescanlist) {
-            if (!row.text.empty() && request.drives.find(row.text[0]) != std::string::npos)
-                row.ticked = true;
-        }
+        program.mainCommands().tickDrives(request.drives);
         program.Collectfiledata1Click();
         if (program.options.quiet) program.Close();
     } else if (request.drop && !request.paths.empty()) {

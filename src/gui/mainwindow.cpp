@@ -18,19 +18,15 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/mainlayout.h"
 #include "app/program.h"
-#include "components/droppedfiles.h"
-#include "components/fileiterator.h"
 #include "gui/aboutwindow.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/scandialog.h"
 #include "gui/statuslight.h"
 #include "gui/windowgeometry.h"
-#include "scan/scanengine.h"
-#include "settings/options.h"
 #include "settings/windowplacement.h"
+#include "ui/mainlayout.h"
 
 namespace velmora::gui {
 
@@ -244,7 +240,7 @@ void MainWindow::FormResize() {
 }
 
 void MainWindow::refresh() {
-    const MainWindowModel& model = program_.mainwindow;
+    const MainWindowModel& model = program_.mainCommands().model();
     const int rows = static_cast<int>(model.drivescanlist.size());
     while (drivescanlist->count() > rows)
         delete drivescanlist->takeItem(drivescanlist->count() - 1);
@@ -340,15 +336,7 @@ void MainWindow::Collectfiledata1Click() {
 }
 
 void MainWindow::Options1Click() {
-    if (program_.commandrunning) return;
-    if (!hooks_.options) return;
-    bool confirmed = false;
-    ui_.run([&] { confirmed = hooks_.options(this); });
-    if (!confirmed) return;
-    if (!SaveOptions(program_.registry(), program_.localpath, program_.options)) {
-        program_.WriteLog("Could not save the options");
-        ui_.information("The options could not be saved.");
-    }
+    if (hooks_.options) ui_.run([this] { hooks_.options(this); });
 }
 
 void MainWindow::TrojanList1Click() {
@@ -356,7 +344,7 @@ void MainWindow::TrojanList1Click() {
 }
 
 void MainWindow::updatebrnClick() {
-    runCommand([this] { program_.updatebrnClick(); });
+    runCommand([this] { program_.mainCommands().updatebrnClick(); });
 }
 
 void MainWindow::UsingVelmora1Click() {
@@ -370,7 +358,7 @@ void MainWindow::About1Click() {
 }
 
 void MainWindow::Viewlog1Click() {
-    runCommand([this] { program_.Viewlog1Click(); });
+    runCommand([this] { program_.mainCommands().Viewlog1Click(); });
 }
 
 void MainWindow::Exit1Click() {
@@ -387,54 +375,41 @@ void MainWindow::Copy2Click() {
 
 void MainWindow::drivescanlistClick(QListWidgetItem* item) {
     const int row = drivescanlist->row(item);
-    runCommand([this, row] { program_.drivescanlistClick(row); });
+    runCommand([this, row] { program_.mainCommands().drivescanlistClick(row); });
 }
 
 void MainWindow::scannormalClick() {
-    program_.mainwindow.scannormal = scannormal->isChecked();
-    runCommand([this] { program_.scannormalClick(); });
+    const bool ticked = scannormal->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scannormalClick(ticked); });
 }
 
 void MainWindow::scanremoveClick() {
-    program_.mainwindow.scanremove = scanremove->isChecked();
-    runCommand([this] { program_.scanremoveClick(); });
+    const bool ticked = scanremove->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scanremoveClick(ticked); });
 }
 
 void MainWindow::scannetClick() {
-    program_.mainwindow.scannet = scannet->isChecked();
-    runCommand([this] { program_.scannetClick(); });
+    const bool ticked = scannet->isChecked();
+    runCommand([this, ticked] { program_.mainCommands().scannetClick(ticked); });
 }
 
-void MainWindow::mdDropFilesFilesDroped(const std::vector<std::string>& Files) {
-    runCommand([&] { program_.mdDropFilesFilesDroped(Files); });
+void MainWindow::mdDropFilesFilesDroped(const std::vector<std::filesystem::path>& hostPaths) {
+    runCommand([&] { program_.mainCommands().mdDropFilesFilesDroped(hostPaths); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    // No drop while a scan or a clean run works.
-    if (!program_.commandrunning && localFilesOnly(event->mimeData()))
+    if (program_.mainCommands().takesDrops() && localFilesOnly(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (program_.commandrunning || !localFilesOnly(event->mimeData())) return;
+    if (!program_.mainCommands().takesDrops() || !localFilesOnly(event->mimeData())) return;
     event->acceptProposedAction();
     std::vector<std::filesystem::path> hostPaths;
     for (const QUrl& url : event->mimeData()->urls()) {
         hostPaths.emplace_back(url.toLocalFile().toLocal8Bit().toStdString());
     }
-    const DroppedFiles dropped = collectDroppedFiles(program_.prefix(), hostPaths);
-    if (!dropped.unreachable.empty()) {
-        std::string names;
-        for (const std::string& name : dropped.unreachable) {
-            program_.WriteLog("Dropped item outside the prefix's drives: " + name);
-            names += "\n" + name;
-        }
-        ui_.information(
-            "No drive of the prefix reaches these dropped items, so they are not "
-            "scanned:" +
-            names);
-    }
-    if (!dropped.Files.empty()) mdDropFilesFilesDroped(dropped.Files);
+    mdDropFilesFilesDroped(hostPaths);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -445,9 +420,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (ui_.inCoreCall()) {
         // Stop what runs and close once it has returned.
-        program_.engine().cancelled = true;
-        program_.engine().FileIterator->Stop();
-        program_.engine().filecounter->Stop();
+        program_.mainCommands().stopRunningWork();
         if (!closePending_) {
             closePending_ = true;
             ui_.whenIdle([self = QPointer<MainWindow>(this)] {

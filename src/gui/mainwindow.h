@@ -1,10 +1,11 @@
 #pragma once
 // The main window: the tool bar, the menus, the drive check list with the drive-class boxes,
-// the database line and the status bar with its two lights. It mirrors the program's main
-// window model and calls the program's commands.
+// the database line and the status bar with its two lights. It mirrors the main window's
+// model and calls the main window's commands.
 
 #include <QMainWindow>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,8 +34,8 @@ class TLED;
 // The windows other parts of the program provide; until they are wired these are empty
 // and their commands do nothing.
 struct MainWindowHooks {
-    // The options dialog; true when it closed with OK (the options are then saved).
-    std::function<bool(QWidget* parent)> options;
+    // The Options command with its dialog (runOptionsDialog).
+    std::function<void(QWidget* parent)> options;
     std::function<void(QWidget* parent)> trojanList;  // the trojan list browser
     // The trojan list browser on a name of the found list (empty: none chosen).
     std::function<void(QWidget* parent, const std::string& name)> trojanDb;
@@ -75,7 +76,8 @@ class MainWindow : public QMainWindow {
     void scannormalClick();
     void scanremoveClick();
     void scannetClick();
-    void mdDropFilesFilesDroped(const std::vector<std::string>& Files);
+    // Host paths, in the order the drop lists them.
+    void mdDropFilesFilesDroped(const std::vector<std::filesystem::path>& hostPaths);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

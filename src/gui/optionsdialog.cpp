@@ -367,7 +367,7 @@ void OptionsDialog::okbtnClick() {
 }
 
 void OptionsDialog::cancelbtnClick() {
-    LoadOptions(program_.registry(), program_.localpath, program_.options);
+    program_.mainCommands().cancelOptions();
     done(QDialog::Rejected);
 }
 
@@ -385,17 +385,13 @@ void OptionsDialog::reject() {
 }
 
 void runOptionsDialog(Program& program, HelpViewer& help, QWidget* parent) {
-    OptionsDialog optionsdlg(program, help, parent);
-    if (QScreen* screen = optionsdlg.screen()) {
-        optionsdlg.move(screen->availableGeometry().center() - optionsdlg.rect().center());
-    }
-    if (optionsdlg.exec() != QDialog::Accepted) return;
-    if (!SaveOptions(program.registry(), program.localpath, program.options)) {
-        program.WriteLog("The options could not be stored in the registry.");
-        program.ui().information(
-            "The options could not be stored in the registry. They hold for this session "
-            "only.");
-    }
+    program.mainCommands().Options1Click([&] {
+        OptionsDialog optionsdlg(program, help, parent);
+        if (QScreen* screen = optionsdlg.screen()) {
+            optionsdlg.move(screen->availableGeometry().center() - optionsdlg.rect().center());
+        }
+        return optionsdlg.exec() == QDialog::Accepted;
+    });
 }
 
 }  // namespace velmora::gui

@@ -89,8 +89,8 @@ class OptionsDialog : public QDialog {
     QPushButton* cancelbtn = nullptr;
 };
 
-// The Options command: the dialog, modal; confirmed with OK, the options are stored. A store
-// that fails is logged and shown.
+// The Options command with this dialog, modal: the main window's commands refuse it while a
+// scan or a clean runs, and store the options it confirmed with OK.
 void runOptionsDialog(Program& program, HelpViewer& help, QWidget* parent);
 
 }  // namespace velmora::gui

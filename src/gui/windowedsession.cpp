@@ -27,7 +27,6 @@ class WindowsFrontEnd : public FrontEnd {
         // The options dialog stores confirmed options itself (and says when it cannot).
         hooks.options = [&program, this](QWidget* parent) {
             runOptionsDialog(program, *help_, parent);
-            return false;
         };
         hooks.trojanList = [&program, this](QWidget* parent) {
             runTrojanList(program, *help_, parent);

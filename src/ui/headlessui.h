@@ -41,6 +41,7 @@ class HeadlessUi : public UiPort {
     void shutdownProgressStep(long long by) override { shutdownPosition += by; }
     void closeShutdown() override { shutdownShown = false; }
     void scanDialogChanged() override { ++scanDialogChanges; }
+    void mainWindowChanged() override { ++mainWindowChanges; }
     bool minimized() const override { return false; }
     void logLine(const std::string& line) override;
     void problemRecorded(const std::vector<std::string>& lines) override;
@@ -63,6 +64,7 @@ class HeadlessUi : public UiPort {
     bool mainWindowShown = false;
     bool ended = false;
     int scanDialogChanges = 0;
+    int mainWindowChanges = 0;
     bool shutdownShown = false;
     long long shutdownMax = 0;
     long long shutdownPosition = 0;

@@ -1,13 +1,15 @@
-// The main window's rules that live in the core: drive classes, the layout on resize, and
-// the commands that refuse to start while another runs.
+// The main window's rules and commands that live in the core: drive classes, the layout on
+// resize, drops, options, and the commands that refuse to start while another runs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/driveclass.h"
-#include "app/mainlayout.h"
 #include "components/drivelist.h"
+#include "registry/registry.h"
+#include "settings/options.h"
 #include "support/programfixture.h"
+#include "ui/driveclass.h"
+#include "ui/mainlayout.h"
 
 namespace velmora::test {
 namespace {
@@ -42,23 +44,55 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     const std::vector<bool> fixed = rowsOfType(kFixedDrive);
     ASSERT_TRUE(fixed[0]) << "drive C: of a test prefix is a fixed drive";
 
-    p.mainwindow.scannormal = true;
-    p.scannormalClick();
+    MainWindowCommands& commands = p.mainCommands();
+    commands.scannormalClick(true);
     EXPECT_EQ(ticks(), fixed);
-    p.drivescanlistClick(0);  // by hand: C: unticked
+    EXPECT_TRUE(p.mainwindow.scannormal);  // the box the window shows
+    commands.drivescanlistClick(0);        // by hand: C: unticked
     EXPECT_FALSE(p.mainwindow.drivescanlist[0].ticked);
-    p.mainwindow.scannormal = false;
-    p.scannormalClick();
+    commands.scannormalClick(false);
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+    EXPECT_FALSE(p.mainwindow.scannormal);
 
     // Removable and network boxes leave fixed drives alone.
-    p.drivescanlistClick(1);
-    p.mainwindow.scanremove = true;
-    p.scanremoveClick();
-    p.mainwindow.scannet = false;
-    p.scannetClick();
+    commands.drivescanlistClick(1);
+    commands.scanremoveClick(true);
+    commands.scannetClick(false);
     EXPECT_TRUE(p.mainwindow.drivescanlist[1].ticked);
-    p.drivescanlistClick(7);  // no such row: nothing happens
+    EXPECT_TRUE(p.mainwindow.scanremove);
+    commands.drivescanlistClick(7);  // no such row: nothing happens
+}
+
+TEST_F(MainWindowTest, TickDrivesTicksTheNamedRowsAndNeverUnticks) {
+    installDatabase({});
+    env.mapDrive('d');
+    Program& p = start();
+    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
+    struct Case {
+        const char* letters;
+        std::vector<int> tickedBefore;  // rows ticked by hand first
+        std::vector<bool> expected;
+        const char* scanned;  // what the Scan command takes
+    };
+    const Case cases[] = {
+        {"", {}, {false, false, false}, ""},
+        {"D", {}, {false, true, false}, "D"},
+        // Named twice, in either case: ticked, not toggled back.
+        {"dD", {}, {false, true, false}, "D"},
+        {"zc", {}, {true, false, true}, "CZ"},
+        {"D", {1}, {false, true, false}, "D"},  // already ticked: stays so
+        {"Q", {0}, {true, false, false}, "C"},  // no such drive
+    };
+    MainWindowCommands& commands = p.mainCommands();
+    for (const Case& c : cases) {
+        for (DriveRow& row : p.mainwindow.drivescanlist) row.ticked = false;
+        for (const int row : c.tickedBefore) commands.drivescanlistClick(row);
+        const int changes = ui.mainWindowChanges;
+        commands.tickDrives(c.letters);
+        EXPECT_EQ(ticks(), c.expected) << c.letters;
+        EXPECT_EQ(commands.tickedDrives(), c.scanned) << c.letters;
+        EXPECT_EQ(ui.mainWindowChanges, changes + 1) << c.letters;
+    }
 }
 
 TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
@@ -71,7 +105,7 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     writeHostFile(e / "a.exe", "alpha");
     Program& p = start();
     ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, E:, Z:
-    p.drivescanlistClick(1);                           // E:
+    p.mainCommands().drivescanlistClick(1);            // E:
     // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
     env.mapDrive('d');
     p.Collectfiledata1Click();
@@ -86,8 +120,9 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     const auto d = env.mapDrive('d');
     writeHostFile(d / "a.exe", "alpha");
     Program& p = start();
-    p.drivescanlistClick(1);  // D:
+    p.mainCommands().drivescanlistClick(1);  // D:
     bool tried = false;
+    bool optionsOpened = false;
     // While the scan lets messages through, a person tries a drop and a second scan.
     ui.onProcessMessages = [&] {
         if (tried || !p.commandrunning) return;
@@ -95,10 +130,17 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         Tscandlg* running = p.scanCommands().scandlg.get();
         p.mdDropFilesFilesDroped({"D:\\a.exe"});
         p.Collectfiledata1Click();
+        // Nor Options, Update or a window's drop: not even a message.
+        EXPECT_FALSE(p.mainCommands().takesDrops());
+        p.mainCommands().mdDropFilesFilesDroped({d / "a.exe"});
+        p.mainCommands().Options1Click([&] { return optionsOpened = true; });
+        p.mainCommands().updatebrnClick();
         EXPECT_EQ(p.scanCommands().scandlg.get(), running);
     };
     p.Collectfiledata1Click();
     EXPECT_TRUE(tried);
+    EXPECT_FALSE(optionsOpened);
+    EXPECT_THAT(ui.messages, ::testing::IsEmpty());
     EXPECT_FALSE(p.commandrunning);
     EXPECT_EQ(ui.scanDialogChanges, 1);
 
@@ -115,12 +157,87 @@ TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     installDatabase({});
     Program& p = start();
     p.options.logoptions.filename = "C:\\nowhere\\log.txt";
-    p.Viewlog1Click();
-    p.updatebrnClick();
+    p.mainCommands().Viewlog1Click();
+    p.mainCommands().updatebrnClick();
     EXPECT_THAT(ui.messages,
                 ::testing::ElementsAre(
                     "The log file C:\\nowhere\\log.txt does not exist.",
                     "The updater C:\\Program Files\\Velmora\\zentrel.exe could not be started."));
+}
+
+TEST_F(MainWindowTest, ADropNamesWhatNoDriveReachesAndScansTheRest) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}, {"Beta", {fingerprintOf("beta")}}});
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "a.exe", "alpha");
+    writeHostFile(d / "b.exe", "beta");
+    env.unmapDrive('z');  // which reaches every host folder
+    const std::filesystem::path outside = env.makeFolder() / "x.exe";
+    writeHostFile(outside, "alpha");
+    Program& p = start();
+    p.mainCommands().mdDropFilesFilesDroped({d / "a.exe", outside, d / "b.exe"});
+    EXPECT_THAT(logLines(), ::testing::Contains("Dropped item outside the prefix's drives: " +
+                                                outside.string()));
+    EXPECT_THAT(ui.messages, ::testing::ElementsAre("No drive of the prefix reaches these dropped "
+                                                    "items, so they are not scanned:\n" +
+                                                    outside.string()));
+    ASSERT_TRUE(p.scanCommands().scandlg);
+    EXPECT_THAT(p.scanCommands().scandlg->trojansfoundlist,
+                ::testing::UnorderedElementsAre("Alpha", "Beta"));
+
+    // Only names no drive reaches: a message and no scan.
+    ui.messages.clear();
+    Tscandlg* scanned = p.scanCommands().scandlg.get();
+    p.mainCommands().mdDropFilesFilesDroped({outside});
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(p.scanCommands().scandlg.get(), scanned);
+}
+
+TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    const auto d = env.mapDrive('d');
+    writeHostFile(d / "a.exe", "alpha");
+    Program& p = start();
+    p.mainCommands().drivescanlistClick(0);  // C:
+    p.mainCommands().drivescanlistClick(1);  // D:
+    ui.onProcessMessages = [&] {
+        if (p.commandrunning) p.mainCommands().stopRunningWork();
+    };
+    p.Collectfiledata1Click();
+    EXPECT_TRUE(p.engine().cancelled);
+    EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
+    EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
+}
+
+TEST_F(MainWindowTest, OptionsAreStoredOnceOkConfirmsThemAndCancelReloadsThem) {
+    installDatabase({});
+    Program& p = start();
+    const auto stored = [&](const char* name) {
+        return registry.readString(platform::RegRoot::CurrentUser, kOptionsKey, name);
+    };
+    MainWindowCommands& commands = p.mainCommands();
+    p.options.backup = true;
+    commands.Options1Click([] { return false; });  // Cancel or the close box
+    EXPECT_NE(stored("backup"), "1");
+    commands.Options1Click([] { return true; });
+    EXPECT_EQ(stored("backup"), "1");
+
+    // Cancel drops what the dialog and the command line's switches changed.
+    p.options.backup = false;
+    p.options.autoclean = true;
+    commands.cancelOptions();
+    EXPECT_TRUE(p.options.backup);
+    EXPECT_FALSE(p.options.autoclean);
+    EXPECT_THAT(ui.messages, ::testing::IsEmpty());
+
+    // A registry that cannot be written: said once, and the options hold for the session.
+    writeHostFile(env.root() / "user.reg", "not a registry\n");
+    p.options.autoclean = true;
+    commands.Options1Click([] { return true; });
+    EXPECT_TRUE(p.options.autoclean);
+    EXPECT_THAT(ui.messages, ::testing::ElementsAre("The options could not be stored in the "
+                                                    "registry. They hold for this session only."));
+    EXPECT_THAT(logLines(),
+                ::testing::Contains("The options could not be stored in the registry."));
 }
 
 TEST(MainLayoutTest, FollowsTheWindowAndKeepsItsMinimum) {

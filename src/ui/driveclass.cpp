@@ -1,4 +1,4 @@
-#include "app/driveclass.h"
+#include "ui/driveclass.h"
 
 #include <cctype>
 

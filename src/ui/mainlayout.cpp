@@ -1,4 +1,4 @@
-#include "app/mainlayout.h"
+#include "ui/mainlayout.h"
 
 namespace velmora {
 

@@ -1,0 +1,132 @@
+#include "ui/mainwindowcommands.h"
+
+#include "components/drivelist.h"
+#include "components/droppedfiles.h"
+#include "components/fileiterator.h"
+#include "environment/paths.h"
+#include "environment/startprogram.h"
+#include "ui/driveclass.h"
+
+namespace velmora {
+
+MainWindowCommands::MainWindowCommands(Context context)
+    : prefix_(context.prefix),
+      localpath(context.localpath),
+      registry_(context.registry),
+      options(context.options),
+      mainwindow(context.mainwindow),
+      drives_(context.drives),
+      commandrunning(context.commandrunning),
+      scan_(context.scan),
+      log_(context.log),
+      ui_(context.ui),
+      scanDropped_(std::move(context.scanDropped)) {}
+
+void MainWindowCommands::drivescanlistClick(int row) {
+    if (row < 0 || row >= static_cast<int>(mainwindow.drivescanlist.size())) return;
+    mainwindow.drivescanlist[row].ticked = !mainwindow.drivescanlist[row].ticked;
+    ui_.mainWindowChanged();
+}
+
+void MainWindowCommands::followDriveClass(uint8_t type, bool& box, bool ticked) {
+    box = ticked;
+    applyDriveClass(mainwindow.drivescanlist, drives_, type, ticked);
+    ui_.mainWindowChanged();
+}
+
+void MainWindowCommands::scannormalClick(bool ticked) {
+    followDriveClass(kFixedDrive, mainwindow.scannormal, ticked);
+}
+
+void MainWindowCommands::scanremoveClick(bool ticked) {
+    followDriveClass(kRemovableDrive, mainwindow.scanremove, ticked);
+}
+
+void MainWindowCommands::scannetClick(bool ticked) {
+    followDriveClass(kNetworkDrive, mainwindow.scannet, ticked);
+}
+
+void MainWindowCommands::tickDrives(const std::string& letters) {
+    for (DriveRow& row : mainwindow.drivescanlist) {
+        for (const char letter : letters) {
+            if (rowIsDrive(row, std::string(1, letter))) row.ticked = true;
+        }
+    }
+    ui_.mainWindowChanged();
+}
+
+std::string MainWindowCommands::tickedDrives() const {
+    std::string letters;
+    for (int i = 0; i < drives_.DriveCount(); ++i) {
+        const std::string root = drives_.DriveName(i);
+        for (const DriveRow& row : mainwindow.drivescanlist) {
+            if (row.ticked && rowIsDrive(row, root)) {
+                letters += root.substr(0, 1);
+                break;
+            }
+        }
+    }
+    return letters;
+}
+
+void MainWindowCommands::Viewlog1Click() {
+    // Opened even when logging is off; a log that is not there is said, not passed over.
+    const std::string& file = options.logoptions.filename;
+    const auto host = platform::hostPath(prefix_, file);
+    std::error_code ec;
+    if (!host || !std::filesystem::exists(*host, ec)) {
+        ui_.information("The log file " + file + " does not exist.");
+        return;
+    }
+    if (!platform::startProgram(prefix_, "notepad " + file)) {
+        ui_.information("The log file " + file + " could not be opened.");
+    }
+}
+
+void MainWindowCommands::updatebrnClick() {
+    if (commandrunning) return;
+    const std::string updater = localpath + "zentrel.exe";
+    if (!platform::startProgram(prefix_, updater)) {
+        ui_.information("The updater " + updater + " could not be started.");
+    }
+}
+
+void MainWindowCommands::Options1Click(const std::function<bool()>& runDialog) {
+    if (commandrunning || !runDialog()) return;
+    if (!SaveOptions(registry_, localpath, options)) {
+        WriteLog("The options could not be stored in the registry.");
+        ui_.information(
+            "The options could not be stored in the registry. They hold for this session "
+            "only.");
+    }
+}
+
+void MainWindowCommands::cancelOptions() {
+    LoadOptions(registry_, localpath, options);
+}
+
+void MainWindowCommands::mdDropFilesFilesDroped(
+    const std::vector<std::filesystem::path>& hostPaths) {
+    if (commandrunning) return;
+    const DroppedFiles dropped = collectDroppedFiles(prefix_, hostPaths);
+    if (!dropped.unreachable.empty()) {
+        std::string names;
+        for (const std::string& name : dropped.unreachable) {
+            WriteLog("Dropped item outside the prefix's drives: " + name);
+            names += "\n" + name;
+        }
+        ui_.information(
+            "No drive of the prefix reaches these dropped items, so they are not "
+            "scanned:" +
+            names);
+    }
+    if (!dropped.Files.empty()) scanDropped_(dropped.Files);
+}
+
+void MainWindowCommands::stopRunningWork() {
+    scan_.cancelled = true;
+    scan_.FileIterator->Stop();
+    scan_.filecounter->Stop();
+}
+
+}  // namespace velmora

@@ -1,0 +1,99 @@
+#pragma once
+// The main window's commands (the drive check list and its class boxes, View log, Update,
+// Options, drops, closing): they act on the main window's model, which the window mirrors,
+// and the window only calls them.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "environment/prefix.h"
+#include "log/sessionlog.h"
+#include "registry/registry.h"
+#include "scan/scanengine.h"
+#include "settings/options.h"
+#include "ui/mainwindowmodel.h"
+#include "ui/uiport.h"
+
+namespace velmora {
+
+class TDriveList;
+
+class MainWindowCommands {
+  public:
+    // What the commands act on. `commandrunning` says a scan or a Clean All runs: Options,
+    // Update and drops are refused then. `scanDropped` scans names of the prefix (Windows
+    // paths, in the order the scan takes them).
+    struct Context {
+        const platform::Prefix& prefix;
+        const std::string& localpath;
+        platform::Registry& registry;
+        optionsrec& options;
+        MainWindowModel& mainwindow;
+        TDriveList& drives;
+        const bool& commandrunning;
+        ScanEngine& scan;
+        SessionLog& log;
+        UiPort& ui;
+        std::function<void(const std::vector<std::string>&)> scanDropped;
+    };
+    explicit MainWindowCommands(Context context);
+    MainWindowCommands(const MainWindowCommands&) = delete;
+    MainWindowCommands& operator=(const MainWindowCommands&) = delete;
+
+    const MainWindowModel& model() const { return mainwindow; }
+
+    // --- the drive check list and the drive-class boxes ---
+    // Toggles the tick of a row; a row that is not there is passed over.
+    void drivescanlistClick(int row);
+    // A class box is now `ticked` or not: the rows of every drive of its type follow it.
+    void scannormalClick(bool ticked);
+    void scanremoveClick(bool ticked);
+    void scannetClick(bool ticked);
+    // Ticks the row of each drive named by its letter (either case); never unticks, so a
+    // letter named twice leaves its row ticked.
+    void tickDrives(const std::string& letters);
+    // The letters of the drives whose rows are ticked, in the order of the drive list as it
+    // is now: a row names its drive by its letter, so a drive added since start-up shifts no
+    // tick.
+    std::string tickedDrives() const;
+
+    // --- the menus and the tool bar ---
+    // Open the session log, start the updater; a file that is not there gets a message.
+    void Viewlog1Click();
+    void updatebrnClick();
+    // The Options command: `runDialog` shows the options dialog and says whether it closed
+    // with OK; the options are then stored, and a store that fails is logged and said.
+    void Options1Click(const std::function<bool()>& runDialog);
+    // Cancel in the options dialog: the options go back to what the registry holds, undoing
+    // what the dialog and the command line's switches changed.
+    void cancelOptions();
+
+    // --- drops and closing ---
+    bool takesDrops() const { return !commandrunning; }
+    // Names dropped from a file manager, host paths in the order the drop lists them: those
+    // no drive of the prefix reaches are logged and named in a message, the rest scanned.
+    void mdDropFilesFilesDroped(const std::vector<std::filesystem::path>& hostPaths);
+    // The window closes while a scan runs: the scan stops at its next file.
+    void stopRunningWork();
+
+  private:
+    void followDriveClass(uint8_t type, bool& box, bool ticked);
+    void WriteLog(const std::string& text) { log_.WriteLog(text); }
+
+    const platform::Prefix& prefix_;
+    const std::string& localpath;
+    platform::Registry& registry_;
+    optionsrec& options;
+    MainWindowModel& mainwindow;
+    TDriveList& drives_;
+    const bool& commandrunning;
+    ScanEngine& scan_;
+    SessionLog& log_;
+    UiPort& ui_;
+    std::function<void(const std::vector<std::string>&)> scanDropped_;
+};
+
+}  // namespace velmora
