@@ -27,7 +27,9 @@ TEST(FingerprintList, ParsesOnlyThirtyTwoLowerCaseHexDigits) {
             const bool digit = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f');
             const auto parsed = parseFingerprint(text);
             ASSERT_EQ(parsed.has_value(), digit) << at << " " << byte;
-            if (digit) EXPECT_EQ(fingerprintText(*parsed), text);
+            if (digit) {
+                EXPECT_EQ(fingerprintText(*parsed), text);
+            }
         }
     }
 }
