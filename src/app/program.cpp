@@ -17,7 +17,6 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       registry_(registry),
       clock_(clock),
       ui_(ui),
-      request(setup_.request),
       localpath(setup_.localpath),
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
@@ -28,8 +27,8 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
                {options, trojans, windir, localpath}, log_, scanCommands_),
       scan_(setup_.prefix, *SystemInfo, clock_,
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
-      scanCommands_({setup_.prefix, localpath, request.commandLineRun(), options, mainwindow, scan_,
-                     cleaner_, log_, ui_, [this] { Close(); }}),
+      scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options, mainwindow,
+                     scan_, cleaner_, log_, ui_, [this] { Close(); }}),
       mainCommands_(
           {setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, commandrunning,
            scan_, log_, ui_,

@@ -54,7 +54,6 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // --- state ---
-    const RunRequest request;
     optionsrec options;
     ttrojans trojans;
     std::vector<std::string> extensionlist;
@@ -160,6 +159,8 @@ class Program {
     void cleanallbtnClick();
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
+    // What the command line asks for.
+    const RunRequest& request() const { return setup_.request; }
     const std::string& databasePassword() const { return setup_.databasePassword; }
     platform::Registry& registry() { return registry_; }
     platform::Clock& clock() { return clock_; }

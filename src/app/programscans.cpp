@@ -52,7 +52,7 @@ void Program::runscan(const std::string& scanletters) {
                 "the problem log?",
                 true);
         }
-        if (request.dryRun) {
+        if (request().dryRun) {
             ui_.information(dryRunText());
         } else if (options.autoclean) {
             cleanallbtnClick();
@@ -98,10 +98,10 @@ void Program::endNamedScan(bool fillGauge, bool askAlways) {
 }
 
 bool Program::scancommandline() {
-    if (request.quiet) options.quiet = true;
-    if (request.backup) options.backup = true;
-    if (request.clean) options.autoclean = true;
-    if (request.update) {
+    if (request().quiet) options.quiet = true;
+    if (request().backup) options.backup = true;
+    if (request().clean) options.autoclean = true;
+    if (request().update) {
         options.quiet = true;
         platform::startProgram(prefix(), localpath + "zentrel.exe /silent");
         updateonly = true;
@@ -119,13 +119,13 @@ bool Program::scancommandline() {
     scanCommands_.newScanDialog(!options.quiet);
     setstatus(true, "Scanning...");
     scan_.filecount = 0;
-    for (const std::string& path : request.paths) scan_.countNamed(path);
+    for (const std::string& path : request().paths) scan_.countNamed(path);
     scanCommands_.scandlg->progress.max = scan_.filecount;
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;
     scan_.startElapsed();
     scan_.scancount = 0;
-    for (const std::string& path : request.paths) {
+    for (const std::string& path : request().paths) {
         if (!isSwitchArgument(path)) scan_.scanNamed(path, true);
     }
     endNamedScan(true, false);
@@ -133,7 +133,7 @@ bool Program::scancommandline() {
     ui_.scanDialogUpdated(*scanCommands_.scandlg);
 
     const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
-    if (request.dryRun && found) {
+    if (request().dryRun && found) {
         ui_.information(dryRunText());
         if (options.quiet) Close();
     } else if (options.autoclean && found) {

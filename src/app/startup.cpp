@@ -92,7 +92,7 @@ void Program::initTimer() {
         }
     }
     clearLeftovers();
-    const bool hasArguments = request.commandLineRun();
+    const bool hasArguments = request().commandLineRun();
     // Command-line runs, and unattended drive scans, never show the splash.
     if (hasArguments || options.quiet) options.splash = false;
     if (options.splash) {

@@ -49,9 +49,9 @@ void Program::nameUnfinishedClean() {
 }
 
 void Program::handleUnfinishedClean() {
-    const bool quiet = options.quiet || request.quiet;
+    const bool quiet = options.quiet || request().quiet;
     if (!quiet) return;  // the windows ask
-    if (request.clean) {
+    if (request().clean) {
         finishUnfinishedClean();
         return;
     }
