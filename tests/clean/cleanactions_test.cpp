@@ -35,17 +35,17 @@ TEST_F(CleanActions, LocalEntryRemovesFileAndKeyAndLogsEachKindInOrder) {
     addEntry("Foo", {fileItem("C:\\windows\\foo.exe"),
                      registryItem(3, RegRoot::LocalMachine, "\\Software\\Foo")});
 
-    program->cleaner().cleantrojan("Foo");
+    cleaner().cleantrojan("Foo");
 
     EXPECT_EQ(cleanLog(),
               (Lines{"Cleaning Foo", "CLEAN: Cleaning Foo", "CLEAN: Cleaning ID = 1, Local File",
                      "CLEAN: Cleaning ID = 3, Local Registry"}));
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
-    EXPECT_FALSE(program->scanCommands().scandlg->problemsseen);
-    EXPECT_TRUE(program->cleaner().cleanlist.entry[0].cleaned);
-    EXPECT_EQ(program->scanCommands().scandlg->scanfileinfo, "Clean completed");
-    EXPECT_EQ(program->scanCommands().scandlg->progress.max, 2);
-    EXPECT_EQ(program->scanCommands().scandlg->progress.position, 2);
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
+    EXPECT_FALSE(scanDialog().problemsseen);
+    EXPECT_TRUE(cleaner().cleanlist.entry[0].cleaned);
+    EXPECT_EQ(scanDialog().scanfileinfo, "Clean completed");
+    EXPECT_EQ(scanDialog().progress.max, 2);
+    EXPECT_EQ(scanDialog().progress.position, 2);
     EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
     EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Foo"));
     EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Foo\\Sub\\Deeper"));
@@ -58,11 +58,11 @@ TEST_F(CleanActions, ACleanedEntryOnlyShowsItsMessage) {
     prepare();
     env.writeFile("C:\\windows\\foo.exe", "MZ");
     addEntry("Foo", {fileItem("C:\\windows\\foo.exe")});
-    program->cleaner().cleantrojan("Foo");
+    cleaner().cleantrojan("Foo");
     env.writeFile("C:\\windows\\foo.exe", "MZ again");
     const size_t before = logLines().size();
 
-    program->cleaner().cleantrojan("Foo");
+    cleaner().cleantrojan("Foo");
 
     const Lines lines = logLines();
     EXPECT_EQ(Lines(lines.begin() + long(before), lines.end()), Lines{"Cleaning Foo"});
@@ -73,39 +73,39 @@ TEST_F(CleanActions, ACleanedEntryOnlyShowsItsMessage) {
 TEST_F(CleanActions, AnEntryWithoutInstructionsOnlyLogsAndCompletes) {
     prepare();
     addEntry("Empty", {});
-    program->cleaner().cleantrojan("Empty");
+    cleaner().cleantrojan("Empty");
     EXPECT_EQ(cleanLog(), (Lines{"Cleaning Empty", "CLEAN: Cleaning Empty"}));
-    EXPECT_EQ(program->scanCommands().scandlg->scanfileinfo, "Clean completed");
-    EXPECT_TRUE(program->cleaner().cleanlist.entry[0].cleaned);
+    EXPECT_EQ(scanDialog().scanfileinfo, "Clean completed");
+    EXPECT_TRUE(cleaner().cleanlist.entry[0].cleaned);
 }
 
 TEST_F(CleanActions, AnEntryWhoseActionsAllFailIsStillCleaned) {
     prepare();
     addEntry("Bad", {registryItem(6, RegRoot::CurrentUser, "x", "\\Software\\Missing")});
-    program->cleaner().cleantrojan("Bad");
-    EXPECT_TRUE(program->cleaner().cleanlist.entry[0].cleaned);
-    EXPECT_TRUE(program->scanCommands().scandlg->problemsseen);
-    program->cleaner().cleantrojan("Bad");
+    cleaner().cleantrojan("Bad");
+    EXPECT_TRUE(cleaner().cleanlist.entry[0].cleaned);
+    EXPECT_TRUE(scanDialog().problemsseen);
+    cleaner().cleantrojan("Bad");
     EXPECT_EQ(ui.messages, Lines{"This trojan has already been cleaned."});
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport.size(), 5u);
+    EXPECT_EQ(scanDialog().ProblemReport.size(), 5u);
 }
 
 TEST_F(CleanActions, BackupMovesTheFileAndNeverReplacesAnOlderBackup) {
     prepare("win7");
-    program->options.backup = true;
+    options().backup = true;
     const fs::path file = env.writeFile("C:\\windows\\systray32.exe", "new");
     ::chmod(file.c_str(), 0444);  // read-only: cleared first
     env.writeFile("C:\\windows\\other.exe", "other");
     env.writeFile("C:\\windows\\other.exe.vr3", "older backup");
     addEntry("Tray", {fileItem("C:\\windows\\systray32.exe"), fileItem("C:\\windows\\other.exe")});
 
-    program->cleaner().cleantrojan("Tray");
+    cleaner().cleantrojan("Tray");
 
     EXPECT_FALSE(env.exists("C:\\windows\\systray32.exe"));
     EXPECT_EQ(env.readFile("C:\\windows\\systray32.exe.vr3"), "new");
     EXPECT_EQ(env.readFile("C:\\windows\\other.exe.vr3"), "older backup");
     EXPECT_EQ(env.readFile("C:\\windows\\other.exe"), "other");  // until the restart
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Tray", "C:\\windows\\other.exe", "PROBLEM: Could not remove file.",
                      "SOLUTION: Reboot to allow Windows to remove the file.", ""}));
     EXPECT_EQ(pendingRenames(), pendingDelete("C:\\windows\\other.exe"));
@@ -121,16 +121,16 @@ TEST_F(CleanActions, ALinkIsRemovedOrBackedUpItselfAndItsTargetStaysAsItWas) {
     addEntry("One", {fileItem("C:\\windows\\link1.exe")});
     addEntry("Two", {fileItem("C:\\windows\\link2.exe")});
 
-    program->cleaner().cleantrojan("One");
-    program->options.backup = true;
-    program->cleaner().cleantrojan("Two");
+    cleaner().cleantrojan("One");
+    options().backup = true;
+    cleaner().cleantrojan("Two");
 
     EXPECT_FALSE(env.exists("C:\\windows\\link1.exe"));
     EXPECT_FALSE(env.exists("C:\\windows\\link2.exe"));
     EXPECT_TRUE(fs::is_symlink(env.host("C:\\windows\\link2.exe.vr3")));
     EXPECT_EQ(readHostFile(outside), "keep me");
     EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0444));
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
 }
 
 TEST_F(CleanActions, AFileGoneAlreadyCountsAsRemoved) {
@@ -138,9 +138,9 @@ TEST_F(CleanActions, AFileGoneAlreadyCountsAsRemoved) {
     prepare();
     env.writeFile("C:\\windows\\foo.exe", "MZ");
     addEntry("Foo", {fileItem("C:\\windows\\foo.exe"), fileItem("C:\\windows\\foo.exe")});
-    program->cleaner().cleantrojan("Foo");
+    cleaner().cleantrojan("Foo");
     EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
     EXPECT_TRUE(pendingRenames().empty());
 }
 
@@ -159,10 +159,10 @@ TEST_P(FileInUse, IsRemovedAtRestartAndReportedAndStartupEntriesGoAnyway) {
     if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
     addEntry("Trojan", {fileItem("C:\\locked\\trojan.exe")});
 
-    program->cleaner().cleantrojan("Trojan");
+    cleaner().cleantrojan("Trojan");
 
     EXPECT_TRUE(env.exists("C:\\locked\\trojan.exe"));
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Trojan", "C:\\locked\\trojan.exe", "PROBLEM: Could not remove file.",
                      "SOLUTION: Reboot to allow Windows to remove the file.", ""}));
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun=\r\nload=\r\n");
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, FileInUse,
 // find there is reported, and never removed, backed up, renamed or scheduled for removal.
 TEST_F(CleanActions, AFileOfTheWineInstallationIsReportedAndLeftInPlace) {
     prepare();
-    program->options.backup = true;
+    options().backup = true;
     const fs::path wine = env.makeFolder("winedlls");
     const char* old = std::getenv("WINEDLLPATH");
     const std::string saved = old ? old : "";
@@ -197,7 +197,7 @@ TEST_F(CleanActions, AFileOfTheWineInstallationIsReportedAndLeftInPlace) {
     addEntry("Trojan", {fileItem(found), renameItem(found, found + ".old"),
                         renameItem("C:\\windows\\a.exe", into)});
 
-    program->cleaner().cleantrojan("Trojan");
+    cleaner().cleantrojan("Trojan");
     old ? ::setenv("WINEDLLPATH", saved.c_str(), 1) : ::unsetenv("WINEDLLPATH");
 
     EXPECT_EQ(readHostFile(wine / "cmd.exe"), "MZ wine");
@@ -207,7 +207,7 @@ TEST_F(CleanActions, AFileOfTheWineInstallationIsReportedAndLeftInPlace) {
         "PROBLEM: File belongs to the Wine installation and was left in place.";
     const std::string solution =
         "SOLUTION: Reinstall Wine from the system's packages if the file was changed.";
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Trojan", found, what, solution, "", "Trojan", found, what, solution, "",
                      "Trojan", into, what, solution, ""}));
     EXPECT_TRUE(pendingRenames().empty());
@@ -231,12 +231,12 @@ TEST_F(CleanActions, RegistryValueNamingTheFileGoesFirstOnlyAndOnlyTextIsRead) {
     addEntry("Patch", {registryItem(2, RegRoot::CurrentUser, "PATCH.EXE", "\\" + key),
                        registryItem(2, RegRoot::CurrentUser, "PATCH.EXE", "\\Software\\None")});
 
-    program->cleaner().cleantrojan("Patch");
+    cleaner().cleantrojan("Patch");
 
     EXPECT_EQ(registry.valueNames(RegRoot::CurrentUser, key),
               (Lines{"Count", "Raw", "Keep", "Second"}));
     EXPECT_EQ(registry.readValue(RegRoot::CurrentUser, key, "Raw")->data, "patch.exe");
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
     EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, "Software\\None"));
     expectRegistryFilesParse();
 }
@@ -247,10 +247,10 @@ TEST_F(CleanActions, RegistryKeyThatIsMissingIsNoFailureAndARootKeyIsNeverRemove
     addEntry("Keys", {registryItem(3, RegRoot::LocalMachine, "\\Software\\Nothing"),
                       registryItem(3, RegRoot::ClassesRoot, "")});
 
-    program->cleaner().cleantrojan("Keys");
+    cleaner().cleantrojan("Keys");
 
     EXPECT_TRUE(registry.keyExists(RegRoot::ClassesRoot, ".txt"));
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Keys", "HKEY_CLASSES_ROOT", "PROBLEM: Could not remove key.",
                      "SOLUTION: Check for and remove listed registry key manually.", ""}));
 }
@@ -266,10 +266,10 @@ TEST_F(CleanActions, ADamagedRegistryFileIsReportedNeverPassedOverOrRewritten) {
               registryItem(3, RegRoot::CurrentUser, "\\Software\\Evil"),
               registryItem(3, RegRoot::LocalMachine, "\\Software\\Gone")});
 
-    program->cleaner().cleantrojan("Evil");
+    cleaner().cleantrojan("Evil");
 
     EXPECT_EQ(readHostFile(userReg), damaged);
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Evil",
                      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
                      "EVIL.EXE",
@@ -287,13 +287,13 @@ TEST_F(CleanActions, DefaultValueIsSetOnlyOnAnExistingKey) {
               registryItem(6, RegRoot::ClassesRoot, "", "\\exefile\\shell\\open\\command"),
               registryItem(6, RegRoot::CurrentUser, "x", "\\Software\\Gone")});
 
-    program->cleaner().cleantrojan("Assoc");
+    cleaner().cleantrojan("Assoc");
 
     EXPECT_EQ(registry.readString(RegRoot::ClassesRoot, "exefile\\shell\\open\\command", ""),
               "\"%1\" %*");
     EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, "Software\\Gone"));
     EXPECT_EQ(
-        program->scanCommands().scandlg->ProblemReport,
+        scanDialog().ProblemReport,
         (Lines{"Assoc", "HKEY_CURRENT_USER\\Software\\Gone\\x", "PROBLEM: Could not set value.",
                "SOLUTION: Check for and change the listed registry entry manually.", ""}));
     EXPECT_EQ(cleanLog().size(), 5u);  // the item with no text logs its line only
@@ -310,9 +310,9 @@ TEST_F(CleanActions, RegistryWritesRefusedWhileWineRunsAreReported) {
               registryItem(6, RegRoot::CurrentUser, "v", "\\Software\\Evil")});
     RunningWineServer server(env.root());
 
-    program->cleaner().cleantrojan("Evil");
+    cleaner().cleantrojan("Evil");
 
-    const Lines& report = program->scanCommands().scandlg->ProblemReport;
+    const Lines& report = scanDialog().ProblemReport;
     ASSERT_EQ(report.size(), 15u);
     EXPECT_EQ(report[2], "PROBLEM: Could not remove key data.");
     EXPECT_EQ(report[6], "HKEY_CURRENT_USER\\Software\\Evil");
@@ -332,7 +332,7 @@ TEST_F(CleanActions, RenameClearsReadOnlyAndNeverReplacesAnExistingFile) {
                      renameItem("C:\\windows\\missing.exe", "C:\\windows\\x.exe"),
                      renameItem("C:\\windows\\a.exe", "C:\\windows\\b.exe")});
 
-    program->cleaner().cleantrojan("Ren");
+    cleaner().cleantrojan("Ren");
 
     EXPECT_FALSE(env.exists("C:\\windows\\regedit.com"));
     EXPECT_EQ(env.readFile("C:\\windows\\regedit.exe"), "real regedit");
@@ -342,7 +342,7 @@ TEST_F(CleanActions, RenameClearsReadOnlyAndNeverReplacesAnExistingFile) {
     EXPECT_EQ(env.readFile("C:\\windows\\a.exe"), "a");
     EXPECT_EQ(env.readFile("C:\\windows\\b.exe"), "b");
     EXPECT_EQ(
-        program->scanCommands().scandlg->ProblemReport,
+        scanDialog().ProblemReport,
         (Lines{"Ren", "C:\\windows\\a.exe to C:\\windows\\b.exe", "PROBLEM: Could not rename file.",
                "SOLUTION: Check for and rename listed file.", ""}));
 }
@@ -362,7 +362,7 @@ TEST_F(CleanActions, NetworkEntryRemovesFilesOnlyAndReportsTheRegistry) {
               fileItem("C:\\net")},  // a folder: not a file it can remove
              true);
 
-    program->cleaner().cleantrojan("Worm");
+    cleaner().cleantrojan("Worm");
 
     EXPECT_EQ(cleanLog(),
               (Lines{"Cleaning Worm", "CLEAN: Cleaning Worm", "CLEAN: Cleaning ID = 1, Remote File",
@@ -372,7 +372,7 @@ TEST_F(CleanActions, NetworkEntryRemovesFilesOnlyAndReportsTheRegistry) {
                      "CLEAN: Cleaning ID = 6, Remote Registry - Aborted",
                      "CLEAN: Cleaning ID = 1, Remote File", "CLEAN: Cleaning ID = 1, Finished"}));
     const std::string remote = "PROBLEM: Cannot fix remote registries.";
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Worm",
                      "HKEY_CURRENT_USER\\Software\\Run\\worm.exe",
                      remote,
@@ -409,8 +409,8 @@ TEST_F(CleanActions, AProblemReportThatCannotBeSavedIsPrintedAndShownInTheDetail
     prepare();
     fs::create_directories(env.host("C:\\Program Files\\Velmora\\problems.log"));
     addEntry("alpha", {registryItem(3, RegRoot::CurrentUser, "\\Software\\A")}, true);
-    program->options.quiet = true;
-    program->cleanallbtnClick();
+    options().quiet = true;
+    scanCommands().cleanallbtnClick();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0],
               "The problem report could not be saved to C:\\Program "
@@ -423,9 +423,9 @@ TEST_F(CleanActions, AProblemReportThatCannotBeSavedIsPrintedAndShownInTheDetail
                         "Could not save the problem report to C:\\Program "
                         "Files\\Velmora\\problems.log: Is a directory"),
               log.end());
-    EXPECT_NE(program->scanCommands().detailsText().find(
-                  "The problem report could not be saved:\r\nalpha\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        scanCommands().detailsText().find("The problem report could not be saved:\r\nalpha\r\n"),
+        std::string::npos);
 }
 
 // A clean run changes the registry in one batch; a key that is gone already (the same
@@ -441,8 +441,8 @@ TEST_F(CleanActions, ACleanRunChangesTheRegistryInOneBatch) {
                       registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil"),
                       registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil")});
     addEntry("Evil2", {registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil2")});
-    program->cleanallbtnClick();
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    scanCommands().cleanallbtnClick();
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
     EXPECT_FALSE(registry.readValue(RegRoot::LocalMachine, kRunKey, "evil"));
     EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Evil"));
     EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Evil2"));
@@ -454,14 +454,14 @@ TEST_F(CleanActions, ACleanRunChangesTheRegistryInOneBatch) {
 TEST_F(CleanActions, CleanAllSkipsTheCleanedAndSavesScanThenCleaningProblems) {
     prepare();
     ui.answer = false;
-    program->engine().scanfile("C:\\windows\\unreadable.exe");  // a file the scan cannot open
+    engine().scanfile("C:\\windows\\unreadable.exe");  // a file the scan cannot open
     env.writeFile("C:\\windows\\beta.exe", "MZ");
     addEntry("Beta", {fileItem("C:\\windows\\beta.exe")});
     addEntry("alpha", {registryItem(3, RegRoot::CurrentUser, "\\Software\\A")}, true);
     addEntry("Gamma", {});
-    program->cleaner().cleantrojan("Gamma");
+    cleaner().cleantrojan("Gamma");
 
-    program->cleanallbtnClick();
+    scanCommands().cleanallbtnClick();
 
     EXPECT_EQ(ui.messages, Lines{"This trojan has already been cleaned."});
     EXPECT_FALSE(env.exists("C:\\windows\\beta.exe"));

@@ -2,68 +2,62 @@
 
 #include <gtest/gtest.h>
 
-#include "support/programfixture.h"
+#include "support/enginefixture.h"
 
 namespace velmora::test {
 namespace {
 
-class ScanDialogTest : public ProgramFixture {
+class ScanDialogTest : public EngineFixture {
   protected:
-    Program& withFinds() {
-        installDatabase({{"Beta", {"b"}, {"1,x"}}, {"alpha", {"a"}}});
-        Program& p = start();
-        p.scanCommands().scandlg = std::make_unique<Tscandlg>();
-        p.cleaner().addcleanrecord(0, "C:\\one.exe");
-        p.cleaner().addcleanrecord(1, "C:\\two.exe");
-        p.cleaner().addcleanrecord(0, "C:\\three.exe");
-        return p;
+    void withFinds() {
+        startEngines({{"Beta", {"b"}, {"1,x"}}, {"alpha", {"a"}}});
+        startScanDialog();
+        cleaner().addcleanrecord(0, "C:\\one.exe");
+        cleaner().addcleanrecord(1, "C:\\two.exe");
+        cleaner().addcleanrecord(0, "C:\\three.exe");
     }
 };
 
 TEST_F(ScanDialogTest, FoundListSortsIgnoringCaseAndDetailsFollowDiscovery) {
-    Program& p = withFinds();
-    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist,
-              (std::vector<std::string>{"alpha", "Beta"}));
-    EXPECT_EQ(p.scanCommands().detailsText(),
+    withFinds();
+    EXPECT_EQ(scanDialog().trojansfoundlist, (std::vector<std::string>{"alpha", "Beta"}));
+    EXPECT_EQ(scanCommands().detailsText(),
               "Beta\r\n * C:\\one.exe\r\n * C:\\three.exe\r\n\r\nalpha\r\n\r\n");
-    p.cleaner().cleanlist.entry[0].cleaned = true;
-    EXPECT_EQ(p.scanCommands().detailsText(), "Beta\r\n * Cleaned\r\n\r\nalpha\r\n\r\n");
+    cleaner().cleanlist.entry[0].cleaned = true;
+    EXPECT_EQ(scanCommands().detailsText(), "Beta\r\n * Cleaned\r\n\r\nalpha\r\n\r\n");
 }
 
 TEST_F(ScanDialogTest, ChoosingALineEnablesCleaningOnlyForUncleanedEntries) {
-    Program& p = withFinds();
-    p.scanCommands().scandlg->selected = 1;  // Beta
-    p.scanCommands().trojansfoundlistClick();
-    EXPECT_TRUE(p.scanCommands().scandlg->cleanbtnEnabled &&
-                p.scanCommands().scandlg->cleanallbtnEnabled);
-    EXPECT_EQ(p.scanCommands().tinfodbbtnClick(), "Beta");
-    p.cleaner().cleanlist.entry[0].cleaned = true;
-    p.scanCommands().trojansfoundlistClick();
-    EXPECT_FALSE(p.scanCommands().scandlg->cleanbtnEnabled ||
-                 p.scanCommands().scandlg->cleanallbtnEnabled);
+    withFinds();
+    scanDialog().selected = 1;  // Beta
+    scanCommands().trojansfoundlistClick();
+    EXPECT_TRUE(scanDialog().cleanbtnEnabled && scanDialog().cleanallbtnEnabled);
+    EXPECT_EQ(scanCommands().tinfodbbtnClick(), "Beta");
+    cleaner().cleanlist.entry[0].cleaned = true;
+    scanCommands().trojansfoundlistClick();
+    EXPECT_FALSE(scanDialog().cleanbtnEnabled || scanDialog().cleanallbtnEnabled);
 }
 
 TEST_F(ScanDialogTest, StopDuringAScanLogsAndKeepsTheDialog) {
-    Program& p = withFinds();
-    p.scanCommands().CancelBtnClick();
-    EXPECT_TRUE(p.engine().cancelled);
+    withFinds();
+    scanCommands().CancelBtnClick();
+    EXPECT_TRUE(engine().cancelled);
     EXPECT_EQ(logLines().back(), "Scan Interrupted");
-    EXPECT_FALSE(p.closeRequested);
+    EXPECT_FALSE(closeRequested());
 
-    p.scanCommands().scandlg->setstopcaption("&Close");
-    p.mainwindow.enabled = false;
-    p.scanCommands().CancelBtnClick();
-    EXPECT_TRUE(p.mainwindow.enabled);
-    EXPECT_FALSE(p.closeRequested);  // an interactive scan: only the dialog closes
+    scanDialog().setstopcaption("&Close");
+    mainWindow().enabled = false;
+    scanCommands().CancelBtnClick();
+    EXPECT_TRUE(mainWindow().enabled);
+    EXPECT_FALSE(closeRequested());  // an interactive scan: only the dialog closes
 }
 
 TEST_F(ScanDialogTest, CloseAfterACommandLineScanEndsTheProgram) {
-    installDatabase({});
-    Program& p = makeProgram({.paths = {"C:\\nothing"}});
-    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
-    p.scanCommands().scandlg->setstopcaption("&Close");
-    p.scanCommands().CancelBtnClick();
-    EXPECT_TRUE(p.closeRequested);
+    remakeEngines(true);  // a run that scans what its command line names
+    startScanDialog();
+    scanDialog().setstopcaption("&Close");
+    scanCommands().CancelBtnClick();
+    EXPECT_TRUE(closeRequested());
 }
 
 }  // namespace

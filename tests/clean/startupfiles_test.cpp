@@ -36,8 +36,7 @@ TEST_F(StartupFiles, StripIniValueRemovesTheFirstExactOccurrenceOnly) {
     for (const IniCase& c : cases) {
         const std::string entry = c.before ? "shell=" + std::string(c.before) + "\n" : "";
         env.writeIni("C:\\windows\\system.ini", "[boot]\n" + entry + "[386Enh]\nx=1\n");
-        EXPECT_TRUE(
-            program->cleaner().stripinivalue("C:\\windows\\system.ini", "boot", "shell", c.text));
+        EXPECT_TRUE(cleaner().stripinivalue("C:\\windows\\system.ini", "boot", "shell", c.text));
         // A key that was absent stays absent.
         const std::string kept = c.before ? "shell=" + std::string(c.after) + "\r\n" : "";
         EXPECT_EQ(env.readFile("C:\\windows\\system.ini"),
@@ -50,8 +49,7 @@ TEST_F(StartupFiles, StripIniValueKeepsAValueLongerThanTheProfileBuffer) {
     prepare();
     const std::string tail(2000, 'x');
     env.writeIni("C:\\windows\\win.ini", "[windows]\nrun=evil.exe " + tail + "\n");
-    EXPECT_TRUE(
-        program->cleaner().stripinivalue("C:\\windows\\win.ini", "windows", "run", "evil.exe"));
+    EXPECT_TRUE(cleaner().stripinivalue("C:\\windows\\win.ini", "windows", "run", "evil.exe"));
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nrun= " + tail + "\r\n");
 }
 
@@ -72,8 +70,7 @@ TEST_F(StartupFiles, TwoProcessesStrippingAtOnceLoseNeithersChange) {
             bool ok = true;
             for (int i = 0; i < kNames; ++i) {
                 const std::string name = "p" + std::to_string(p) + "n" + std::to_string(i) + ";";
-                ok &= program->cleaner().stripinivalue("C:\\windows\\win.ini", "windows", "run",
-                                                       name);
+                ok &= cleaner().stripinivalue("C:\\windows\\win.ini", "windows", "run", name);
             }
             ::_exit(ok ? 0 : 1);
         }
@@ -95,12 +92,12 @@ TEST_F(StartupFiles, KindOneCleanStripsPathAndNameFromWinIniAndSystemIni) {
     env.writeFile("C:\\WINDOWS\\TROJAN.EXE", "MZ");
     addEntry("Trojan", {fileItem("C:\\WINDOWS\\TROJAN.EXE")});
 
-    program->cleaner().cleantrojan("Trojan");
+    cleaner().cleantrojan("Trojan");
 
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload= other.exe\r\nrun=\r\n");
     EXPECT_EQ(env.readFile("C:\\windows\\system.ini"),
               "[boot]\r\nshell=Explorer.exe \r\ndrivers=mmsystem.dll\r\n");
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
 }
 
 // A key that was absent stays absent: no empty run=, load=, shell= or drivers= lines.
@@ -109,9 +106,9 @@ TEST_F(StartupFiles, AMissingKeyStaysAbsent) {
     env.writeIni("C:\\windows\\win.ini", "[windows]\nload=\n");
     env.writeFile("C:\\windows\\x.exe", "MZ");
     addEntry("X", {fileItem("C:\\windows\\x.exe")});
-    program->cleaner().cleantrojan("X");
+    cleaner().cleantrojan("X");
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), "[windows]\r\nload=\r\n");
-    EXPECT_TRUE(program->scanCommands().scandlg->ProblemReport.empty());
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
 }
 
 // A UTF-16 INI file would be read as 8-bit text: it is left untouched and reported.
@@ -121,11 +118,11 @@ TEST_F(StartupFiles, AUtf16IniFileIsLeftUntouchedAndReported) {
     env.writeFile("C:\\windows\\win.ini", utf16);
     env.writeFile("C:\\windows\\x.exe", "MZ");
     addEntry("X", {fileItem("C:\\windows\\x.exe")});
-    program->cleaner().cleantrojan("X");
+    cleaner().cleantrojan("X");
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), utf16);
-    ASSERT_FALSE(program->scanCommands().scandlg->ProblemReport.empty());
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport[0], "X");
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport[1], "C:\\windows\\win.ini");
+    ASSERT_FALSE(scanDialog().ProblemReport.empty());
+    EXPECT_EQ(scanDialog().ProblemReport[0], "X");
+    EXPECT_EQ(scanDialog().ProblemReport[1], "C:\\windows\\win.ini");
     const std::string log = logText();
     EXPECT_NE(log.find("C:\\windows\\win.ini is a UTF-16 file: it was left unchanged."),
               std::string::npos);
@@ -139,7 +136,7 @@ TEST_F(StartupFiles, StripStartupLinesRemovesEveryLineNamingTheFile) {
     env.writeFile("C:\\config.sys", "DEVICE=C:\\WINDOWS\\TROJAN.EXE\nFILES=40");
     env.writeFile("C:\\windows\\winstart.bat", "TROJAN.EXE\n");
 
-    EXPECT_TRUE(program->cleaner().stripstartuplines("TROJAN.EXE"));
+    EXPECT_TRUE(cleaner().stripstartuplines("TROJAN.EXE"));
 
     EXPECT_EQ(env.readFile("C:\\autoexec.bat"),
               "@echo off\r\nPATH C:\\DOS\r\nSET TEMP=C:\\TEMP\r\nc:\\windows\\trojan.exe\r\n");
@@ -149,7 +146,7 @@ TEST_F(StartupFiles, StripStartupLinesRemovesEveryLineNamingTheFile) {
 
 TEST_F(StartupFiles, StripStartupLinesWithoutTheFilesSucceedsAndCreatesNothing) {
     prepare();
-    EXPECT_TRUE(program->cleaner().stripstartuplines("TROJAN.EXE"));
+    EXPECT_TRUE(cleaner().stripstartuplines("TROJAN.EXE"));
     EXPECT_FALSE(env.exists("C:\\config.sys"));
     EXPECT_FALSE(env.exists("C:\\autoexec.bat"));
     EXPECT_FALSE(env.exists("C:\\windows\\winstart.bat"));
@@ -166,12 +163,12 @@ TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
     if (!locked.ok()) GTEST_SKIP() << "cannot make a file unchangeable here";
     addEntry("Trojan", {fileItem("C:\\windows\\TROJAN.EXE")});
 
-    EXPECT_FALSE(program->cleaner().stripstartuplines("TROJAN.EXE"));
-    program->cleaner().cleantrojan("Trojan");
+    EXPECT_FALSE(cleaner().stripstartuplines("TROJAN.EXE"));
+    cleaner().cleantrojan("Trojan");
 
     EXPECT_EQ(env.readFile("C:\\autoexec.bat"), "TROJAN.EXE\r\n");
     EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=HIMEM.SYS\r\n");
-    EXPECT_EQ(program->scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Trojan", "C:\\windows\\TROJAN.EXE",
                      "PROBLEM: Could not remove line from system files.",
                      "SOLUTION: Check CONFIG.SYS and AUTOEXEC.BAT for this file and remove the "
@@ -193,7 +190,7 @@ TEST_F(StartupFiles, WininitLineGoesIntoTheRenameSectionAndKeepsEveryOtherLine) 
     };
     for (const auto& c : cases) {
         env.writeFile("C:\\windows\\wininit.ini", c.before);
-        program->cleaner().deleteatreboot("C:\\T.EXE");
+        cleaner().deleteatreboot("C:\\T.EXE");
         EXPECT_EQ(env.readFile("C:\\windows\\wininit.ini"), c.after) << c.before;
     }
     EXPECT_TRUE(pendingRenames().empty());
@@ -201,8 +198,8 @@ TEST_F(StartupFiles, WininitLineGoesIntoTheRenameSectionAndKeepsEveryOtherLine) 
 
 TEST_F(StartupFiles, NtRemovalAtRestartAppendsToPendingOperations) {
     prepare("win7");
-    program->cleaner().deleteatreboot("C:\\windows\\a.exe");
-    program->cleaner().deleteatreboot("C:\\windows\\b.exe");
+    cleaner().deleteatreboot("C:\\windows\\a.exe");
+    cleaner().deleteatreboot("C:\\windows\\b.exe");
     EXPECT_EQ(pendingRenames(), std::string("\\??\\C:\\windows\\a.exe") + std::string(2, '\0') +
                                     "\\??\\C:\\windows\\b.exe" + std::string(3, '\0'));
     EXPECT_FALSE(env.exists("C:\\windows\\wininit.ini"));
@@ -213,7 +210,7 @@ TEST_F(StartupFiles, NtRemovalThatCannotBeRecordedIsLogged) {
     prepare("win7");
     {
         RunningWineServer server(env.root());
-        program->cleaner().deleteatreboot("C:\\windows\\a.exe");
+        cleaner().deleteatreboot("C:\\windows\\a.exe");
     }
     EXPECT_TRUE(pendingRenames().empty());
     EXPECT_EQ(logLines().back(), "Could not schedule C:\\windows\\a.exe for removal at restart");

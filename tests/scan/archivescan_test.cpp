@@ -15,12 +15,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/program.h"
 #include "environment/windowsfiles.h"
 #include "scan/archivekit.h"
 #include "scan/fingerprint.h"
+#include "support/enginefixture.h"
 #include "support/testprefix.h"
-#include "ui/headlessui.h"
 
 namespace fs = std::filesystem;
 
@@ -189,23 +188,19 @@ constexpr const char* kPatterns[] = {
     "*.drv", "*.bat", "*.cpl", "*.ini", "*.vbs", "*.shs", "*.htm", "*.html",
 };
 
-// --- the fixture: a program with two trojans and a drive C: holding the archives ---
+// --- the fixture: the engines with two trojans and a drive C: holding the archives ---
 
-class ArchiveScanTest : public test::PrefixTest {
+class ArchiveScanTest : public test::EngineFixture {
   protected:
-    ArchiveScanTest()
-        : registry(prefix()),
-          program({prefix(), "C:\\Program Files\\Velmora\\", "", {}}, registry, clock, ui) {
-        program.options.logoptions.log = true;
-        program.options.logoptions.filename = "C:\\Program Files\\Velmora\\logfile.txt";
-        program.archivepatterns.assign(std::begin(kPatterns), std::end(kPatterns));
+    ArchiveScanTest() {
+        archivePatterns().assign(std::begin(kPatterns), std::end(kPatterns));
         addTrojan("Trojan.One", {fingerprintOf(kTrojanOne)});
         addTrojan("Trojan.Two", {fingerprintOf(kTrojanTwo)});
-        program.scanCommands().scandlg = std::make_unique<Tscandlg>();
+        startScanDialog();
     }
 
     void addTrojan(const std::string& name, std::vector<std::string> fingerprints) {
-        ttrojanrec& trojan = program.trojans.trojan.emplace_back();
+        ttrojanrec& trojan = trojans().trojan.emplace_back();
         trojan.name = name;
         trojan.fingerprints = std::move(fingerprints);
         trojan.cleaners.push_back({1, platform::RegRoot::None, "", "", ""});
@@ -214,13 +209,13 @@ class ArchiveScanTest : public test::PrefixTest {
     // Puts the bytes on drive C: and scans them as an archive.
     void scan(const std::string& bytes, const std::string& winPath = kArchive) {
         env.writeFile(winPath, bytes);
-        EXPECT_FALSE(program.engine().scanarchive(winPath));
+        EXPECT_FALSE(engine().scanarchive(winPath));
     }
 
     // The session-log lines holding `part`, without their time stamps.
-    std::vector<std::string> logLines(const std::string& part) const {
+    std::vector<std::string> loggedLines(const std::string& part) const {
         std::vector<std::string> lines;
-        std::stringstream text(log.str());
+        std::stringstream text(shown.str());
         for (std::string line; std::getline(text, line);) {
             const size_t stamp = line.find("] ");
             if (stamp != std::string::npos) line.erase(0, stamp + 2);
@@ -229,7 +224,7 @@ class ArchiveScanTest : public test::PrefixTest {
         return lines;
     }
 
-    std::vector<std::string> reports() const { return logLines("Constructing Cleaner Record"); }
+    std::vector<std::string> reports() const { return loggedLines("Constructing Cleaner Record"); }
 
     // Nothing is left in the temporary folder once a scan is over.
     std::vector<std::string> tempLeftovers() const {
@@ -240,11 +235,6 @@ class ArchiveScanTest : public test::PrefixTest {
     }
 
     static constexpr const char* kArchive = "C:\\data\\archive.dat";
-    platform::Registry registry;
-    platform::ManualClock clock;
-    std::ostringstream log;
-    HeadlessUi ui{&log};
-    Program program;
 };
 
 // --- a trojan inside each kind of archive is reported under the archive's path, once ---
@@ -301,19 +291,18 @@ TEST_P(ArchiveKindTest, TrojanMemberIsReportedUnderTheArchivesPath) {
 
     EXPECT_EQ(reports(), std::vector<std::string>{"Constructing Cleaner Record for Trojan.One "
                                                   "which was found in C:\\data\\archive.dat"})
-        << log.str();
-    ASSERT_EQ(program.cleaner().cleanlist.count(), 1);
-    EXPECT_EQ(program.cleaner().cleanlist.entry[0].cleaners[0].target, kArchive);
-    EXPECT_EQ(program.scanCommands().scandlg->trojansfoundlist,
-              std::vector<std::string>{"Trojan.One"});
+        << shown.str();
+    ASSERT_EQ(cleaner().cleanlist.count(), 1);
+    EXPECT_EQ(cleaner().cleanlist.entry[0].cleaners[0].target, kArchive);
+    EXPECT_EQ(scanDialog().trojansfoundlist, std::vector<std::string>{"Trojan.One"});
     // setup.exe and lib.dll match the member patterns, readme.txt does not: two
     // members unpacked, each counted once in filecount and twice in scancount.
-    EXPECT_EQ(program.engine().filecount, 2);
-    EXPECT_EQ(program.engine().scancount, 4);
+    EXPECT_EQ(engine().filecount, 2);
+    EXPECT_EQ(engine().scancount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
-    EXPECT_EQ(program.scanCommands().scandlg->arcfile, "");
-    EXPECT_FALSE(program.scanCommands().scandlg->dprogress.visible);
-    EXPECT_FALSE(program.scanCommands().scandlg->problemsseen);
+    EXPECT_EQ(scanDialog().arcfile, "");
+    EXPECT_FALSE(scanDialog().dprogress.visible);
+    EXPECT_FALSE(scanDialog().problemsseen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKindTest, ::testing::ValuesIn(kKinds), [](const auto& info) {
@@ -331,19 +320,19 @@ TEST_F(ArchiveScanTest, TrojanUnderATextNameIsFoundOnlyWithScanstealth) {
     writeWithLibarchive(file, {{"notes.txt", kTrojanOne}, {"noextension", kTrojanTwo}});
     scan(test::readHostFile(file));
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.engine().filecount, 0);
+    EXPECT_EQ(engine().filecount, 0);
 
-    program.options.scanstealth = true;
+    options().scanstealth = true;
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.engine().filecount, 2);
+    EXPECT_EQ(engine().filecount, 2);
     // The member patterns are widened for that one call only.
-    EXPECT_EQ(program.archivepatterns.size(), 16u);
+    EXPECT_EQ(archivePatterns().size(), 16u);
 }
 
 TEST_F(ArchiveScanTest, TwoTrojansInOneArchiveAreReportedOnceForTheLastInTableOrder) {
     // A member listed under both trojans: the walk ends on the later one.
-    program.trojans.trojan[1].fingerprints.push_back(fingerprintOf(kTrojanOne));
+    trojans().trojan[1].fingerprints.push_back(fingerprintOf(kTrojanOne));
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanOne}});
     scan(test::readHostFile(file));
@@ -357,8 +346,8 @@ TEST_F(ArchiveScanTest, TarAndUnknownFilesAreNeverUnpacked) {
     scan(test::readHostFile(file));
     scan(kTrojanOne);
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.engine().filecount, 0);
-    EXPECT_FALSE(program.scanCommands().scandlg->dprogress.visible);
+    EXPECT_EQ(engine().filecount, 0);
+    EXPECT_FALSE(scanDialog().dprogress.visible);
 }
 
 // --- unsafe and hostile archives ---
@@ -373,7 +362,7 @@ TEST_F(ArchiveScanTest, MemberPathsAreFlattenedAndNothingIsWrittenOutside) {
                                {"link.exe", "", 0, "/etc/passwd"}});
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.engine().filecount, 4);
+    EXPECT_EQ(engine().filecount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
     for (const auto& entry : fs::recursive_directory_iterator(env.base()))
         EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
@@ -398,7 +387,7 @@ TEST_F(ArchiveScanTest, ArjMemberPathsStayInside) {
         bytes.replace(header + 4 + size, 4, crc);
         scan(bytes);
     }
-    EXPECT_EQ(reports().size(), 1u) << log.str();
+    EXPECT_EQ(reports().size(), 1u) << shown.str();
     EXPECT_TRUE(tempLeftovers().empty());
     for (const auto& entry : fs::recursive_directory_iterator(env.base()))
         EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
@@ -419,8 +408,8 @@ TEST_F(ArchiveScanTest, DamagedArchivesAreSkippedAndTheUnreadablePartReported) {
     EXPECT_TRUE(reports().empty());
     EXPECT_TRUE(tempLeftovers().empty());
     // A member that could not be read may be the trojan: the person is told.
-    EXPECT_TRUE(program.scanCommands().scandlg->problemsseen);
-    const auto& report = program.scanCommands().scandlg->ProblemReport;
+    EXPECT_TRUE(scanDialog().problemsseen);
+    const auto& report = scanDialog().ProblemReport;
     EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
         return line.starts_with("PROBLEM: This archive was only partly examined: ");
     }));
@@ -436,7 +425,7 @@ TEST_F(ArchiveScanTest, ATrojanAfterAThousandMembersOfItsNameIsFound) {
     writeWithLibarchive(file, members);
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_FALSE(program.scanCommands().scandlg->problemsseen);
+    EXPECT_FALSE(scanDialog().problemsseen);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -450,7 +439,7 @@ TEST_F(ArchiveScanTest, AnArchivePastTheEntryCapIsAProblem) {
     writeWithLibarchive(file, members);
     scan(test::readHostFile(file));
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(program.scanCommands().scandlg->ProblemReport,
+    EXPECT_EQ(scanDialog().ProblemReport,
               (std::vector<std::string>{
                   kArchive,
                   "PROBLEM: This archive was only partly examined: it holds more than 100000 "
@@ -468,7 +457,7 @@ TEST_F(ArchiveScanTest, PasswordsOfTheListOpenEncryptedMembers) {
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One which was found in C:\\data\\good.zip"),
               std::string::npos);
-    EXPECT_EQ(program.engine().filecount, 1);
+    EXPECT_EQ(engine().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -477,16 +466,16 @@ TEST_F(ArchiveScanTest, ArjPasswordsOpenGarbledMembers) {
     scan(packWithTool(env, {{"a.exe", kTrojanOne}}, {"arj", "a", "-e", "-i", "-gvirus", "a.arj"},
                       "a.arj"));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(program.engine().filecount, 1);
+    EXPECT_EQ(engine().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
 TEST_F(ArchiveScanTest, StopRequestEndsTheExtractionAndLooksUpWhatWasUnpacked) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanTwo}, {"c.exe", kHarmless}});
-    program.engine().cancelled = true;
+    engine().cancelled = true;
     scan(test::readHostFile(file));
-    EXPECT_EQ(program.engine().filecount, 1);
+    EXPECT_EQ(engine().filecount, 1);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One"), std::string::npos);
     EXPECT_TRUE(tempLeftovers().empty());
@@ -516,7 +505,7 @@ TEST_F(ArchiveScanTest, MissingProgramSkipsTheArchiveWithALogLine) {
         scan(arj, "C:\\data\\x.arj");
         scan(ace, "C:\\data\\y.ace");
     }
-    EXPECT_EQ(logLines("Cannot look inside"),
+    EXPECT_EQ(loggedLines("Cannot look inside"),
               (std::vector<std::string>{
                   "Cannot look inside ARJ archive C:\\data\\x.arj: the arj program is not "
                   "installed.",
@@ -533,7 +522,7 @@ TEST_F(ArchiveScanTest, AceThatUnaceCannotReadIsSkipped) {
     ace.replace(7, 7, "**ACE**");
     scan(ace, "C:\\data\\y.ace");
     EXPECT_TRUE(reports().empty());
-    EXPECT_TRUE(logLines("Cannot look inside").empty());
+    EXPECT_TRUE(loggedLines("Cannot look inside").empty());
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -548,21 +537,21 @@ TEST_F(ArchiveScanTest, NoTemporaryFolderSkipsTheArchiveWithALogLine) {
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}});
     scan(test::readHostFile(file), "C:\\data\\a.zip");
     EXPECT_TRUE(reports().empty());
-    EXPECT_NE(log.str().find("Cannot look inside archive C:\\data\\a.zip: no temporary folder "
-                             "could be created."),
+    EXPECT_NE(shown.str().find("Cannot look inside archive C:\\data\\a.zip: no temporary folder "
+                               "could be created."),
               std::string::npos)
-        << log.str();
+        << shown.str();
 }
 
 TEST_F(ArchiveScanTest, ExtractionFolderNamesFollowTheGeneratorAndSkipTakenNames) {
-    const std::string first = program.engine().maketempfolder();
+    const std::string first = engine().maketempfolder();
     EXPECT_EQ(first, "C:\\windows\\temp\\vr$1001");
     EXPECT_TRUE(fs::is_directory(env.host(first)));
 
-    Program again({prefix(), "C:\\Program Files\\Velmora\\", "", {}}, registry, clock, ui);
+    test::EngineParts again(env.prefix(), registry, clock, ui);
     // The generator's second number is 31; a file of that name is never used either.
     env.writeFile("C:\\windows\\temp\\vr1032", "");
-    const std::string second = again.engine().maketempfolder();
+    const std::string second = again.engine.maketempfolder();
     EXPECT_EQ(second.substr(0, 18), "C:\\windows\\temp\\vr");
     EXPECT_NE(second[18], '$');
     EXPECT_NE(second, "C:\\windows\\temp\\vr1032");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/programfixture.h"
+#include "support/enginefixture.h"
 
 namespace velmora::test {
 namespace {
@@ -14,26 +14,25 @@ TEST(Fingerprint, HashesTheHeadWithNulsAsDotsAndOneDotMore) {
     EXPECT_NE(fingerprintOf(head), fingerprintOf(std::string(10239, 'x')));
 }
 
-class LookupTest : public ProgramFixture {};
+class LookupTest : public EngineFixture {};
 
 TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
     const std::string body = "MZ shared body";
     const std::string fp = fingerprintOf(body);
     std::string upper = fp;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    installDatabase({{"One", {fingerprintOf("x"), fp, fp}}, {"Upper", {upper}}, {"Two", {fp}}});
     env.writeFile("C:\\f.exe", body);
     env.writeFile("C:\\empty.exe", "");
-    Program& p = start();
-    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
-    p.engine().scanfile("C:\\f.exe");
-    const std::string previous = p.engine().fingerprinttext;
-    p.engine().scanfile("C:\\empty.exe");  // no Fingerprint, no report, no problem
-    EXPECT_EQ(p.engine().fingerprinttext, previous);
-    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
-    ASSERT_EQ(p.cleaner().cleanlist.count(), 2);
-    EXPECT_EQ(p.cleaner().cleanlist.entry[0].name, "One");
-    EXPECT_TRUE(p.scanCommands().scandlg->ProblemReport.empty());
+    startEngines({{"One", {fingerprintOf("x"), fp, fp}}, {"Upper", {upper}}, {"Two", {fp}}});
+    startScanDialog();
+    engine().scanfile("C:\\f.exe");
+    const std::string previous = engine().fingerprinttext;
+    engine().scanfile("C:\\empty.exe");  // no Fingerprint, no report, no problem
+    EXPECT_EQ(engine().fingerprinttext, previous);
+    EXPECT_EQ(scanDialog().trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
+    ASSERT_EQ(cleaner().cleanlist.count(), 2);
+    EXPECT_EQ(cleaner().cleanlist.entry[0].name, "One");
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
     int constructed = 0;
     for (const std::string& line : logLines()) {
         constructed += line.rfind("Constructing Cleaner Record for ", 0) == 0;
@@ -42,12 +41,11 @@ TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
 }
 
 TEST_F(LookupTest, FilterDecisions) {
-    installDatabase({{"T", {"0"}, {}, {"excluded.exe"}}});
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignorecount", "2");
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignore0", "*.txt");
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignore1",
                           "c:\\windows\\notepad.exe");
-    Program& p = start();
+    startEngines({{"T", {"0"}, {}, {"excluded.exe"}}});
     struct Case {
         const char* path;
         bool accepted;
@@ -63,10 +61,10 @@ TEST_F(LookupTest, FilterDecisions) {
     };
     for (const Case& c : cases) {
         bool canAdd = true;
-        p.engine().FileIteratorAddFileQuery(c.path, canAdd);
+        engine().FileIteratorAddFileQuery(c.path, canAdd);
         EXPECT_EQ(canAdd, c.accepted) << c.path;
     }
-    EXPECT_EQ(p.engine().scancount, static_cast<long>(std::size(cases)));
+    EXPECT_EQ(engine().scancount, static_cast<long>(std::size(cases)));
 }
 
 }  // namespace

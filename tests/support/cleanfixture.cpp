@@ -14,8 +14,6 @@ namespace velmora::test {
 
 namespace {
 
-constexpr const char* kLogFile = "C:\\Program Files\\Velmora\\logfile.txt";
-
 bool setImmutable(const fs::path& path, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -30,6 +28,25 @@ bool setImmutable(const fs::path& path, bool on) {
 }
 
 }  // namespace
+
+tcleanlistrec& listForCleaning(Cleaner& cleaner, Tscandlg& dialog, const std::string& name,
+                               std::vector<tcleanrec> items, bool remote) {
+    tcleanlistrec& entry = cleaner.cleanlist.entry.emplace_back();
+    entry.name = name;
+    entry.remote = remote;
+    entry.cleaners = std::move(items);
+    dialog.addfound(name);
+    return entry;
+}
+
+std::string pendingRenamesIn(platform::Registry& registry) {
+    auto value = registry.readValue(platform::RegRoot::LocalMachine,
+                                    "System\\CurrentControlSet\\Control\\Session Manager",
+                                    "PendingFileRenameOperations");
+    if (!value) return {};
+    EXPECT_EQ(value->type, platform::kRegMultiSz);
+    return value->data;
+}
 
 tcleanrec fileItem(std::string target) {
     tcleanrec item;
@@ -71,24 +88,16 @@ tcleanrec renameItem(std::string from, std::string to) {
     return item;
 }
 
-Program& CleanFixture::prepare(std::string_view wineVersion) {
+void CleanFixture::prepare(std::string_view wineVersion) {
     env.setWindowsVersion(wineVersion);
-    Program& p = makeProgram();
-    p.windir = "C:\\windows\\";
-    p.options.logoptions.log = true;
-    p.options.logoptions.filename = kLogFile;
-    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
-    return p;
+    remakeEngines();
+    windir() = "C:\\windows\\";
+    startScanDialog();
 }
 
 tcleanlistrec& CleanFixture::addEntry(const std::string& name, std::vector<tcleanrec> items,
                                       bool remote) {
-    tcleanlistrec& entry = program->cleaner().cleanlist.entry.emplace_back();
-    entry.name = name;
-    entry.remote = remote;
-    entry.cleaners = std::move(items);
-    program->scanCommands().scandlg->addfound(name);
-    return entry;
+    return listForCleaning(cleaner(), scanDialog(), name, std::move(items), remote);
 }
 
 std::vector<std::string> CleanFixture::cleanLog() const {
@@ -108,12 +117,7 @@ void CleanFixture::expectRegistryFilesParse() const {
 }
 
 std::string CleanFixture::pendingRenames() {
-    auto value = registry.readValue(platform::RegRoot::LocalMachine,
-                                    "System\\CurrentControlSet\\Control\\Session Manager",
-                                    "PendingFileRenameOperations");
-    if (!value) return {};
-    EXPECT_EQ(value->type, platform::kRegMultiSz);
-    return value->data;
+    return pendingRenamesIn(registry);
 }
 
 Unchangeable::Unchangeable(fs::path path) : path_(std::move(path)) {

@@ -1,13 +1,13 @@
 #pragma once
-// A program object ready to clean: Windows folder, session log, scan dialog, and helpers
-// to fill the clean list and to make a file or folder that cannot be changed.
+// The engines ready to clean: Windows folder, session log, scan dialog, and helpers to fill
+// the clean list and to make a file or folder that cannot be changed.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/programfixture.h"
+#include "support/enginefixture.h"
 
 namespace velmora::test {
 
@@ -16,10 +16,16 @@ tcleanrec registryItem(uint8_t id, platform::RegRoot root, std::string target,
                        std::string param = {});
 tcleanrec renameItem(std::string from, std::string to);
 
-class CleanFixture : public ProgramFixture {
+// Lists a trojan for cleaning as a find does: its clean-list entry and its found-list line.
+tcleanlistrec& listForCleaning(Cleaner& cleaner, Tscandlg& dialog, const std::string& name,
+                               std::vector<tcleanrec> items, bool remote = false);
+// PendingFileRenameOperations as stored; empty when there is none.
+std::string pendingRenamesIn(platform::Registry& registry);
+
+class CleanFixture : public EngineFixture {
   protected:
-    // The program on a prefix that says it is this Windows version ("win98", "win7").
-    Program& prepare(std::string_view wineVersion = "win7");
+    // The engines on a prefix that says it is this Windows version ("win98", "win7").
+    void prepare(std::string_view wineVersion = "win7");
     tcleanlistrec& addEntry(const std::string& name, std::vector<tcleanrec> items,
                             bool remote = false);
     // The session log lines from the first "Cleaning " line on.

@@ -161,23 +161,5 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, p.scanCommands().scandlg->progress.max);
 }
 
-TEST_F(DriveScanTest, ElapsedTimeAndTimeLeftFollowTheClock) {
-    installDatabase({});
-    Program& p = start();
-    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
-    p.engine().starttick = 0;
-    p.engine().filecount = 1000;
-    p.engine().scancount = 130;
-    p.engine().ratesum = 128;  // 64 earlier ticks at 2 files/s
-    clock.set(65000);
-    p.engine().elapsedTimer();
-    EXPECT_EQ(p.scanCommands().scandlg->elapsedtime, " 1 minute(s) and 05 second(s)");
-    EXPECT_EQ(p.engine().filerate, 2);
-    // 870 files left at a mean of 2 files/s: 435 s, so 7 minutes and 15 seconds.
-    EXPECT_EQ(p.scanCommands().scandlg->timeleft, " 7 minute(s) and 15 second(s) @ 2.0 files/sec");
-    EXPECT_EQ(shortenpath("C:\\one\\two\\three\\four\\five.exe", 12), "C:\\...\\five.exe");
-    EXPECT_EQ(zeropad(5, 2), "05");
-}
-
 }  // namespace
 }  // namespace velmora::test

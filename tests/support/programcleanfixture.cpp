@@ -1,0 +1,25 @@
+#include "support/programcleanfixture.h"
+
+namespace velmora::test {
+
+Program& ProgramCleanFixture::prepare(std::string_view wineVersion) {
+    env.setWindowsVersion(wineVersion);
+    Program& p = makeProgram();
+    p.windir = "C:\\windows\\";
+    p.options.logoptions.log = true;
+    p.options.logoptions.filename = std::string(platform::kProgramDirectory) + "logfile.txt";
+    p.scanCommands().scandlg = std::make_unique<Tscandlg>();
+    return p;
+}
+
+tcleanlistrec& ProgramCleanFixture::addEntry(const std::string& name, std::vector<tcleanrec> items,
+                                             bool remote) {
+    return listForCleaning(program->cleaner(), *program->scanCommands().scandlg, name,
+                           std::move(items), remote);
+}
+
+std::string ProgramCleanFixture::pendingRenames() {
+    return pendingRenamesIn(registry);
+}
+
+}  // namespace velmora::test
