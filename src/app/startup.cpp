@@ -12,6 +12,7 @@
 #include "environment/prefix.h"
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
+#include "scan/scanlists.h"
 
 namespace velmora {
 
@@ -24,15 +25,6 @@ std::string folderWithBackslash(const std::string& folder) {
     if (text.empty() || text.back() != '\\') text += '\\';
     return text;
 }
-
-constexpr const char* kArchivePatterns[] = {
-    "*.reg", "*.exe", "*.com", "*.sys", "*.dl?", "*.ocx", "*.bin", "*.scr",
-    "*.drv", "*.bat", "*.cpl", "*.ini", "*.vbs", "*.shs", "*.htm", "*.html",
-};
-constexpr const char* kScanExtensions[] = {
-    ".com", ".exe", ".dll", ".sys", ".vxd", ".ocx", ".reg", ".ini",  ".bin",
-    ".drv", ".scr", ".cpl", ".bat", ".vbs", ".shs", ".htm", ".html",
-};
 
 bool isFloppyRoot(const std::string& root) {
     const char first = root.empty() ? '\0' : root[0];

@@ -9,20 +9,11 @@
 #include "environment/windowsfiles.h"
 #include "platform/textlines.h"
 #include "qdb/qdbitem.h"
+#include "scan/scanlists.h"
 
 namespace velmora::test {
 
 namespace {
-
-// What the start-up sets; the engines read them.
-constexpr const char* kArchivePatterns[] = {
-    "*.reg", "*.exe", "*.com", "*.sys", "*.dl?", "*.ocx", "*.bin", "*.scr",
-    "*.drv", "*.bat", "*.cpl", "*.ini", "*.vbs", "*.shs", "*.htm", "*.html",
-};
-constexpr const char* kScanExtensions[] = {
-    ".com", ".exe", ".dll", ".sys", ".vxd", ".ocx", ".reg", ".ini",  ".bin",
-    ".drv", ".scr", ".cpl", ".bat", ".vbs", ".shs", ".htm", ".html",
-};
 
 std::string withBackslash(std::string folder) {
     if (folder.empty() || folder.back() != '\\') folder += '\\';
