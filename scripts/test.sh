@@ -17,7 +17,9 @@ cmake --build build-test
 )
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
     -DVELMORA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build-tsan --target velmora_scan_tests
+cmake --build build-tsan --target velmora_scan_tests velmora_app_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_scan_tests \
-    --gtest_filter='PooledWalkTest.*:FingerprintPoolTest.*:DriveScanTest.*:NamedScanTest.*'
+    --gtest_filter='FingerprintPoolTest.*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_app_tests \
+    --gtest_filter='PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
 
