@@ -35,12 +35,7 @@ std::string ProgramFixture::logText() const {
 }
 
 std::vector<std::string> ProgramFixture::logLines() const {
-    std::vector<std::string> lines = platform::splitLines(logText());
-    for (std::string& line : lines) {
-        const size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
-    }
-    return lines;
+    return sessionLogLines(env);
 }
 
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 
 #include "environment/paths.h"
 #include "platform/files.h"
+#include "platform/textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,17 @@ void TestPrefix::setRegistryString(platform::RegRoot root, std::string_view key,
 
 void TestPrefix::setWindowsVersion(std::string_view wineVersion) {
     setRegistryString(platform::RegRoot::CurrentUser, "Software\\Wine", "Version", wineVersion);
+}
+
+std::vector<std::string> sessionLogLines(const TestPrefix& env) {
+    const std::string file = std::string(platform::kProgramDirectory) + "logfile.txt";
+    std::vector<std::string> lines =
+        platform::splitLines(env.exists(file) ? env.readFile(file) : std::string());
+    for (std::string& line : lines) {
+        const size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
+    }
+    return lines;
 }
 
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "environment/prefix.h"
 #include "registry/registry.h"
@@ -67,5 +68,9 @@ class PrefixTest : public ::testing::Test {
 std::string readHostFile(const std::filesystem::path& file);
 // Writes a whole host file, creating its folders.
 void writeHostFile(const std::filesystem::path& file, std::string_view content);
+
+// The lines of the session log in the program folder of the prefix, without their time
+// stamps; none when there is no log.
+std::vector<std::string> sessionLogLines(const TestPrefix& env);
 
 }  // namespace velmora::test
