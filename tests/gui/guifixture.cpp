@@ -35,14 +35,7 @@ gui::MainWindow& GuiTest::start(const RunRequest& request) {
 }
 
 std::vector<std::string> GuiTest::logLines() const {
-    const std::string file = std::string(platform::kProgramDirectory) + "logfile.txt";
-    std::vector<std::string> lines =
-        platform::splitLines(env.exists(file) ? env.readFile(file) : std::string());
-    for (std::string& line : lines) {
-        const size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
-    }
-    return lines;
+    return sessionLogLines(env);
 }
 
 void GuiTest::settle() {
