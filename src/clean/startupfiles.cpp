@@ -8,12 +8,12 @@
 #include "environment/inifile.h"
 #include "environment/linksafe.h"
 #include "environment/paths.h"
-#include "environment/restartremoval.h"
 #include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/ownership.h"
 #include "platform/textlines.h"
+#include "registry/restartremoval.h"
 
 namespace velmora {
 

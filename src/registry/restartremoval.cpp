@@ -1,4 +1,4 @@
-#include "environment/restartremoval.h"
+#include "registry/restartremoval.h"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "environment/restartremoval.h"
+#include "registry/restartremoval.h"
 #include "support/testhive.h"
 #include "support/testprefix.h"
 
