@@ -141,7 +141,7 @@ class Program {
     // do. True when none is left.
     bool finishUnfinishedClean();
 
-    // --- undo and dry run (app/programundo.cpp); the windows' Restore... and Details use these ---
+    // --- undo (app/programundo.cpp); the windows' Restore... and Details use these ---
     // The undo records, oldest first.
     std::vector<UndoRecordInfo> undoRecords() const;
     // Puts back the named record (its folder name), or the latest finished one when empty;
@@ -151,8 +151,6 @@ class Program {
     int restoreSession(const std::string& record);
     // Removes the undo records older than the setting (options.undodays), logged.
     void expireUndoRecords();
-    // What cleaning every entry of the clean list would change, changing nothing.
-    std::string dryRunText();
 
     // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
     // it runs, Scan, Options, Update and drops are refused.

@@ -53,7 +53,7 @@ void Program::runscan(const std::string& scanletters) {
                 true);
         }
         if (request().dryRun) {
-            ui_.information(dryRunText());
+            ui_.information(cleaner_.dryRunText());
         } else if (options.autoclean) {
             cleanallbtnClick();
         }
@@ -134,7 +134,7 @@ bool Program::scancommandline() {
 
     const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
     if (request().dryRun && found) {
-        ui_.information(dryRunText());
+        ui_.information(cleaner_.dryRunText());
         if (options.quiet) Close();
     } else if (options.autoclean && found) {
         cleanallbtnClick();
