@@ -48,12 +48,6 @@ void Program::WriteLog(const std::string& text) {
     log_.WriteLog(text);
 }
 
-void Program::setstatus(bool isBusy, const std::string& text) {
-    busy = isBusy;
-    statustext = text;
-    ui_.statusChanged(isBusy, text);
-}
-
 void Program::endProgram(int code) {
     ended = true;
     exitcode = code;
@@ -84,7 +78,7 @@ void Program::FormClose() {
     WriteLog("*** End Session ***");
     extensionlist.clear();
     exceptionlist.clear();
-    setstatus(true, "Shutting down...");
+    mainCommands_.setstatus(true, "Shutting down...");
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
     endProgram(0);

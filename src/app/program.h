@@ -62,8 +62,6 @@ class Program {
     std::string sysdir;
     std::string windir;
     std::string databaseinfo = "database info";
-    std::string statustext = "status";
-    bool busy = false;
     bool splashshown = false;
     MainWindowModel mainwindow;
     std::vector<std::string> archivepatterns;  // the member patterns
@@ -115,7 +113,6 @@ class Program {
     void FormClose();
 
     void WriteLog(const std::string& text);
-    void setstatus(bool isBusy, const std::string& text);
 
     // --- database ---
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any

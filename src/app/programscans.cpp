@@ -24,7 +24,7 @@ void Program::Collectfiledata1Click() {
 }
 
 void Program::runscan(const std::string& scanletters) {
-    setstatus(true, "Scanning...");
+    mainCommands_.setstatus(true, "Scanning...");
     WriteLog("Beginning Scan");
     try {
         scanCommands_.newScanDialog(!options.quiet);
@@ -68,7 +68,7 @@ void Program::runscan(const std::string& scanletters) {
             std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
                           scan_.scancount, s / 60, s % 60, scan_.scancount);
         }
-        setstatus(false, line);
+        mainCommands_.setstatus(false, line);
     } catch (...) {
         // A failing scan step ends the scan silently.
         scan_.elapsedEnabled = false;
@@ -94,7 +94,7 @@ void Program::endNamedScan(bool fillGauge, bool askAlways) {
             askAlways || !options.quiet);
     }
     dlg.timeleft.clear();
-    setstatus(false, scan_.namedStatistics());
+    mainCommands_.setstatus(false, scan_.namedStatistics());
 }
 
 bool Program::scancommandline() {
@@ -117,7 +117,7 @@ bool Program::scancommandline() {
         ui_.showMainWindow();
     }
     scanCommands_.newScanDialog(!options.quiet);
-    setstatus(true, "Scanning...");
+    mainCommands_.setstatus(true, "Scanning...");
     scan_.filecount = 0;
     for (const std::string& path : request().paths) scan_.countNamed(path);
     scanCommands_.scandlg->progress.max = scan_.filecount;
@@ -149,7 +149,7 @@ void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     commandrunning = true;
     scan_.cancelled = false;
     scanCommands_.newScanDialog(true);
-    setstatus(true, "Scanning...");
+    mainCommands_.setstatus(true, "Scanning...");
     cleaner_.cleanlist.clear();
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;

@@ -105,6 +105,12 @@ void MainWindowCommands::cancelOptions() {
     LoadOptions(registry_, localpath, options);
 }
 
+void MainWindowCommands::setstatus(bool isBusy, const std::string& text) {
+    mainwindow.busy = isBusy;
+    mainwindow.statustext = text;
+    ui_.statusChanged(isBusy, text);
+}
+
 void MainWindowCommands::mdDropFilesFilesDroped(
     const std::vector<std::filesystem::path>& hostPaths) {
     if (commandrunning) return;

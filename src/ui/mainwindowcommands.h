@@ -71,6 +71,9 @@ class MainWindowCommands {
     // what the dialog and the command line's switches changed.
     void cancelOptions();
 
+    // --- the status line ---
+    void setstatus(bool isBusy, const std::string& text);
+
     // --- drops and closing ---
     bool takesDrops() const { return !commandrunning; }
     // Names dropped from a file manager, host paths in the order the drop lists them: those

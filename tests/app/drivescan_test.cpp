@@ -63,7 +63,7 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
     EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
     EXPECT_TRUE(p.scanCommands().scandlg->cleanallbtnEnabled);
-    EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
     EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
     p.scanCommands().CancelBtnClick();
     EXPECT_TRUE(p.mainwindow.enabled);
@@ -157,7 +157,8 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     tick(p, 'E');
     p.Collectfiledata1Click();
     // One tick as the scanning pass starts, then one per ten files in the filter.
-    EXPECT_THAT(p.statustext, ::testing::StartsWith("40 files scanned in 0m:5s @ "));
+    EXPECT_THAT(p.mainCommands().model().statustext,
+                ::testing::StartsWith("40 files scanned in 0m:5s @ "));
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, p.scanCommands().scandlg->progress.max);
 }
 
