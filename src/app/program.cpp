@@ -29,10 +29,10 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options, mainwindow,
                      scan_, cleaner_, log_, ui_, [this] { Close(); }}),
-      mainCommands_(
-          {setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, commandrunning,
-           scan_, log_, ui_,
-           [this](const std::vector<std::string>& files) { mdDropFilesFilesDroped(files); }}) {
+      mainCommands_({setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, scan_,
+                     scanCommands_, log_, ui_, [this](const std::vector<std::string>& files) {
+                         mdDropFilesFilesDroped(files);
+                     }}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;
@@ -82,15 +82,6 @@ void Program::FormClose() {
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
     endProgram(0);
-}
-
-void Program::cleanallbtnClick() {
-    // Called by itself after a scan too: the scan's own flag then stays as it was.
-    const bool wasRunning = commandrunning;
-    commandrunning = true;
-    scanCommands_.cleanallbtnClick();
-    commandrunning = wasRunning;
-    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 
 }  // namespace velmora

@@ -69,8 +69,6 @@ class Program {
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
     bool closeRequested = false;
-    // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
-    bool commandrunning = false;
     bool updateonly = false;
     bool ended = false;
     int exitcode = 0;
@@ -148,10 +146,6 @@ class Program {
     int restoreSession(const std::string& record);
     // Removes the undo records older than the setting (options.undodays), logged.
     void expireUndoRecords();
-
-    // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
-    // it runs, Scan, Options, Update and drops are refused.
-    void cleanallbtnClick();
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
     // What the command line asks for.

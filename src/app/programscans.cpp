@@ -11,14 +11,14 @@
 namespace velmora {
 
 void Program::Collectfiledata1Click() {
-    if (commandrunning) return;
+    if (mainCommands_.commandrunning) return;
     const std::string scanletters = mainCommands_.tickedDrives();
     if (scanletters.empty()) return;
-    commandrunning = true;
+    mainCommands_.commandrunning = true;
     scan_.cancelled = false;
     runscan(scanletters);
     if (scanCommands_.scandlg) scanCommands_.scandlg->setstopcaption("&Close");
-    commandrunning = false;
+    mainCommands_.commandrunning = false;
     if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
     ui_.mainWindowChanged();
 }
@@ -55,7 +55,7 @@ void Program::runscan(const std::string& scanletters) {
         if (request().dryRun) {
             ui_.information(cleaner_.dryRunText());
         } else if (options.autoclean) {
-            cleanallbtnClick();
+            mainCommands_.cleanallbtnClick();
         }
 
         const long s = scan_.elapsedsecs;
@@ -109,7 +109,7 @@ bool Program::scancommandline() {
         return false;
     }
 
-    commandrunning = true;
+    mainCommands_.commandrunning = true;
     scan_.cancelled = false;
     // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
@@ -129,7 +129,7 @@ bool Program::scancommandline() {
         if (!isSwitchArgument(path)) scan_.scanNamed(path, true);
     }
     endNamedScan(true, false);
-    commandrunning = false;
+    mainCommands_.commandrunning = false;
     ui_.scanDialogUpdated(*scanCommands_.scandlg);
 
     const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
@@ -137,7 +137,7 @@ bool Program::scancommandline() {
         ui_.information(cleaner_.dryRunText());
         if (options.quiet) Close();
     } else if (options.autoclean && found) {
-        cleanallbtnClick();
+        mainCommands_.cleanallbtnClick();
     } else if (options.quiet) {
         Close();
     }
@@ -145,8 +145,8 @@ bool Program::scancommandline() {
 }
 
 void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
-    if (commandrunning) return;
-    commandrunning = true;
+    if (mainCommands_.commandrunning) return;
+    mainCommands_.commandrunning = true;
     scan_.cancelled = false;
     scanCommands_.newScanDialog(true);
     mainCommands_.setstatus(true, "Scanning...");
@@ -160,7 +160,7 @@ void Program::mdDropFilesFilesDroped(const std::vector<std::string>& files) {
     scanCommands_.scandlg->progress.max = scan_.filecount;
     for (const std::string& name : files) scan_.scanNamed(name, false);
     endNamedScan(false, true);
-    commandrunning = false;
+    mainCommands_.commandrunning = false;
     ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 

@@ -16,8 +16,8 @@ MainWindowCommands::MainWindowCommands(Context context)
       options(context.options),
       mainwindow(context.mainwindow),
       drives_(context.drives),
-      commandrunning(context.commandrunning),
       scan_(context.scan),
+      scanCommands_(context.scanCommands),
       log_(context.log),
       ui_(context.ui),
       scanDropped_(std::move(context.scanDropped)) {}
@@ -109,6 +109,15 @@ void MainWindowCommands::setstatus(bool isBusy, const std::string& text) {
     mainwindow.busy = isBusy;
     mainwindow.statustext = text;
     ui_.statusChanged(isBusy, text);
+}
+
+void MainWindowCommands::cleanallbtnClick() {
+    // Called by itself after a scan too: the scan's own flag then stays as it was.
+    const bool wasRunning = commandrunning;
+    commandrunning = true;
+    scanCommands_.cleanallbtnClick();
+    commandrunning = wasRunning;
+    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 
 void MainWindowCommands::mdDropFilesFilesDroped(

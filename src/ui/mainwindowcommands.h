@@ -15,6 +15,7 @@
 #include "scan/scanengine.h"
 #include "settings/options.h"
 #include "ui/mainwindowmodel.h"
+#include "ui/scandlgcommands.h"
 #include "ui/uiport.h"
 
 namespace velmora {
@@ -23,9 +24,8 @@ class TDriveList;
 
 class MainWindowCommands {
   public:
-    // What the commands act on. `commandrunning` says a scan or a Clean All runs: Options,
-    // Update and drops are refused then. `scanDropped` scans names of the prefix (Windows
-    // paths, in the order the scan takes them).
+    // What the commands act on. `scanDropped` scans names of the prefix (Windows paths, in
+    // the order the scan takes them).
     struct Context {
         const platform::Prefix& prefix;
         const std::string& localpath;
@@ -33,8 +33,8 @@ class MainWindowCommands {
         optionsrec& options;
         MainWindowModel& mainwindow;
         TDriveList& drives;
-        const bool& commandrunning;
         ScanEngine& scan;
+        ScanDlgCommands& scanCommands;
         SessionLog& log;
         UiPort& ui;
         std::function<void(const std::vector<std::string>&)> scanDropped;
@@ -44,6 +44,9 @@ class MainWindowCommands {
     MainWindowCommands& operator=(const MainWindowCommands&) = delete;
 
     const MainWindowModel& model() const { return mainwindow; }
+
+    // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
+    bool commandrunning = false;
 
     // --- the drive check list and the drive-class boxes ---
     // Toggles the tick of a row; a row that is not there is passed over.
@@ -74,6 +77,10 @@ class MainWindowCommands {
     // --- the status line ---
     void setstatus(bool isBusy, const std::string& text);
 
+    // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
+    // it runs, Scan, Options, Update and drops are refused.
+    void cleanallbtnClick();
+
     // --- drops and closing ---
     bool takesDrops() const { return !commandrunning; }
     // Names dropped from a file manager, host paths in the order the drop lists them: those
@@ -92,8 +99,8 @@ class MainWindowCommands {
     optionsrec& options;
     MainWindowModel& mainwindow;
     TDriveList& drives_;
-    const bool& commandrunning;
     ScanEngine& scan_;
+    ScanDlgCommands& scanCommands_;
     SessionLog& log_;
     UiPort& ui_;
     std::function<void(const std::vector<std::string>&)> scanDropped_;

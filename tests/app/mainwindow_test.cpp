@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     bool optionsOpened = false;
     // While the scan lets messages through, a person tries a drop and a second scan.
     ui.onProcessMessages = [&] {
-        if (tried || !p.commandrunning) return;
+        if (tried || !p.mainCommands().commandrunning) return;
         tried = true;
         Tscandlg* running = p.scanCommands().scandlg.get();
         p.mdDropFilesFilesDroped({"D:\\a.exe"});
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     EXPECT_TRUE(tried);
     EXPECT_FALSE(optionsOpened);
     EXPECT_THAT(ui.messages, ::testing::IsEmpty());
-    EXPECT_FALSE(p.commandrunning);
+    EXPECT_FALSE(p.mainCommands().commandrunning);
     EXPECT_EQ(ui.scanDialogChanges, 1);
 
     // A new scan leaves the earlier dialog unable to clean or show details.
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
     p.mainCommands().drivescanlistClick(0);  // C:
     p.mainCommands().drivescanlistClick(1);  // D:
     ui.onProcessMessages = [&] {
-        if (p.commandrunning) p.mainCommands().stopRunningWork();
+        if (p.mainCommands().commandrunning) p.mainCommands().stopRunningWork();
     };
     p.Collectfiledata1Click();
     EXPECT_TRUE(p.engine().cancelled);
