@@ -29,10 +29,8 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options, mainwindow,
                      scan_, cleaner_, log_, ui_, [this] { Close(); }}),
-      mainCommands_({setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, scan_,
-                     scanCommands_, log_, ui_, [this](const std::vector<std::string>& files) {
-                         mdDropFilesFilesDroped(files);
-                     }}) {
+      mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options,
+                     mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

@@ -118,11 +118,8 @@ class Program {
     bool LoadDatabase();
     std::string ExpandDirMacros(const std::string& text) const;
 
-    // --- scanning (the main window's Scan command, the command line and dropped names) ---
-    void Collectfiledata1Click();
-    void runscan(const std::string& scanletters);
+    // --- the command line's scan (app/programscans.cpp) ---
     bool scancommandline();
-    void mdDropFilesFilesDroped(const std::vector<std::string>& files);
 
     // --- a clean that was stopped (app/unfinishedclean.cpp) ---
     // What an unfinished clean run has left: its record and the instructions not done.
@@ -161,7 +158,6 @@ class Program {
     // prints what they left.
     void nameUnfinishedClean();
     void handleUnfinishedClean();
-    void endNamedScan(bool fillGauge, bool askAlways);
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();

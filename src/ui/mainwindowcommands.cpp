@@ -12,15 +12,16 @@ namespace velmora {
 MainWindowCommands::MainWindowCommands(Context context)
     : prefix_(context.prefix),
       localpath(context.localpath),
+      dryRun_(context.dryRun),
       registry_(context.registry),
       options(context.options),
       mainwindow(context.mainwindow),
       drives_(context.drives),
       scan_(context.scan),
+      cleaner_(context.cleaner),
       scanCommands_(context.scanCommands),
       log_(context.log),
-      ui_(context.ui),
-      scanDropped_(std::move(context.scanDropped)) {}
+      ui_(context.ui) {}
 
 void MainWindowCommands::drivescanlistClick(int row) {
     if (row < 0 || row >= static_cast<int>(mainwindow.drivescanlist.size())) return;
@@ -135,7 +136,7 @@ void MainWindowCommands::mdDropFilesFilesDroped(
             "scanned:" +
             names);
     }
-    if (!dropped.Files.empty()) scanDropped_(dropped.Files);
+    if (!dropped.Files.empty()) scanDropped(dropped.Files);
 }
 
 void MainWindowCommands::stopRunningWork() {

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's commands (the drive check list and its class boxes, View log, Update,
-// Options, drops, closing): they act on the main window's model, which the window mirrors,
-// and the window only calls them.
+// The main window's commands (Scan, the drive check list and its class boxes, View log,
+// Update, Options, drops, the status line, closing): they act on the main window's model,
+// which the window mirrors, and the window only calls them.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clean/cleaner.h"
 #include "environment/prefix.h"
 #include "log/sessionlog.h"
 #include "registry/registry.h"
@@ -24,20 +25,21 @@ class TDriveList;
 
 class MainWindowCommands {
   public:
-    // What the commands act on. `scanDropped` scans names of the prefix (Windows paths, in
-    // the order the scan takes them).
+    // What the commands act on.
     struct Context {
         const platform::Prefix& prefix;
         const std::string& localpath;
+        // The run asks for a dry run: a scan that ends lists what a clean would change.
+        bool dryRun;
         platform::Registry& registry;
         optionsrec& options;
         MainWindowModel& mainwindow;
         TDriveList& drives;
         ScanEngine& scan;
+        Cleaner& cleaner;
         ScanDlgCommands& scanCommands;
         SessionLog& log;
         UiPort& ui;
-        std::function<void(const std::vector<std::string>&)> scanDropped;
     };
     explicit MainWindowCommands(Context context);
     MainWindowCommands(const MainWindowCommands&) = delete;
@@ -47,6 +49,17 @@ class MainWindowCommands {
 
     // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
     bool commandrunning = false;
+
+    // --- scanning (ui/mainwindowscans.cpp) ---
+    // The Scan command: scans the ticked drives in a new scan dialog.
+    void Collectfiledata1Click();
+    // Scans names of the prefix (Windows paths, in the order the scan takes them) in a new
+    // scan dialog, shown even in a quiet run.
+    void scanDropped(const std::vector<std::string>& files);
+    // Ends a scan of named files and folders: the dialog says it is done, problems are
+    // reported (asked about when `askAlways` or the run is not quiet), the status line gets
+    // the statistics.
+    void endNamedScan(bool fillGauge, bool askAlways);
 
     // --- the drive check list and the drive-class boxes ---
     // Toggles the tick of a row; a row that is not there is passed over.
@@ -90,20 +103,22 @@ class MainWindowCommands {
     void stopRunningWork();
 
   private:
+    void runscan(const std::string& scanletters);
     void followDriveClass(uint8_t type, bool& box, bool ticked);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
 
     const platform::Prefix& prefix_;
     const std::string& localpath;
+    const bool dryRun_;
     platform::Registry& registry_;
     optionsrec& options;
     MainWindowModel& mainwindow;
     TDriveList& drives_;
     ScanEngine& scan_;
+    Cleaner& cleaner_;
     ScanDlgCommands& scanCommands_;
     SessionLog& log_;
     UiPort& ui_;
-    std::function<void(const std::vector<std::string>&)> scanDropped_;
 };
 
 }  // namespace velmora

@@ -47,7 +47,7 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
 
     Program& p = start();
     tick(p, 'D');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
@@ -103,7 +103,7 @@ TEST_F(DriveScanTest, AWineProcessIsReportedAsStartedAndJudgedByTheFileItRuns) {
 
     Program& p = start();
     tick(p, 'D');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
@@ -117,7 +117,7 @@ TEST_F(DriveScanTest, AWineProcessIsReportedAsStartedAndJudgedByTheFileItRuns) {
 TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
     installDatabase({});
     Program& p = start();
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_FALSE(p.scanCommands().scandlg);
     EXPECT_TRUE(scanLines().empty());
 }
@@ -132,7 +132,7 @@ TEST_F(DriveScanTest, ADriveThatCannotBeReachedIsAProblem) {
     env.mapDriveTo('E', env.prefix().dosdevices() / "d:");
     tick(p, 'D');
     tick(p, 'E');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_EQ(p.scanCommands().scandlg->ProblemReport,
               (std::vector<std::string>{
                   "D:\\", "PROBLEM: Could not reach this drive: its link loops.",
@@ -155,7 +155,7 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     Program& p = start();
     ui.onProcessMessages = [this] { clock.advance(1000); };
     tick(p, 'E');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     // One tick as the scanning pass starts, then one per ten files in the filter.
     EXPECT_THAT(p.mainCommands().model().statustext,
                 ::testing::StartsWith("40 files scanned in 0m:5s @ "));

@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     p.mainCommands().drivescanlistClick(1);            // E:
     // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
     env.mapDrive('d');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_THAT(logLines(), ::testing::Contains("Scanning Drive E"));
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
     ASSERT_TRUE(p.scanCommands().scandlg);
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         if (tried || !p.mainCommands().commandrunning) return;
         tried = true;
         Tscandlg* running = p.scanCommands().scandlg.get();
-        p.mdDropFilesFilesDroped({"D:\\a.exe"});
-        p.Collectfiledata1Click();
+        p.mainCommands().scanDropped({"D:\\a.exe"});
+        p.mainCommands().Collectfiledata1Click();
         // Nor Options, Update or a window's drop: not even a message.
         EXPECT_FALSE(p.mainCommands().takesDrops());
         p.mainCommands().mdDropFilesFilesDroped({d / "a.exe"});
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         p.mainCommands().updatebrnClick();
         EXPECT_EQ(p.scanCommands().scandlg.get(), running);
     };
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_TRUE(tried);
     EXPECT_FALSE(optionsOpened);
     EXPECT_THAT(ui.messages, ::testing::IsEmpty());
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     Tscandlg* first = p.scanCommands().scandlg.get();
     ASSERT_TRUE(first->cleanallbtnEnabled);
     ui.onProcessMessages = nullptr;
-    p.mdDropFilesFilesDroped({"D:\\a.exe"});
+    p.mainCommands().scanDropped({"D:\\a.exe"});
     EXPECT_NE(p.scanCommands().scandlg.get(), first);
     EXPECT_FALSE(first->cleanbtnEnabled || first->cleanallbtnEnabled || first->detailsbtnEnabled);
 }
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
     ui.onProcessMessages = [&] {
         if (p.mainCommands().commandrunning) p.mainCommands().stopRunningWork();
     };
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_TRUE(p.engine().cancelled);
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
     EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());

@@ -66,7 +66,7 @@ TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName
     env.writeFile("C:\\drop\\other.dat", kOther);
     Program& p = start();
     const long before = ui.messagesProcessed;
-    p.mdDropFilesFilesDroped({"C:\\drop\\in", "C:\\drop\\other.dat"});
+    p.mainCommands().scanDropped({"C:\\drop\\in", "C:\\drop\\other.dat"});
     EXPECT_THAT(hits(),
                 ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in "
                             "C:\\drop\\in\\sys32.dll",
