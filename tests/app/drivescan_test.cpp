@@ -162,5 +162,41 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, p.scanCommands().scandlg->progress.max);
 }
 
+// How a Scan command that found something ends: a dry run (-n) lists what a clean would
+// change and cleans nothing, even with autoclean; otherwise autoclean cleans at once.
+struct ScanEndCase {
+    bool dryRun;
+    bool autoclean;
+    bool listed;
+    bool cleaned;
+};
+
+class ScanEndTest : public DriveScanTest, public ::testing::WithParamInterface<ScanEndCase> {};
+
+TEST_P(ScanEndTest, DryRunListsAndAutocleanCleans) {
+    const ScanEndCase c = GetParam();
+    env.mapDrive('D');
+    env.writeFile("D:\\a.exe", "alpha");
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    Program& p = start({.dryRun = c.dryRun, .drives = "D"});
+    p.options.autoclean = c.autoclean;
+    tick(p, 'D');
+    p.mainCommands().Collectfiledata1Click();
+
+    const std::string list =
+        "Dry run: a clean would make these changes (nothing was changed):\nAlpha\n  (nothing to "
+        "change)";
+    EXPECT_EQ(std::count(ui.messages.begin(), ui.messages.end(), list), c.listed ? 1 : 0);
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Cleaning Alpha"), c.cleaned ? 1 : 0);
+    EXPECT_FALSE(p.mainCommands().commandrunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanEndTest,
+                         ::testing::Values(ScanEndCase{true, true, true, false},
+                                           ScanEndCase{true, false, true, false},
+                                           ScanEndCase{false, true, false, true},
+                                           ScanEndCase{false, false, false, false}));
+
 }  // namespace
 }  // namespace velmora::test
