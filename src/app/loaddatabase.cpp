@@ -14,7 +14,7 @@ std::string Program::ExpandDirMacros(const std::string& text) const {
 }
 
 bool Program::LoadDatabase() {
-    setstatus(true, "Loading database...");
+    mainCommands_.setstatus(true, "Loading database...");
     try {
         trojans.clear();
         const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
@@ -59,7 +59,7 @@ bool Program::LoadDatabase() {
     databaseinfo = databaseInfoLine(trojans);
     ui_.databaseInfoChanged(databaseinfo);
     scan_.buildLookup();
-    setstatus(false, "Ready.");
+    mainCommands_.setstatus(false, "Ready.");
     return true;
 }
 

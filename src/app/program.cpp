@@ -29,10 +29,8 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
             {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
       scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options, mainwindow,
                      scan_, cleaner_, log_, ui_, [this] { Close(); }}),
-      mainCommands_(
-          {setup_.prefix, localpath, registry_, options, mainwindow, *DriveList, commandrunning,
-           scan_, log_, ui_,
-           [this](const std::vector<std::string>& files) { mdDropFilesFilesDroped(files); }}) {
+      mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options,
+                     mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;
@@ -46,12 +44,6 @@ Program::~Program() = default;
 
 void Program::WriteLog(const std::string& text) {
     log_.WriteLog(text);
-}
-
-void Program::setstatus(bool isBusy, const std::string& text) {
-    busy = isBusy;
-    statustext = text;
-    ui_.statusChanged(isBusy, text);
 }
 
 void Program::endProgram(int code) {
@@ -84,19 +76,10 @@ void Program::FormClose() {
     WriteLog("*** End Session ***");
     extensionlist.clear();
     exceptionlist.clear();
-    setstatus(true, "Shutting down...");
+    mainCommands_.setstatus(true, "Shutting down...");
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
     endProgram(0);
-}
-
-void Program::cleanallbtnClick() {
-    // Called by itself after a scan too: the scan's own flag then stays as it was.
-    const bool wasRunning = commandrunning;
-    commandrunning = true;
-    scanCommands_.cleanallbtnClick();
-    commandrunning = wasRunning;
-    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
 }
 
 }  // namespace velmora

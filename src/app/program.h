@@ -62,8 +62,6 @@ class Program {
     std::string sysdir;
     std::string windir;
     std::string databaseinfo = "database info";
-    std::string statustext = "status";
-    bool busy = false;
     bool splashshown = false;
     MainWindowModel mainwindow;
     std::vector<std::string> archivepatterns;  // the member patterns
@@ -71,8 +69,6 @@ class Program {
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
     bool closeRequested = false;
-    // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
-    bool commandrunning = false;
     bool updateonly = false;
     bool ended = false;
     int exitcode = 0;
@@ -115,7 +111,6 @@ class Program {
     void FormClose();
 
     void WriteLog(const std::string& text);
-    void setstatus(bool isBusy, const std::string& text);
 
     // --- database ---
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
@@ -123,11 +118,8 @@ class Program {
     bool LoadDatabase();
     std::string ExpandDirMacros(const std::string& text) const;
 
-    // --- scanning (the main window's Scan command, the command line and dropped names) ---
-    void Collectfiledata1Click();
-    void runscan(const std::string& scanletters);
+    // --- the command line's scan (app/programscans.cpp) ---
     bool scancommandline();
-    void mdDropFilesFilesDroped(const std::vector<std::string>& files);
 
     // --- a clean that was stopped (app/unfinishedclean.cpp) ---
     // What an unfinished clean run has left: its record and the instructions not done.
@@ -141,7 +133,7 @@ class Program {
     // do. True when none is left.
     bool finishUnfinishedClean();
 
-    // --- undo and dry run (app/programundo.cpp); the windows' Restore... and Details use these ---
+    // --- undo (app/programundo.cpp); the windows' Restore... and Details use these ---
     // The undo records, oldest first.
     std::vector<UndoRecordInfo> undoRecords() const;
     // Puts back the named record (its folder name), or the latest finished one when empty;
@@ -151,12 +143,6 @@ class Program {
     int restoreSession(const std::string& record);
     // Removes the undo records older than the setting (options.undodays), logged.
     void expireUndoRecords();
-    // What cleaning every entry of the clean list would change, changing nothing.
-    std::string dryRunText();
-
-    // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
-    // it runs, Scan, Options, Update and drops are refused.
-    void cleanallbtnClick();
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
     // What the command line asks for.
@@ -172,7 +158,6 @@ class Program {
     // prints what they left.
     void nameUnfinishedClean();
     void handleUnfinishedClean();
-    void endNamedScan(bool fillGauge, bool askAlways);
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();

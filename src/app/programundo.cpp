@@ -1,6 +1,5 @@
-// Undo and dry run for the windows and the command line: the undo records of past clean
-// runs, putting one back, old ones removed at the end of a session, and the list of what a
-// clean would change.
+// Undo for the windows and the command line: the undo records of past clean runs, putting
+// one back, and old ones removed at the end of a session.
 
 #include <ctime>
 
@@ -45,17 +44,6 @@ void Program::expireUndoRecords() {
     if (!folder || options.undodays <= 0) return;
     velmora::expireUndoRecords(*folder, options.undodays, std::time(nullptr),
                                [this](const std::string& line) { WriteLog(line); });
-}
-
-std::string Program::dryRunText() {
-    std::string text = "Dry run: a clean would make these changes (nothing was changed):";
-    for (const tcleanlistrec& entry : cleaner_.cleanlist.entry) {
-        text += "\n" + entry.name;
-        const std::vector<std::string> changes = cleaner_.plannedChanges(entry);
-        if (changes.empty()) text += "\n  (nothing to change)";
-        for (const std::string& line : changes) text += "\n  " + line;
-    }
-    return text;
 }
 
 int Program::restoreSession(const std::string& record) {

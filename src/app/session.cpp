@@ -148,11 +148,11 @@ void startSession(Program& program, const RunRequest& request) {
         if (request.backup) program.options.backup = true;
         if (request.clean && !request.dryRun) program.options.autoclean = true;
         program.mainCommands().tickDrives(request.drives);
-        program.Collectfiledata1Click();
+        program.mainCommands().Collectfiledata1Click();
         if (program.options.quiet) program.Close();
     } else if (request.drop && !request.paths.empty()) {
         // A drop lists the last name first.
-        program.mdDropFilesFilesDroped({request.paths.rbegin(), request.paths.rend()});
+        program.mainCommands().scanDropped({request.paths.rbegin(), request.paths.rend()});
     }
 }
 

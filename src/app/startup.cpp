@@ -146,7 +146,7 @@ void Program::initTimer() {
         Close();
         return;
     }
-    if (options.autoscan && !closeRequested) Collectfiledata1Click();
+    if (options.autoscan && !closeRequested) mainCommands_.Collectfiledata1Click();
 }
 
 }  // namespace velmora

@@ -83,6 +83,8 @@ class Cleaner {
     // --- the dry run (clean/cleanplan.cpp) ---
     // What cleaning the entry would change now, one line each, changing nothing.
     std::vector<std::string> plannedChanges(const tcleanlistrec& entry);
+    // What cleaning every entry of the clean list would change, as the dry run reports it.
+    std::string dryRunText();
 
     // --- the undo record of the open run (clean/cleanundo.cpp) ---
     // Each keeps what the coming change destroys; false, with a problem block, when the

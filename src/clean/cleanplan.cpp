@@ -111,4 +111,15 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
     return out;
 }
 
+std::string Cleaner::dryRunText() {
+    std::string text = "Dry run: a clean would make these changes (nothing was changed):";
+    for (const tcleanlistrec& entry : cleanlist.entry) {
+        text += "\n" + entry.name;
+        const std::vector<std::string> changes = plannedChanges(entry);
+        if (changes.empty()) text += "\n  (nothing to change)";
+        for (const std::string& line : changes) text += "\n  " + line;
+    }
+    return text;
+}
+
 }  // namespace velmora

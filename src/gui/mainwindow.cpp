@@ -332,7 +332,7 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 }
 
 void MainWindow::Collectfiledata1Click() {
-    runCommand([this] { program_.Collectfiledata1Click(); });
+    runCommand([this] { program_.mainCommands().Collectfiledata1Click(); });
 }
 
 void MainWindow::Options1Click() {

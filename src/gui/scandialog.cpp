@@ -191,7 +191,7 @@ void ScanDialog::cleanbtnClick() {
 }
 
 void ScanDialog::cleanallbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.cleanallbtnClick(); });
+    if (isCurrent()) runCommand([this] { program_.mainCommands().cleanallbtnClick(); });
 }
 
 void ScanDialog::minbtnClick() {

@@ -118,7 +118,7 @@ void TrojanListDialog::trojanlistClick() {
     const int index = trojanlist->currentRow();
     if (index < 0 || index >= program_.trojans.count()) return;
     const ttrojanrec& trojan = program_.trojans.trojan[static_cast<size_t>(index)];
-    program_.setstatus(true, "Retrieving trojan information for " + trojan.name);
+    program_.mainCommands().setstatus(true, "Retrieving trojan information for " + trojan.name);
     hint_ = qtext(trojan.name);
     if (hints_) trojanlist->setToolTip(hint_);
 
@@ -136,7 +136,7 @@ void TrojanListDialog::trojanlistClick() {
     cursor.insertText(description, textFormat(Qt::black, 10));
     display->moveCursor(QTextCursor::Start);
 
-    program_.setstatus(false, "Ready.");
+    program_.mainCommands().setstatus(false, "Ready.");
 }
 
 void TrojanListDialog::trojanlistMouseDown() {

@@ -12,15 +12,16 @@ namespace velmora {
 MainWindowCommands::MainWindowCommands(Context context)
     : prefix_(context.prefix),
       localpath(context.localpath),
+      dryRun_(context.dryRun),
       registry_(context.registry),
       options(context.options),
       mainwindow(context.mainwindow),
       drives_(context.drives),
-      commandrunning(context.commandrunning),
       scan_(context.scan),
+      cleaner_(context.cleaner),
+      scanCommands_(context.scanCommands),
       log_(context.log),
-      ui_(context.ui),
-      scanDropped_(std::move(context.scanDropped)) {}
+      ui_(context.ui) {}
 
 void MainWindowCommands::drivescanlistClick(int row) {
     if (row < 0 || row >= static_cast<int>(mainwindow.drivescanlist.size())) return;
@@ -105,6 +106,21 @@ void MainWindowCommands::cancelOptions() {
     LoadOptions(registry_, localpath, options);
 }
 
+void MainWindowCommands::setstatus(bool isBusy, const std::string& text) {
+    mainwindow.busy = isBusy;
+    mainwindow.statustext = text;
+    ui_.statusChanged(isBusy, text);
+}
+
+void MainWindowCommands::cleanallbtnClick() {
+    // Called by itself after a scan too: the scan's own flag then stays as it was.
+    const bool wasRunning = commandrunning;
+    commandrunning = true;
+    scanCommands_.cleanallbtnClick();
+    commandrunning = wasRunning;
+    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
+}
+
 void MainWindowCommands::mdDropFilesFilesDroped(
     const std::vector<std::filesystem::path>& hostPaths) {
     if (commandrunning) return;
@@ -120,7 +136,7 @@ void MainWindowCommands::mdDropFilesFilesDroped(
             "scanned:" +
             names);
     }
-    if (!dropped.Files.empty()) scanDropped_(dropped.Files);
+    if (!dropped.Files.empty()) scanDropped(dropped.Files);
 }
 
 void MainWindowCommands::stopRunningWork() {

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's commands (the drive check list and its class boxes, View log, Update,
-// Options, drops, closing): they act on the main window's model, which the window mirrors,
-// and the window only calls them.
+// The main window's commands (Scan, the drive check list and its class boxes, View log,
+// Update, Options, drops, the status line, closing): they act on the main window's model,
+// which the window mirrors, and the window only calls them.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "clean/cleaner.h"
 #include "environment/prefix.h"
 #include "log/sessionlog.h"
 #include "registry/registry.h"
 #include "scan/scanengine.h"
 #include "settings/options.h"
 #include "ui/mainwindowmodel.h"
+#include "ui/scandlgcommands.h"
 #include "ui/uiport.h"
 
 namespace velmora {
@@ -23,27 +25,41 @@ class TDriveList;
 
 class MainWindowCommands {
   public:
-    // What the commands act on. `commandrunning` says a scan or a Clean All runs: Options,
-    // Update and drops are refused then. `scanDropped` scans names of the prefix (Windows
-    // paths, in the order the scan takes them).
+    // What the commands act on.
     struct Context {
         const platform::Prefix& prefix;
         const std::string& localpath;
+        // The run asks for a dry run: a scan that ends lists what a clean would change.
+        bool dryRun;
         platform::Registry& registry;
         optionsrec& options;
         MainWindowModel& mainwindow;
         TDriveList& drives;
-        const bool& commandrunning;
         ScanEngine& scan;
+        Cleaner& cleaner;
+        ScanDlgCommands& scanCommands;
         SessionLog& log;
         UiPort& ui;
-        std::function<void(const std::vector<std::string>&)> scanDropped;
     };
     explicit MainWindowCommands(Context context);
     MainWindowCommands(const MainWindowCommands&) = delete;
     MainWindowCommands& operator=(const MainWindowCommands&) = delete;
 
     const MainWindowModel& model() const { return mainwindow; }
+
+    // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
+    bool commandrunning = false;
+
+    // --- scanning (ui/mainwindowscans.cpp) ---
+    // The Scan command: scans the ticked drives in a new scan dialog.
+    void Collectfiledata1Click();
+    // Scans names of the prefix (Windows paths, in the order the scan takes them) in a new
+    // scan dialog, shown even in a quiet run.
+    void scanDropped(const std::vector<std::string>& files);
+    // Ends a scan of named files and folders: the dialog says it is done, problems are
+    // reported (asked about when `askAlways` or the run is not quiet), the status line gets
+    // the statistics.
+    void endNamedScan(bool fillGauge, bool askAlways);
 
     // --- the drive check list and the drive-class boxes ---
     // Toggles the tick of a row; a row that is not there is passed over.
@@ -71,6 +87,13 @@ class MainWindowCommands {
     // what the dialog and the command line's switches changed.
     void cancelOptions();
 
+    // --- the status line ---
+    void setstatus(bool isBusy, const std::string& text);
+
+    // Clean All from the scan dialog, also run by itself after a scan (-c, autoclean): while
+    // it runs, Scan, Options, Update and drops are refused.
+    void cleanallbtnClick();
+
     // --- drops and closing ---
     bool takesDrops() const { return !commandrunning; }
     // Names dropped from a file manager, host paths in the order the drop lists them: those
@@ -80,20 +103,22 @@ class MainWindowCommands {
     void stopRunningWork();
 
   private:
+    void runscan(const std::string& scanletters);
     void followDriveClass(uint8_t type, bool& box, bool ticked);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
 
     const platform::Prefix& prefix_;
     const std::string& localpath;
+    const bool dryRun_;
     platform::Registry& registry_;
     optionsrec& options;
     MainWindowModel& mainwindow;
     TDriveList& drives_;
-    const bool& commandrunning;
     ScanEngine& scan_;
+    Cleaner& cleaner_;
+    ScanDlgCommands& scanCommands_;
     SessionLog& log_;
     UiPort& ui_;
-    std::function<void(const std::vector<std::string>&)> scanDropped_;
 };
 
 }  // namespace velmora

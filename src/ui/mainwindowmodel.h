@@ -18,6 +18,9 @@ struct MainWindowModel {
     bool scannet = false;
     bool visible = false;
     bool enabled = true;
+    // The status line: its text and whether the busy light is lit.
+    std::string statustext = "status";
+    bool busy = false;
 };
 
 }  // namespace velmora

@@ -47,7 +47,7 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
 
     Program& p = start();
     tick(p, 'D');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
@@ -63,7 +63,7 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
     EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
     EXPECT_TRUE(p.scanCommands().scandlg->cleanallbtnEnabled);
-    EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
     EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
     p.scanCommands().CancelBtnClick();
     EXPECT_TRUE(p.mainwindow.enabled);
@@ -103,7 +103,7 @@ TEST_F(DriveScanTest, AWineProcessIsReportedAsStartedAndJudgedByTheFileItRuns) {
 
     Program& p = start();
     tick(p, 'D');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), pid);  // ended by the memory scan
@@ -117,7 +117,7 @@ TEST_F(DriveScanTest, AWineProcessIsReportedAsStartedAndJudgedByTheFileItRuns) {
 TEST_F(DriveScanTest, NoTickedDriveDoesNothing) {
     installDatabase({});
     Program& p = start();
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_FALSE(p.scanCommands().scandlg);
     EXPECT_TRUE(scanLines().empty());
 }
@@ -132,7 +132,7 @@ TEST_F(DriveScanTest, ADriveThatCannotBeReachedIsAProblem) {
     env.mapDriveTo('E', env.prefix().dosdevices() / "d:");
     tick(p, 'D');
     tick(p, 'E');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_EQ(p.scanCommands().scandlg->ProblemReport,
               (std::vector<std::string>{
                   "D:\\", "PROBLEM: Could not reach this drive: its link loops.",
@@ -155,11 +155,48 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
     Program& p = start();
     ui.onProcessMessages = [this] { clock.advance(1000); };
     tick(p, 'E');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     // One tick as the scanning pass starts, then one per ten files in the filter.
-    EXPECT_THAT(p.statustext, ::testing::StartsWith("40 files scanned in 0m:5s @ "));
+    EXPECT_THAT(p.mainCommands().model().statustext,
+                ::testing::StartsWith("40 files scanned in 0m:5s @ "));
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, p.scanCommands().scandlg->progress.max);
 }
+
+// How a Scan command that found something ends: a dry run (-n) lists what a clean would
+// change and cleans nothing, even with autoclean; otherwise autoclean cleans at once.
+struct ScanEndCase {
+    bool dryRun;
+    bool autoclean;
+    bool listed;
+    bool cleaned;
+};
+
+class ScanEndTest : public DriveScanTest, public ::testing::WithParamInterface<ScanEndCase> {};
+
+TEST_P(ScanEndTest, DryRunListsAndAutocleanCleans) {
+    const ScanEndCase c = GetParam();
+    env.mapDrive('D');
+    env.writeFile("D:\\a.exe", "alpha");
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    Program& p = start({.dryRun = c.dryRun, .drives = "D"});
+    p.options.autoclean = c.autoclean;
+    tick(p, 'D');
+    p.mainCommands().Collectfiledata1Click();
+
+    const std::string list =
+        "Dry run: a clean would make these changes (nothing was changed):\nAlpha\n  (nothing to "
+        "change)";
+    EXPECT_EQ(std::count(ui.messages.begin(), ui.messages.end(), list), c.listed ? 1 : 0);
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Cleaning Alpha"), c.cleaned ? 1 : 0);
+    EXPECT_FALSE(p.mainCommands().commandrunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanEndTest,
+                         ::testing::Values(ScanEndCase{true, true, true, false},
+                                           ScanEndCase{true, false, true, false},
+                                           ScanEndCase{false, true, false, true},
+                                           ScanEndCase{false, false, false, false}));
 
 }  // namespace
 }  // namespace velmora::test

@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     p.mainCommands().drivescanlistClick(1);            // E:
     // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
     env.mapDrive('d');
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_THAT(logLines(), ::testing::Contains("Scanning Drive E"));
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
     ASSERT_TRUE(p.scanCommands().scandlg);
@@ -125,11 +125,11 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     bool optionsOpened = false;
     // While the scan lets messages through, a person tries a drop and a second scan.
     ui.onProcessMessages = [&] {
-        if (tried || !p.commandrunning) return;
+        if (tried || !p.mainCommands().commandrunning) return;
         tried = true;
         Tscandlg* running = p.scanCommands().scandlg.get();
-        p.mdDropFilesFilesDroped({"D:\\a.exe"});
-        p.Collectfiledata1Click();
+        p.mainCommands().scanDropped({"D:\\a.exe"});
+        p.mainCommands().Collectfiledata1Click();
         // Nor Options, Update or a window's drop: not even a message.
         EXPECT_FALSE(p.mainCommands().takesDrops());
         p.mainCommands().mdDropFilesFilesDroped({d / "a.exe"});
@@ -137,18 +137,18 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         p.mainCommands().updatebrnClick();
         EXPECT_EQ(p.scanCommands().scandlg.get(), running);
     };
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_TRUE(tried);
     EXPECT_FALSE(optionsOpened);
     EXPECT_THAT(ui.messages, ::testing::IsEmpty());
-    EXPECT_FALSE(p.commandrunning);
+    EXPECT_FALSE(p.mainCommands().commandrunning);
     EXPECT_EQ(ui.scanDialogChanges, 1);
 
     // A new scan leaves the earlier dialog unable to clean or show details.
     Tscandlg* first = p.scanCommands().scandlg.get();
     ASSERT_TRUE(first->cleanallbtnEnabled);
     ui.onProcessMessages = nullptr;
-    p.mdDropFilesFilesDroped({"D:\\a.exe"});
+    p.mainCommands().scanDropped({"D:\\a.exe"});
     EXPECT_NE(p.scanCommands().scandlg.get(), first);
     EXPECT_FALSE(first->cleanbtnEnabled || first->cleanallbtnEnabled || first->detailsbtnEnabled);
 }
@@ -200,9 +200,9 @@ TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
     p.mainCommands().drivescanlistClick(0);  // C:
     p.mainCommands().drivescanlistClick(1);  // D:
     ui.onProcessMessages = [&] {
-        if (p.commandrunning) p.mainCommands().stopRunningWork();
+        if (p.mainCommands().commandrunning) p.mainCommands().stopRunningWork();
     };
-    p.Collectfiledata1Click();
+    p.mainCommands().Collectfiledata1Click();
     EXPECT_TRUE(p.engine().cancelled);
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
     EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());

@@ -57,7 +57,7 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
     // Two named items and the three files the filter was asked about.
-    EXPECT_EQ(p.statustext, "5 files scanned in 0m:0s @ 5 files/s");
+    EXPECT_EQ(p.mainCommands().model().statustext, "5 files scanned in 0m:0s @ 5 files/s");
     (void)d;
 }
 
@@ -66,7 +66,7 @@ TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName
     env.writeFile("C:\\drop\\other.dat", kOther);
     Program& p = start();
     const long before = ui.messagesProcessed;
-    p.mdDropFilesFilesDroped({"C:\\drop\\in", "C:\\drop\\other.dat"});
+    p.mainCommands().scanDropped({"C:\\drop\\in", "C:\\drop\\other.dat"});
     EXPECT_THAT(hits(),
                 ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was found in "
                             "C:\\drop\\in\\sys32.dll",
@@ -79,7 +79,7 @@ TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName
     // stops at its maximum.
     EXPECT_EQ(p.scanCommands().scandlg->progress.max, 2);
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, 2);
-    EXPECT_EQ(p.statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
 }
 
 TEST_F(NamedScanTest, StealthFindsHiddenExecutablesOnBothFamilies) {

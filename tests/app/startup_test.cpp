@@ -31,7 +31,7 @@ TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
     EXPECT_EQ(p.mainwindow.drivescanlist[1].text.substr(0, 4), "D:\\ ");
     EXPECT_TRUE(ui.mainWindowShown);
     EXPECT_EQ(p.databaseinfo, "Database v3.1.0, dated 2002-02-02, 3 trojan definitions.");
-    EXPECT_EQ(p.statustext, "Ready.");
+    EXPECT_EQ(p.mainCommands().model().statustext, "Ready.");
     EXPECT_EQ(p.extensionlist.size(), 17u);
     EXPECT_EQ(p.archivepatterns.size(), 16u);
     EXPECT_FALSE(p.closeRequested);

@@ -267,7 +267,7 @@ TEST_F(WindowsTest, StatusLightsAndClipboardCopies) {
     EXPECT_TRUE(ready->Lit() && !busy->Lit());
     EXPECT_EQ(ready->Color(), gui::TLED::lcGreen);
     EXPECT_EQ(busy->Color(), gui::TLED::lcRed);
-    program->setstatus(true, "Scanning...");
+    program->mainCommands().setstatus(true, "Scanning...");
     EXPECT_TRUE(busy->Lit() && !ready->Lit());
     EXPECT_EQ(find<QLabel>(&w, "statustext")->text(), "Scanning...");
 

@@ -1,0 +1,118 @@
+// The scans the main window starts: its Scan command over the ticked drives and the scan of
+// names dropped on it. The scan engine does the work; these open and close the scan dialog
+// around it.
+
+#include <cstdio>
+
+#include "ui/mainwindowcommands.h"
+
+namespace velmora {
+
+void MainWindowCommands::Collectfiledata1Click() {
+    if (commandrunning) return;
+    const std::string scanletters = tickedDrives();
+    if (scanletters.empty()) return;
+    commandrunning = true;
+    scan_.cancelled = false;
+    runscan(scanletters);
+    if (scanCommands_.scandlg) scanCommands_.scandlg->setstopcaption("&Close");
+    commandrunning = false;
+    if (scanCommands_.scandlg) ui_.scanDialogUpdated(*scanCommands_.scandlg);
+    ui_.mainWindowChanged();
+}
+
+void MainWindowCommands::runscan(const std::string& scanletters) {
+    setstatus(true, "Scanning...");
+    WriteLog("Beginning Scan");
+    try {
+        scanCommands_.newScanDialog(!options.quiet);
+        mainwindow.enabled = false;
+        Tscandlg& dlg = *scanCommands_.scandlg;
+        dlg.progress.position = 0;
+        dlg.animating = true;
+        cleaner_.cleanlist.clear();
+        scan_.scanDrives(scanletters);
+
+        dlg.setstopcaption("&Close");
+        dlg.progress.position = dlg.progress.max;
+        dlg.animating = false;
+        dlg.timeleft.clear();
+        dlg.scanfileinfo = "Scan completed.";
+        WriteLog("Scan Complete");
+        if (!dlg.trojansfoundlist.empty()) {
+            dlg.cleanallbtnEnabled = true;
+            dlg.detailsbtnEnabled = true;
+        }
+        if (dlg.problemsseen) {
+            scanCommands_.reportProblems(
+                "There were problems encountered while scanning, please see ",
+                "There were problems detecting during scanning, do you wish to view "
+                "the problem log?",
+                true);
+        }
+        if (dryRun_) {
+            ui_.information(cleaner_.dryRunText());
+        } else if (options.autoclean) {
+            cleanallbtnClick();
+        }
+
+        const long s = scan_.elapsedsecs;
+        char line[128];
+        if (s >= 2) {
+            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
+                          scan_.scancount, s / 60, s % 60,
+                          static_cast<double>(scan_.ratesum) / static_cast<double>(s));
+        } else {
+            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
+                          scan_.scancount, s / 60, s % 60, scan_.scancount);
+        }
+        setstatus(false, line);
+    } catch (...) {
+        // A failing scan step ends the scan silently.
+        scan_.elapsedEnabled = false;
+    }
+}
+
+void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
+    Tscandlg& dlg = *scanCommands_.scandlg;
+    dlg.setstopcaption("&Close");
+    scan_.elapsedEnabled = false;
+    dlg.animating = false;
+    if (fillGauge) dlg.progress.position = dlg.progress.max;
+    dlg.scanfileinfo = "Scan completed.";
+    if (!dlg.trojansfoundlist.empty()) {
+        dlg.cleanallbtnEnabled = true;
+        dlg.detailsbtnEnabled = true;
+    }
+    if (dlg.problemsseen) {
+        scanCommands_.reportProblems(
+            "There were problems encountered while scanning, please see ",
+            "There were problems detecting during cleaning, do you wish to view the "
+            "problem log?",
+            askAlways || !options.quiet);
+    }
+    dlg.timeleft.clear();
+    setstatus(false, scan_.namedStatistics());
+}
+
+void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
+    if (commandrunning) return;
+    commandrunning = true;
+    scan_.cancelled = false;
+    scanCommands_.newScanDialog(true);
+    setstatus(true, "Scanning...");
+    cleaner_.cleanlist.clear();
+    scanCommands_.scandlg->progress.position = 0;
+    scanCommands_.scandlg->animating = true;
+    scan_.startElapsed();
+    scan_.scancount = 0;
+    scan_.filecount = 0;
+    for (const std::string& name : files) scan_.countNamed(name);
+    scanCommands_.scandlg->progress.max = scan_.filecount;
+    for (const std::string& name : files) scan_.scanNamed(name, false);
+    endNamedScan(false, true);
+    commandrunning = false;
+    ui_.scanDialogUpdated(*scanCommands_.scandlg);
+}
+
+}  // namespace velmora
