@@ -103,6 +103,9 @@ class MainWindowCommands {
     void stopRunningWork();
 
   private:
+    // A scan has ended: what it found can be cleaned and detailed, and the problems it met
+    // are saved and offered with `question` when `ask`.
+    void offerFindingsAndProblems(Tscandlg& dlg, const char* question, bool ask);
     void runscan(const std::string& scanletters);
     void followDriveClass(uint8_t type, bool& box, bool ticked);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }

@@ -39,17 +39,10 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
         dlg.timeleft.clear();
         dlg.scanfileinfo = "Scan completed.";
         WriteLog("Scan Complete");
-        if (!dlg.trojansfoundlist.empty()) {
-            dlg.cleanallbtnEnabled = true;
-            dlg.detailsbtnEnabled = true;
-        }
-        if (dlg.problemsseen) {
-            scanCommands_.reportProblems(
-                "There were problems encountered while scanning, please see ",
-                "There were problems detecting during scanning, do you wish to view "
-                "the problem log?",
-                true);
-        }
+        offerFindingsAndProblems(dlg,
+                                 "There were problems detecting during scanning, do you wish to "
+                                 "view the problem log?",
+                                 true);
         if (dryRun_) {
             ui_.information(cleaner_.dryRunText());
         } else if (options.autoclean) {
@@ -73,6 +66,17 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
     }
 }
 
+void MainWindowCommands::offerFindingsAndProblems(Tscandlg& dlg, const char* question, bool ask) {
+    if (!dlg.trojansfoundlist.empty()) {
+        dlg.cleanallbtnEnabled = true;
+        dlg.detailsbtnEnabled = true;
+    }
+    if (dlg.problemsseen) {
+        scanCommands_.reportProblems("There were problems encountered while scanning, please see ",
+                                     question, ask);
+    }
+}
+
 void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
     Tscandlg& dlg = *scanCommands_.scandlg;
     dlg.setstopcaption("&Close");
@@ -80,17 +84,10 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
     dlg.animating = false;
     if (fillGauge) dlg.progress.position = dlg.progress.max;
     dlg.scanfileinfo = "Scan completed.";
-    if (!dlg.trojansfoundlist.empty()) {
-        dlg.cleanallbtnEnabled = true;
-        dlg.detailsbtnEnabled = true;
-    }
-    if (dlg.problemsseen) {
-        scanCommands_.reportProblems(
-            "There were problems encountered while scanning, please see ",
-            "There were problems detecting during cleaning, do you wish to view the "
-            "problem log?",
-            askAlways || !options.quiet);
-    }
+    offerFindingsAndProblems(dlg,
+                             "There were problems detecting during cleaning, do you wish to view "
+                             "the problem log?",
+                             askAlways || !options.quiet);
     dlg.timeleft.clear();
     setstatus(false, scan_.namedStatistics());
 }
