@@ -107,6 +107,9 @@ class MainWindowCommands {
     // are saved and offered with `question` when `ask`.
     void offerFindingsAndProblems(Tscandlg& dlg, const char* question, bool ask);
     void runscan(const std::string& scanletters);
+    // The dialog's statistics as the scan ended: its files, its whole time (also under the
+    // timer's first second) and the names found.
+    void showFinalStatistics(Tscandlg& dlg);
     void followDriveClass(uint8_t type, bool& box, bool ticked);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
 

@@ -241,7 +241,9 @@ void ScanDlgCommands::trojanFound(int trojanIndex, const std::string& path) {
 }
 
 void ScanDlgCommands::trojanListed(const std::string& name) {
-    if (scandlg) scandlg->addfound(name);
+    if (!scandlg) return;
+    scandlg->addfound(name);
+    scandlg->trojansfound = std::to_string(scandlg->trojansfoundlist.size());
 }
 
 void ScanDlgCommands::problem(const std::vector<std::string>& lines) {
