@@ -160,6 +160,9 @@ class Program {
     // prints what they left.
     void nameUnfinishedClean();
     void handleUnfinishedClean();
+    // The windows ask about each interrupted clean: Yes finishes it, No leaves it.
+    void askUnfinishedClean();
+    bool finishRuns(const std::vector<std::filesystem::path>& runs);
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();
