@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "gui/help.h"
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -27,6 +29,7 @@ struct Tscandlg;
 
 namespace velmora::gui {
 
+class LogWindow;
 class QtUi;
 class ScanDialog;
 class TLED;
@@ -39,8 +42,10 @@ struct MainWindowHooks {
     std::function<void(QWidget* parent)> trojanList;  // the trojan list browser
     // The trojan list browser on a name of the found list (empty: none chosen).
     std::function<void(QWidget* parent, const std::string& name)> trojanDb;
-    // The help document; without one, a message says it is missing.
-    std::function<bool()> help;
+    // File > Restore...: the undo records and their restore.
+    std::function<void(QWidget* parent)> restore;
+    // The help document at a topic; without one, a message says it is missing.
+    std::function<bool(HelpTopic)> help;
 };
 
 class MainWindow : public QMainWindow {
@@ -69,6 +74,7 @@ class MainWindow : public QMainWindow {
     void UsingVelmora1Click();
     void About1Click();
     void Viewlog1Click();
+    void Restore1Click();
     void Exit1Click();
     void Copy1Click();
     void Copy2Click();
@@ -101,6 +107,7 @@ class MainWindow : public QMainWindow {
     bool closePending_ = false;
     std::map<const Tscandlg*, QPointer<ScanDialog>> scanDialogs_;
     bool shownOnce_ = false;
+    QPointer<LogWindow> logWindow_;
 
     QWidget* client;
     QToolBar* ToolBar;

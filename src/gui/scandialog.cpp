@@ -8,10 +8,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <climits>
 
 #include "app/program.h"
+#include "gui/accessible.h"
+#include "gui/cleanpreview.h"
 #include "gui/detailsdialog.h"
 #include "gui/qtui.h"
 #include "gui/scananimation.h"
@@ -66,15 +69,18 @@ void showGauge(QProgressBar* bar, const Gauge& gauge) {
 }  // namespace
 
 ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
-                       std::function<void(const std::string&)> trojanDb, QWidget* parent)
+                       std::function<void(const std::string&)> trojanDb, std::function<void()> help,
+                       QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(ui),
       program_(program),
       model_(model),
-      trojanDb_(std::move(trojanDb)) {
+      trojanDb_(std::move(trojanDb)),
+      help_(std::move(help)) {
     setObjectName(QStringLiteral("scandlg"));
     setFont(designFont());
-    resize(391, 341);
+    // A fixed dialog: its size comes from its controls, never from a drag or a stored size.
+    setFixedSize(391, 341);
     setModal(false);
 
     Animate = new ScanAnimation(this);
@@ -100,8 +106,9 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     trojansfoundlist = place(new QListWidget(Panel1), "trojansfoundlist", 8, 104, 185, 105);
     trojansfoundlist->setSortingEnabled(false);
     trojansfoundlist->setSelectionMode(QAbstractItemView::SingleSelection);
-    cleanbtn = button(Panel1, "cleanbtn", "&Clean Selected", 240, 107, 81, 25);
-    cleanallbtn = button(Panel1, "cleanallbtn", "&Clean All", 240, 132, 81, 25);
+    // Stop turns into Close: the clean buttons keep other letters.
+    cleanbtn = button(Panel1, "cleanbtn", "C&lean Selected", 240, 107, 81, 25);
+    cleanallbtn = button(Panel1, "cleanallbtn", "Clean &All", 240, 132, 81, 25);
     minbtn = button(this, "minbtn", "&Minimize", 206, 311, 75, 25);
     detailsbtn = button(Panel1, "detailsbtn", "&Details", 240, 157, 81, 25);
     label(Panel1, "StaticText2", "Time left:", 2, 68, 81, 17, right);
@@ -111,15 +118,45 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     arcfile = label(this, "arcfile", "", 69, 44, 316, 17);
     // Under the Details button, in the same column: above the panel that holds it.
     tinfodbbtn->raise();
+    describe(Animate, QStringLiteral("Moves while the scan runs"),
+             QStringLiteral("Scan animation"));
+    describe(progress, QStringLiteral("How much of the scan is done"), QStringLiteral("Progress"));
+    describe(dprogress, QStringLiteral("How much of the compressed file is unpacked"),
+             QStringLiteral("Archive progress"));
+    describe(scanfileinfo, QStringLiteral("The folder or file being scanned"),
+             QStringLiteral("Scanning"));
+    describe(arcfile, QStringLiteral("The member of the compressed file being scanned"),
+             QStringLiteral("Archive member"));
+    describe(filesscanned, QStringLiteral("Files scanned"), QStringLiteral("Files scanned"));
+    describe(elapsedtime, QStringLiteral("Elapsed time"), QStringLiteral("Elapsed time"));
+    describe(timeleft, QStringLiteral("Time left"), QStringLiteral("Time left"));
+    describe(trojansfound, QStringLiteral("Trojans found"), QStringLiteral("Trojans found"));
+    describe(trojansfoundlist, QStringLiteral("The trojans found; choose one to clean it"),
+             QStringLiteral("Trojans found"));
+    describe(CancelBtn, QStringLiteral("Stops the scan, or closes the window once it ended"));
+    describe(cleanbtn, QStringLiteral("Cleans the chosen trojan"));
+    describe(cleanallbtn, QStringLiteral("Cleans every trojan found"));
+    describe(minbtn, QStringLiteral("Minimizes the program's windows"));
+    describe(detailsbtn, QStringLiteral("Shows where each trojan was found"));
+    describe(tinfodbbtn, QStringLiteral("Shows the chosen trojan in the trojan list"));
 
     connect(CancelBtn, &QPushButton::clicked, this, &ScanDialog::CancelBtnClick);
+    // A click re-checks the clean buttons even on the line already chosen; the keys choose
+    // through the current row.
     connect(trojansfoundlist, &QListWidget::currentRowChanged, this,
             &ScanDialog::trojansfoundlistClick);
+    connect(trojansfoundlist, &QListWidget::itemClicked, this, &ScanDialog::trojansfoundlistClick);
     connect(cleanbtn, &QPushButton::clicked, this, &ScanDialog::cleanbtnClick);
     connect(cleanallbtn, &QPushButton::clicked, this, &ScanDialog::cleanallbtnClick);
     connect(minbtn, &QPushButton::clicked, this, &ScanDialog::minbtnClick);
     connect(detailsbtn, &QPushButton::clicked, this, &ScanDialog::detailsbtnClick);
     connect(tinfodbbtn, &QPushButton::clicked, this, &ScanDialog::tinfodbbtnClick);
+
+    // The dialog's own topic, also while the main window is disabled by its scan.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] {
+        if (help_) help_();
+    });
 
     restoreWindow(this, program_.registry(), kScanDialogPlacement);
     refresh();
@@ -186,12 +223,25 @@ void ScanDialog::trojansfoundlistClick() {
     if (isCurrent()) runCommand([this] { program_.scanCommands().trojansfoundlistClick(); });
 }
 
+bool ScanDialog::confirmed(bool all) {
+    ScanDlgCommands& commands = program_.scanCommands();
+    if (!commands.asksBeforeCleaning()) return true;
+    const auto plans = commands.plannedClean(all);
+    // Nothing left to clean: the command itself says so.
+    if (plans.empty()) return true;
+    bool yes = false;
+    ui_.run([&] { yes = confirmClean(plans, this); });
+    return yes;
+}
+
 void ScanDialog::cleanbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.scanCommands().cleanbtnClick(); });
+    if (!isCurrent() || !confirmed(false)) return;
+    runCommand([this] { program_.scanCommands().cleanbtnClick(); });
 }
 
 void ScanDialog::cleanallbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.mainCommands().cleanallbtnClick(); });
+    if (!isCurrent() || !confirmed(true)) return;
+    runCommand([this] { program_.mainCommands().cleanallbtnClick(); });
 }
 
 void ScanDialog::minbtnClick() {

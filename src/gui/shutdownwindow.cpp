@@ -23,6 +23,8 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
+    progress->setAccessibleName(QStringLiteral("Log maintenance"));
+    progress->setAccessibleDescription(QStringLiteral("How much of the log maintenance is done"));
     progress->setGeometry(4, 21, 276, 14);
     progress->setTextVisible(false);
     progress->setRange(0, 100);
