@@ -15,9 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/program.h"
 #include "gui/aboutwindow.h"
@@ -72,13 +74,16 @@ MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
 
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setMinimumSize(406, 282);
     setCentralWidget(client);
+    fitDesignToFont();
     buildMenus();
     buildClient();
     buildToolBar();
+    const MainWindowLayout smallest = layoutMainWindow(0, 0, design_);
+    const QSize least(smallest.width - design_.frameWidth, smallest.height - design_.frameHeight);
+    client->setMinimumSize(least);
     client->installEventFilter(this);
-    resize(406, 282 + menuBar()->sizeHint().height());
+    resize(least.width(), least.height() + menuBar()->sizeHint().height());
     restoreWindow(this, program_.registry(), kMainWindowPlacement);
     refresh();
 }
@@ -121,7 +126,7 @@ void MainWindow::buildMenus() {
 void MainWindow::buildToolBar() {
     ToolBar = new QToolBar(client);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setGeometry(0, 0, 406, 57);
+    ToolBar->setGeometry(0, 0, 406, toolButtonHeight_ + 5);
     ToolBar->setMovable(false);
     ToolBar->setIconSize(QSize(32, 32));
     struct Button {
@@ -146,6 +151,7 @@ void MainWindow::buildToolBar() {
         {"Exit1Btn", "E&xit", "Ends the program", "application-exit", "exit",
          &MainWindow::Exit1Click},
     };
+    int toolsWidth = 0;
     for (const Button& b : buttons) {
         auto* button = new QToolButton(ToolBar);
         button->setObjectName(QLatin1String(b.name));
@@ -154,18 +160,46 @@ void MainWindow::buildToolBar() {
         button->setIconSize(QSize(32, 32));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setFixedSize(56, 52);
+        button->setFixedSize(std::max(56, button->sizeHint().width()), toolButtonHeight_);
+        toolsWidth += button->width();
         describe(button, QLatin1String(b.description));
         connect(button, &QToolButton::clicked, this, b.handler);
         ToolBar->addWidget(button);
     }
+    // The window is at least as wide as its tool bar's buttons.
+    design_.minWidth = std::max(design_.minWidth, toolsWidth + 12 + design_.frameWidth);
+    ToolBar->resize(std::max(406, toolsWidth + 12), ToolBar->height());
+}
+
+void MainWindow::fitDesignToFont() {
+    // The design's places hold at the design's font; a larger one moves everything below
+    // the tool bar and the database line down by what they grew, and widens the group box
+    // and the window as far as their captions need.
+    const QFontMetrics metrics(font());
+    const int textHeight = metrics.height();
+    toolButtonHeight_ = std::max(52, 32 + textHeight + 4);
+    lineHeight_ = std::max(17, textHeight + 1);
+    boxHeight_ = std::max(16, textHeight);
+    below_ = (toolButtonHeight_ - 52) + (lineHeight_ - 17);
+    int widestBox = 0;
+    for (const char* caption :
+         {"Scan local fixed drives", "Scan local removable drives", "Scan network drives"}) {
+        widestBox = std::max(widestBox, metrics.horizontalAdvance(QLatin1String(caption)));
+    }
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 4;
+    boxWidth_ = std::max(200, widestBox + indicator);
+    design_.groupWidth = std::max(225, boxWidth_ + 25);
+    design_.panelHeight = std::max(18, textHeight + 2);
+    design_.listTop = 101 + below_;
+    design_.bevel4Top = 264 + below_ + 3 * (std::max(20, boxHeight_ + 4) - 20);
 }
 
 void MainWindow::buildClient() {
-    Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64, 393, 9);
+    Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64 + toolButtonHeight_ - 52, 393, 9);
     databaseinfo = new QLabel(QStringLiteral("database info"), client);
     databaseinfo->setObjectName(QStringLiteral("databaseinfo"));
-    databaseinfo->setGeometry(5, 71, 393, 17);
+    databaseinfo->setGeometry(5, 71 + toolButtonHeight_ - 52, 393, lineHeight_);
     databaseinfo->setAlignment(Qt::AlignCenter);
     databaseinfo->setToolTip(QLatin1String(kCopyHint));
     databaseinfo->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -176,11 +210,11 @@ void MainWindow::buildClient() {
         command("Copy2", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy2Click));
     connect(databaseinfo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { dbinfo->popup(databaseinfo->mapToGlobal(at)); });
-    Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89, 393, 9);
+    Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89 + below_, 393, 9);
 
     drivescanlist = new QListWidget(client);
     drivescanlist->setObjectName(QStringLiteral("drivescanlist"));
-    drivescanlist->setGeometry(5, 101, 168, 160);
+    drivescanlist->setGeometry(5, design_.listTop, 168, 160);
     drivescanlist->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     drivescanlist->setSelectionMode(QAbstractItemView::SingleSelection);
     describe(drivescanlist,
@@ -192,12 +226,13 @@ void MainWindow::buildClient() {
 
     GroupBox1 = new QGroupBox(client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(176, 96, 225, 165);
-    const auto box = [this](const char* name, const char* text, int y,
-                            void (MainWindow::*handler)()) {
+    const int boxStep = std::max(20, boxHeight_ + 4);
+    GroupBox1->setGeometry(176, 96 + below_, design_.groupWidth, 165 + 3 * (boxStep - 20));
+    const auto box = [this, boxStep](const char* name, const char* text, int y,
+                                     void (MainWindow::*handler)()) {
         auto* check = new QCheckBox(QLatin1String(text), GroupBox1);
         check->setObjectName(QLatin1String(name));
-        check->setGeometry(12, y, 200, 16);
+        check->setGeometry(12, 16 + (y - 16) / 20 * boxStep, boxWidth_, boxHeight_);
         describe(check, QStringLiteral("Ticks every drive of this kind"));
         connect(check, &QCheckBox::clicked, this, handler);
         return check;
@@ -207,14 +242,14 @@ void MainWindow::buildClient() {
         box("scanremove", "Scan local &removable drives", 36, &MainWindow::scanremoveClick);
     scannet = box("scannet", "Scan &network drives", 56, &MainWindow::scannetClick);
 
-    Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, 264, 50, 9);
+    Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, design_.bevel4Top, 50, 9);
     Bevel4->hide();
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
-    Panel1->setGeometry(0, 264, 406, 18);
+    Panel1->setGeometry(0, design_.bevel4Top, 406, design_.panelHeight);
     readyled = new TLED(Panel1);
     readyled->setObjectName(QStringLiteral("readyled"));
     readyled->move(4, 3);
@@ -229,7 +264,7 @@ void MainWindow::buildClient() {
     Bevel1 = bevel(Panel1, "Bevel1", QFrame::VLine, 35, 0, 2, 50);
     statustext = new QLabel(QStringLiteral("status"), Panel1);
     statustext->setObjectName(QStringLiteral("statustext"));
-    statustext->setGeometry(38, 2, 362, 15);
+    statustext->setGeometry(38, 2, 362, design_.panelHeight - 3);
     statustext->setToolTip(QLatin1String(kCopyHint));
     statustext->setContextMenuPolicy(Qt::CustomContextMenu);
     describe(statustext, QLatin1String(kCopyHint), QStringLiteral("Status"));
@@ -254,7 +289,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::FormResize() {
-    const MainWindowDesign design;
+    const MainWindowDesign& design = design_;
     const MainWindowLayout layout = layoutMainWindow(client->width() + design.frameWidth,
                                                      client->height() + design.frameHeight);
     const int clientHeight = layout.height - design.frameHeight;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui/help.h"
+#include "ui/mainlayout.h"
 
 class QAction;
 class QCheckBox;
@@ -95,6 +96,8 @@ class MainWindow : public QMainWindow {
     void buildToolBar();
     void buildMenus();
     void buildClient();
+    // The design's places and sizes, grown to what the window's font needs.
+    void fitDesignToFont();
     QAction* command(const char* name, const QString& text, void (MainWindow::*handler)());
     // The layout rule, on every size change of the client area.
     void FormResize();
@@ -108,6 +111,12 @@ class MainWindow : public QMainWindow {
     std::map<const Tscandlg*, QPointer<ScanDialog>> scanDialogs_;
     bool shownOnce_ = false;
     QPointer<LogWindow> logWindow_;
+    MainWindowDesign design_;
+    int toolButtonHeight_ = 52;
+    int lineHeight_ = 17;
+    int boxHeight_ = 16;
+    int boxWidth_ = 200;
+    int below_ = 0;  // how far the font moved the controls below the database line
 
     QWidget* client;
     QToolBar* ToolBar;

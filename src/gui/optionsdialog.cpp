@@ -70,7 +70,6 @@ OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent
     : QDialog(parent), program_(program), help_(help) {
     setObjectName("optionsdlg");
     setWindowTitle("Options");
-    setFixedSize(453, 333);
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
@@ -96,6 +95,9 @@ OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { help_.openHelp(helpTopic()); });
+    // Fixed, at the design's size or what the captions and every tab need at this font.
+    PageControl1->setUsesScrollButtons(false);
+    setFixedSize(layout->sizeHint().expandedTo(QSize(453, 333)));
 
     describeControls();
     model_.FormCreate(program_.options);

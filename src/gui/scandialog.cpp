@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <climits>
 
 #include "app/program.h"
@@ -79,8 +82,6 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
       help_(std::move(help)) {
     setObjectName(QStringLiteral("scandlg"));
     setFont(designFont());
-    // A fixed dialog: its size comes from its controls, never from a drag or a stored size.
-    setFixedSize(391, 341);
     setModal(false);
 
     Animate = new ScanAnimation(this);
@@ -116,8 +117,7 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     tinfodbbtn = button(this, "tinfodbbtn", "&Trojan DB", 247, 262, 81, 25);
     dprogress = gauge(this, "dprogress", 68, 61, 317, 13);
     arcfile = label(this, "arcfile", "", 69, 44, 316, 17);
-    // Under the Details button, in the same column: above the panel that holds it.
-    tinfodbbtn->raise();
+    layOut();
     describe(Animate, QStringLiteral("Moves while the scan runs"),
              QStringLiteral("Scan animation"));
     describe(progress, QStringLiteral("How much of the scan is done"), QStringLiteral("Progress"));
@@ -164,6 +164,74 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
 
 bool ScanDialog::isCurrent() const {
     return program_.scanCommands().scandlg.get() == &model_;
+}
+
+void ScanDialog::layOut() {
+    // The design's sizes are the least each control gets; larger fonts and longer captions
+    // make them grow, and the dialog with them.
+    for (QProgressBar* bar : {progress, dprogress}) bar->setMinimumSize(317, 13);
+    trojansfoundlist->setMinimumSize(185, 105);
+    for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn, tinfodbbtn})
+        b->setMinimumSize(81, 25);
+    for (QPushButton* b : {CancelBtn, minbtn}) b->setMinimumSize(75, 25);
+
+    // Texts that change while the scan runs take the room they are given.
+    for (QLabel* l : {scanfileinfo, arcfile, filesscanned, elapsedtime, timeleft, trojansfound})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* current = new QVBoxLayout;
+    current->setSpacing(2);
+    current->addWidget(scanfileinfo);
+    current->addWidget(progress);
+    current->addWidget(arcfile);
+    current->addWidget(dprogress);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Animate, 0, Qt::AlignTop);
+    top->addLayout(current, 1);
+
+    auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(2);
+    figures->setVerticalSpacing(1);
+    figures->setColumnStretch(1, 1);
+    const char* captions[] = {"statictext10", "statictext11", "StaticText2", "statictext12"};
+    QLabel* values[] = {filesscanned, elapsedtime, timeleft, trojansfound};
+    for (int row = 0; row < 4; ++row) {
+        figures->addWidget(Panel1->findChild<QLabel*>(QLatin1String(captions[row])), row, 0);
+        figures->addWidget(values[row], row, 1);
+    }
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn}) buttons->addWidget(b);
+    buttons->addSpacing(4);
+    tinfodbbtn->setParent(Panel1);
+    buttons->addWidget(tinfodbbtn);
+    buttons->addStretch();
+    auto* found = new QHBoxLayout;
+    found->addWidget(trojansfoundlist, 1);
+    found->addSpacing(40);
+    found->addLayout(buttons);
+    found->addSpacing(40);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(8, 4, 8, 8);
+    panel->addWidget(Panel1->findChild<QLabel*>(QStringLiteral("StaticText1")));
+    panel->addWidget(Panel1->findChild<QFrame*>(QStringLiteral("Bevel1")));
+    panel->addLayout(figures);
+    panel->addLayout(found, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(CancelBtn);
+    bottom->addSpacing(20);
+    bottom->addWidget(minbtn);
+    bottom->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(7, 5, 6, 5);
+    layout->addLayout(top);
+    layout->addWidget(Panel1, 1);
+    layout->addLayout(bottom);
+    // A fixed dialog: its size comes from its controls at this font, never from a drag, a
+    // stored size or the length of a path shown.
+    setFixedSize(layout->sizeHint().expandedTo(QSize(391, 341)));
 }
 
 void ScanDialog::refresh() {

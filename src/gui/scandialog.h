@@ -51,6 +51,7 @@ class ScanDialog : public QDialog {
 
   private:
     bool isCurrent() const;
+    void layOut();
     // The plan of the clean shown first when the options ask so; true to go on.
     bool confirmed(bool all);
     void runCommand(const std::function<void()>& command);
