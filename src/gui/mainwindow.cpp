@@ -85,6 +85,8 @@ MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
     client->installEventFilter(this);
     resize(least.width(), least.height() + menuBar()->sizeHint().height());
     restoreWindow(this, program_.registry(), kMainWindowPlacement);
+    // The rule places the controls for this size now, not only on the next resize.
+    FormResize();
     refresh();
 }
 
@@ -151,7 +153,6 @@ void MainWindow::buildToolBar() {
         {"Exit1Btn", "E&xit", "Ends the program", "application-exit", "exit",
          &MainWindow::Exit1Click},
     };
-    int toolsWidth = 0;
     for (const Button& b : buttons) {
         auto* button = new QToolButton(ToolBar);
         button->setObjectName(QLatin1String(b.name));
@@ -161,14 +162,14 @@ void MainWindow::buildToolBar() {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFixedSize(std::max(56, button->sizeHint().width()), toolButtonHeight_);
-        toolsWidth += button->width();
         describe(button, QLatin1String(b.description));
         connect(button, &QToolButton::clicked, this, b.handler);
         ToolBar->addWidget(button);
     }
-    // The window is at least as wide as its tool bar's buttons.
-    design_.minWidth = std::max(design_.minWidth, toolsWidth + 12 + design_.frameWidth);
-    ToolBar->resize(std::max(406, toolsWidth + 12), ToolBar->height());
+    // The window is at least as wide as its tool bar with every button shown.
+    const int toolsNeed = std::max(406, ToolBar->sizeHint().width());
+    design_.minWidth = std::max(design_.minWidth, toolsNeed + design_.frameWidth);
+    ToolBar->resize(toolsNeed, ToolBar->height());
 }
 
 void MainWindow::fitDesignToFont() {
@@ -291,7 +292,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::FormResize() {
     const MainWindowDesign& design = design_;
     const MainWindowLayout layout = layoutMainWindow(client->width() + design.frameWidth,
-                                                     client->height() + design.frameHeight);
+                                                     client->height() + design.frameHeight, design);
     const int clientHeight = layout.height - design.frameHeight;
     const int clientWidth = layout.width - design.frameWidth;
     Bevel2->resize(layout.lineWidth, Bevel2->height());

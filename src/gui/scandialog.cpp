@@ -172,8 +172,13 @@ void ScanDialog::layOut() {
     for (QProgressBar* bar : {progress, dprogress}) bar->setMinimumSize(317, 13);
     trojansfoundlist->setMinimumSize(185, 105);
     for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn, tinfodbbtn})
-        b->setMinimumSize(81, 25);
-    for (QPushButton* b : {CancelBtn, minbtn}) b->setMinimumSize(75, 25);
+        b->setMinimumSize(b->sizeHint().expandedTo(QSize(81, 25)));
+    // Stop becomes Close: room for the wider of the two.
+    CancelBtn->setText(QStringLiteral("&Close"));
+    const QSize closeSize = CancelBtn->sizeHint();
+    CancelBtn->setText(QStringLiteral("&Stop"));
+    for (QPushButton* b : {CancelBtn, minbtn})
+        b->setMinimumSize(b->sizeHint().expandedTo(closeSize).expandedTo(QSize(75, 25)));
 
     // Texts that change while the scan runs take the room they are given.
     for (QLabel* l : {scanfileinfo, arcfile, filesscanned, elapsedtime, timeleft, trojansfound})
@@ -231,7 +236,7 @@ void ScanDialog::layOut() {
     layout->addLayout(bottom);
     // A fixed dialog: its size comes from its controls at this font, never from a drag, a
     // stored size or the length of a path shown.
-    setFixedSize(layout->sizeHint().expandedTo(QSize(391, 341)));
+    setFixedSize(layout->totalMinimumSize().expandedTo(QSize(391, 341)));
 }
 
 void ScanDialog::refresh() {

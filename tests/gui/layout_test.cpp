@@ -63,6 +63,15 @@ std::vector<std::string> clippedCaptions(QWidget* window) {
     const auto check = [&](QWidget* widget, const QString& caption, int available) {
         const QString text = shownText(caption);
         if (text.trimmed().isEmpty()) return;
+        // A control that runs past its window's edge is cut there.
+        const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (!window->rect().contains(inWindow)) {
+            clipped.push_back(
+                window->objectName().toStdString() + "/" + widget->objectName().toStdString() +
+                " runs past the window (" + std::to_string(inWindow.right()) + "," +
+                std::to_string(inWindow.bottom()) + " in " + std::to_string(window->width()) + "x" +
+                std::to_string(window->height()) + ")");
+        }
         const int needed = widget->fontMetrics().horizontalAdvance(text);
         if (needed > available) {
             clipped.push_back(window->objectName().toStdString() + "/" +
