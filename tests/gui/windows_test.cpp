@@ -244,6 +244,18 @@ TEST_F(WindowsTest, PlacementsAreRestoredOnTheScreenAndStored) {
     EXPECT_EQ(stored("velmoraform", "WindowState"), "0");
 }
 
+TEST_F(WindowsTest, AStoredSizeLargerThanTheScreenShrinksToIt) {
+    // As stored at a smaller scale factor: the window must not hide its status bar below
+    // the screen's edge.
+    const std::string key = "\\Software\\Kestrova Development\\Velmora\\velmoraform";
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Width", "5000");
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Height", "4000");
+    installDatabase({});
+    gui::MainWindow& w = start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.size(), screen.size());
+}
+
 TEST_F(WindowsTest, TheLayoutFollowsTheWindowDownToItsMinimum) {
     installDatabase({});
     gui::MainWindow& w = start();
