@@ -138,7 +138,9 @@ class Program {
     std::vector<UndoRecordInfo> undoRecords() const;
     // Puts back the named record (its folder name), or the latest finished one when empty;
     // nullopt (logged) when there is none or its run is unfinished.
-    std::optional<RestoreResult> restoreUndo(const std::string& record);
+    // `steps`, when given, receives each logged step (what came back, what was kept).
+    std::optional<RestoreResult> restoreUndo(const std::string& record,
+                                             std::vector<std::string>* steps = nullptr);
     // A session of its own for --restore: begins, restores, ends; the exit code.
     int restoreSession(const std::string& record);
     // Removes the undo records older than the setting (options.undodays), logged.
@@ -158,6 +160,9 @@ class Program {
     // prints what they left.
     void nameUnfinishedClean();
     void handleUnfinishedClean();
+    // The windows ask about each interrupted clean: Yes finishes it, No leaves it.
+    void askUnfinishedClean();
+    bool finishRuns(const std::vector<std::filesystem::path>& runs);
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/program.h"
+#include "platform/atomicfile.h"
 
 namespace velmora {
 
@@ -12,7 +13,8 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
     return folder ? listUndoRecords(*folder) : std::vector<UndoRecordInfo>{};
 }
 
-std::optional<RestoreResult> Program::restoreUndo(const std::string& record) {
+std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
+                                                  std::vector<std::string>* steps) {
     const std::vector<UndoRecordInfo> records = undoRecords();
     const UndoRecordInfo* chosen = nullptr;
     for (const UndoRecordInfo& info : records) {
@@ -31,8 +33,15 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record) {
         return std::nullopt;
     }
     WriteLog("Restoring the undo record " + name);
-    const RestoreResult result = restoreRecord(prefix(), registry_, chosen->folder,
-                                               [this](const std::string& line) { WriteLog(line); });
+    const RestoreResult result =
+        restoreRecord(prefix(), registry_, chosen->folder, [this, steps](const std::string& line) {
+            WriteLog(line);
+            if (steps) steps->push_back(line);
+        });
+    // The record is kept (a second restore puts back nothing that changed since), marked so
+    // that lists do not show it as new.
+    if (!platform::writeFileAtomically(chosen->folder / kRestoredMarker, "restored\n"))
+        WriteLog("Could not mark the undo record " + name + " as restored.");
     WriteLog("Restore of " + name + " done: " + std::to_string(result.restored) + " put back, " +
              std::to_string(result.kept) + " kept as changed since the clean, " +
              std::to_string(result.failed) + " could not be put back.");

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "ui/restoremodel.h"
 
 namespace velmora {
 
@@ -29,7 +30,10 @@ std::vector<Program::UnfinishedClean> Program::unfinishedClean() const {
 }
 
 bool Program::finishUnfinishedClean() {
-    const auto runs = cleaner_.unfinishedRuns();
+    return finishRuns(cleaner_.unfinishedRuns());
+}
+
+bool Program::finishRuns(const std::vector<std::filesystem::path>& runs) {
     if (runs.empty()) return true;
     // Problems go to a scan dialog's report, as those of any clean do.
     if (!scanCommands_.scandlg) scanCommands_.newScanDialog(false);
@@ -48,9 +52,23 @@ void Program::nameUnfinishedClean() {
     }
 }
 
+void Program::askUnfinishedClean() {
+    for (const auto& folder : cleaner_.unfinishedRuns()) {
+        const std::string date = recordDate(folder.filename().string());
+        if (ui_.question("A clean of " + date + " was interrupted. Finish it now?")) {
+            finishRuns({folder});
+        } else {
+            WriteLog("The interrupted clean of " + date + " is left for later.");
+        }
+    }
+}
+
 void Program::handleUnfinishedClean() {
     const bool quiet = options.quiet || request().quiet;
-    if (!quiet) return;  // the windows ask
+    if (!quiet) {
+        askUnfinishedClean();
+        return;
+    }
     if (request().clean) {
         finishUnfinishedClean();
         return;

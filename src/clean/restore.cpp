@@ -245,6 +245,7 @@ std::string UndoRecordInfo::summary() const {
                        " values, " + std::to_string(keys) + " keys, " + std::to_string(texts) +
                        " text files, " + std::to_string(restarts) + " removals at restart";
     if (unfinished) text += "  (unfinished)";
+    if (restored) text += "  (restored)";
     return text;
 }
 
@@ -283,6 +284,7 @@ std::vector<UndoRecordInfo> listUndoRecords(const fs::path& undoFolder) {
             }
         }
         info.unfinished = fs::exists(it->path() / "journal.txt", statError);
+        info.restored = fs::exists(it->path() / kRestoredMarker, statError);
         records.push_back(std::move(info));
     }
     std::sort(records.begin(), records.end(),

@@ -32,8 +32,12 @@ struct UndoRecordInfo {
     std::vector<std::string> trojans;
     int files = 0, moves = 0, values = 0, keys = 0, texts = 0, restarts = 0;
     bool unfinished = false;  // its journal still has steps left
+    bool restored = false;    // it was put back once (its marker file is there)
     std::string summary() const;
 };
+
+// The file whose presence marks a record as put back.
+inline constexpr const char* kRestoredMarker = "restored.txt";
 
 // The records below `undoFolder`, oldest first.
 std::vector<UndoRecordInfo> listUndoRecords(const std::filesystem::path& undoFolder);

@@ -23,6 +23,9 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     okbtn->setObjectName(QStringLiteral("okbtn"));
     okbtn->setGeometry(112, 158, 75, 25);
     okbtn->setDefault(true);
+    okbtn->setAccessibleDescription(QStringLiteral("Closes the window"));
+    Image1->setAccessibleName(QStringLiteral("About Velmora"));
+    Image1->setAccessibleDescription(QStringLiteral("The program's name, version and makers"));
     connect(okbtn, &QPushButton::clicked, this, &QDialog::accept);
 
     centreOnScreen(this);

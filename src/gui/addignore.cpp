@@ -22,6 +22,8 @@ AddIgnoreDialog::AddIgnoreDialog(Program& program, OptionsDlgModel& model, HelpV
     SpeedButton1->setIcon(
         QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
     SpeedButton1->setToolTip("Choose a file");
+    SpeedButton1->setAccessibleName(SpeedButton1->toolTip());
+    SpeedButton1->setAccessibleDescription("Takes the type or name of a chosen file");
     connect(SpeedButton1, &QToolButton::clicked, this, &AddIgnoreDialog::SpeedButton1Click);
 }
 

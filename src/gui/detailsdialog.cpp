@@ -29,6 +29,10 @@ Tdetails::Tdetails(const QString& text, QWidget* parent)
     closebtn->setObjectName(QStringLiteral("closebtn"));
     closebtn->setGeometry(127, 283, 75, 25);
     closebtn->setDefault(true);
+    closebtn->setAccessibleDescription(QStringLiteral("Closes the details"));
+    Memo1->setAccessibleName(QStringLiteral("Details"));
+    Memo1->setAccessibleDescription(
+        QStringLiteral("Where each trojan was found and what was done"));
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 
     centreOnScreen(this);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/session.h"
+#include "gui/helpwindow.h"
 #include "ui/uiport.h"
 
 namespace velmora::gui {
@@ -37,8 +38,20 @@ fs::path defaultHelpDocument() {
 
 HelpViewer::HelpViewer(UiPort& ui, fs::path document, Opener opener)
     : ui_(ui), document_(std::move(document)), opener_(std::move(opener)) {
-    if (!opener_) opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!opener_) {
+        opener_ = [this](const QUrl& url) {
+            if (!url.isLocalFile()) return QDesktopServices::openUrl(url);
+            if (!window_) {
+                window_ = std::make_unique<HelpWindow>(
+                    [](const QUrl& out) { return QDesktopServices::openUrl(out); });
+            }
+            window_->showPage(url);
+            return true;
+        };
+    }
 }
+
+HelpViewer::~HelpViewer() = default;
 
 void HelpViewer::openHelp(HelpTopic topic) {
     std::error_code ec;

@@ -1,11 +1,12 @@
 #pragma once
-// The help document and web links, opened with the desktop's browser. The opener can be
-// replaced, so that tests see what would be opened.
+// The help document, opened in the program's own help window, and web links, opened with
+// the desktop's browser. The opener can be replaced, so that tests see what would be opened.
 
 #include <QString>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace velmora {
 class UiPort;
@@ -30,12 +31,16 @@ QString helpAnchor(HelpTopic topic);
 // shipped database.
 std::filesystem::path defaultHelpDocument();
 
+class HelpWindow;
+
 class HelpViewer {
   public:
     using Opener = std::function<bool(const QUrl&)>;
 
-    // `ui` shows what went wrong; without an opener the desktop's (QDesktopServices).
+    // `ui` shows what went wrong; without an opener, the help window for the document and
+    // the desktop's browser (QDesktopServices) for the web.
     HelpViewer(UiPort& ui, std::filesystem::path document, Opener opener = {});
+    ~HelpViewer();
 
     // Opens the page at the topic's anchor; a missing page or a failed start gets a message.
     void openHelp(HelpTopic topic);
@@ -48,6 +53,7 @@ class HelpViewer {
     UiPort& ui_;
     std::filesystem::path document_;
     Opener opener_;
+    std::unique_ptr<HelpWindow> window_;
 };
 
 }  // namespace velmora::gui

@@ -23,10 +23,14 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
     okbtn->setObjectName("okbtn");
     okbtn->setGeometry(210, 45, 75, 25);
     okbtn->setDefault(true);
+    okbtn->setAccessibleDescription(QStringLiteral("Takes the entry"));
+    Edit1->setAccessibleName(windowTitle());
+    Edit1->setAccessibleDescription(QStringLiteral("A file type, a name or a folder to ignore"));
     auto* closebtn = new QPushButton("&Close", this);
     closebtn->setObjectName("closebtn");
     closebtn->setGeometry(291, 45, 75, 25);
     closebtn->setAutoDefault(false);
+    closebtn->setAccessibleDescription(QStringLiteral("Closes without a change"));
     connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

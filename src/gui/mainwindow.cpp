@@ -9,17 +9,22 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/program.h"
 #include "gui/aboutwindow.h"
+#include "gui/accessible.h"
+#include "gui/logwindow.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/scandialog.h"
@@ -69,14 +74,19 @@ MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
 
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setMinimumSize(406, 282);
     setCentralWidget(client);
+    fitDesignToFont();
     buildMenus();
     buildClient();
     buildToolBar();
+    const MainWindowLayout smallest = layoutMainWindow(0, 0, design_);
+    const QSize least(smallest.width - design_.frameWidth, smallest.height - design_.frameHeight);
+    client->setMinimumSize(least);
     client->installEventFilter(this);
-    resize(406, 282 + menuBar()->sizeHint().height());
+    resize(least.width(), least.height() + menuBar()->sizeHint().height());
     restoreWindow(this, program_.registry(), kMainWindowPlacement);
+    // The rule places the controls for this size now, not only on the next resize.
+    FormResize();
     refresh();
 }
 
@@ -96,19 +106,21 @@ void MainWindow::buildMenus() {
         command("Collectfiledata1", QStringLiteral("&Scan"), &MainWindow::Collectfiledata1Click));
     file->addAction(command("Viewlog1", QStringLiteral("&View log"), &MainWindow::Viewlog1Click));
     file->addAction(command("Update1", QStringLiteral("&Update"), &MainWindow::updatebrnClick));
+    file->addAction(command("Restore1", QStringLiteral("&Restore..."), &MainWindow::Restore1Click));
     file->addSeparator();
     file->addAction(command("Exit1", QStringLiteral("E&xit"), &MainWindow::Exit1Click));
     // These two menu titles are commands themselves.
     menuBar()->addAction(
-        command("Options1", QStringLiteral("Options"), &MainWindow::Options1Click));
+        command("Options1", QStringLiteral("&Options"), &MainWindow::Options1Click));
     menuBar()->addAction(
-        command("TrojanList1", QStringLiteral("Trojan List"), &MainWindow::TrojanList1Click));
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+        command("TrojanList1", QStringLiteral("&Trojan List"), &MainWindow::TrojanList1Click));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     QAction* using_ =
         command("UsingVelmora1", QStringLiteral("&Using Velmora"), &MainWindow::UsingVelmora1Click);
     using_->setShortcut(QKeySequence(Qt::Key_F1));
-    using_->setShortcutContext(Qt::ApplicationShortcut);
+    // This window's key: the scan dialog, open beside it, has a topic of its own.
+    using_->setShortcutContext(Qt::WindowShortcut);
     help->addAction(using_);
     help->addAction(command("About1", QStringLiteral("&About"), &MainWindow::About1Click));
 }
@@ -116,25 +128,30 @@ void MainWindow::buildMenus() {
 void MainWindow::buildToolBar() {
     ToolBar = new QToolBar(client);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setGeometry(0, 0, 406, 57);
+    ToolBar->setGeometry(0, 0, 406, toolButtonHeight_ + 5);
     ToolBar->setMovable(false);
     ToolBar->setIconSize(QSize(32, 32));
     struct Button {
         const char* name;
         const char* caption;
+        const char* description;
         const char* theme;
         const char* own;
         void (MainWindow::*handler)();
     };
     const Button buttons[] = {
-        {"Collectfiledata1Btn", "Scan", "system-search", "scan",
+        {"Collectfiledata1Btn", "&Scan", "Scans the ticked drives", "system-search", "scan",
          &MainWindow::Collectfiledata1Click},
-        {"Options1Btn", "Options", "preferences-system", "options", &MainWindow::Options1Click},
-        {"TrojanList1Btn", "Trojan List", "view-list-details", "trojanlist",
-         &MainWindow::TrojanList1Click},
-        {"UsingVelmora1Btn", "Help", "help-contents", "help", &MainWindow::UsingVelmora1Click},
-        {"updatebrn", "Update", "system-software-update", "update", &MainWindow::updatebrnClick},
-        {"Exit1Btn", "Exit", "application-exit", "exit", &MainWindow::Exit1Click},
+        {"Options1Btn", "O&ptions", "Changes the options", "preferences-system", "options",
+         &MainWindow::Options1Click},
+        {"TrojanList1Btn", "Tro&jan List", "Lists the trojans of the database", "view-list-details",
+         "trojanlist", &MainWindow::TrojanList1Click},
+        {"UsingVelmora1Btn", "He&lp", "Opens the help", "help-contents", "help",
+         &MainWindow::UsingVelmora1Click},
+        {"updatebrn", "&Update", "Looks for a newer database and program", "system-software-update",
+         "update", &MainWindow::updatebrnClick},
+        {"Exit1Btn", "E&xit", "Ends the program", "application-exit", "exit",
+         &MainWindow::Exit1Click},
     };
     for (const Button& b : buttons) {
         auto* button = new QToolButton(ToolBar);
@@ -144,73 +161,114 @@ void MainWindow::buildToolBar() {
         button->setIconSize(QSize(32, 32));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setFixedSize(56, 52);
+        button->setFixedSize(std::max(56, button->sizeHint().width()), toolButtonHeight_);
+        describe(button, QLatin1String(b.description));
         connect(button, &QToolButton::clicked, this, b.handler);
         ToolBar->addWidget(button);
     }
+    // The window is at least as wide as its tool bar with every button shown.
+    const int toolsNeed = std::max(406, ToolBar->sizeHint().width());
+    design_.minWidth = std::max(design_.minWidth, toolsNeed + design_.frameWidth);
+    ToolBar->resize(toolsNeed, ToolBar->height());
+}
+
+void MainWindow::fitDesignToFont() {
+    // The design's places hold at the design's font; a larger one moves everything below
+    // the tool bar and the database line down by what they grew, and widens the group box
+    // and the window as far as their captions need.
+    const QFontMetrics metrics(font());
+    const int textHeight = metrics.height();
+    toolButtonHeight_ = std::max(52, 32 + textHeight + 4);
+    lineHeight_ = std::max(17, textHeight + 1);
+    boxHeight_ = std::max(16, textHeight);
+    below_ = (toolButtonHeight_ - 52) + (lineHeight_ - 17);
+    int widestBox = 0;
+    for (const char* caption :
+         {"Scan local fixed drives", "Scan local removable drives", "Scan network drives"}) {
+        widestBox = std::max(widestBox, metrics.horizontalAdvance(QLatin1String(caption)));
+    }
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 4;
+    boxWidth_ = std::max(200, widestBox + indicator);
+    design_.groupWidth = std::max(225, boxWidth_ + 25);
+    design_.panelHeight = std::max(18, textHeight + 2);
+    design_.listTop = 101 + below_;
+    design_.bevel4Top = 264 + below_ + 3 * (std::max(20, boxHeight_ + 4) - 20);
 }
 
 void MainWindow::buildClient() {
-    Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64, 393, 9);
+    Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64 + toolButtonHeight_ - 52, 393, 9);
     databaseinfo = new QLabel(QStringLiteral("database info"), client);
     databaseinfo->setObjectName(QStringLiteral("databaseinfo"));
-    databaseinfo->setGeometry(5, 71, 393, 17);
+    databaseinfo->setGeometry(5, 71 + toolButtonHeight_ - 52, 393, lineHeight_);
     databaseinfo->setAlignment(Qt::AlignCenter);
     databaseinfo->setToolTip(QLatin1String(kCopyHint));
     databaseinfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    describe(databaseinfo, QLatin1String(kCopyHint), QStringLiteral("Database"));
     dbinfo = new QMenu(this);
     dbinfo->setObjectName(QStringLiteral("dbinfo"));
     dbinfo->addAction(
         command("Copy2", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy2Click));
     connect(databaseinfo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { dbinfo->popup(databaseinfo->mapToGlobal(at)); });
-    Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89, 393, 9);
+    Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89 + below_, 393, 9);
 
     drivescanlist = new QListWidget(client);
     drivescanlist->setObjectName(QStringLiteral("drivescanlist"));
-    drivescanlist->setGeometry(5, 101, 168, 160);
+    drivescanlist->setGeometry(5, design_.listTop, 168, 160);
     drivescanlist->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     drivescanlist->setSelectionMode(QAbstractItemView::SingleSelection);
+    describe(drivescanlist,
+             QStringLiteral("Tick the drives to scan: Space or Enter ticks the current one."),
+             QStringLiteral("Drives"));
     connect(drivescanlist, &QListWidget::itemClicked, this, &MainWindow::drivescanlistClick);
+    // Space and Enter tick the current row as a click does; the arrows only move.
+    drivescanlist->installEventFilter(this);
 
     GroupBox1 = new QGroupBox(client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(176, 96, 225, 165);
-    const auto box = [this](const char* name, const char* text, int y,
-                            void (MainWindow::*handler)()) {
+    const int boxStep = std::max(20, boxHeight_ + 4);
+    GroupBox1->setGeometry(176, 96 + below_, design_.groupWidth, 165 + 3 * (boxStep - 20));
+    const auto box = [this, boxStep](const char* name, const char* text, int y,
+                                     void (MainWindow::*handler)()) {
         auto* check = new QCheckBox(QLatin1String(text), GroupBox1);
         check->setObjectName(QLatin1String(name));
-        check->setGeometry(12, y, 200, 16);
+        check->setGeometry(12, 16 + (y - 16) / 20 * boxStep, boxWidth_, boxHeight_);
+        describe(check, QStringLiteral("Ticks every drive of this kind"));
         connect(check, &QCheckBox::clicked, this, handler);
         return check;
     };
-    scannormal = box("scannormal", "Scan local fixed drives", 16, &MainWindow::scannormalClick);
-    scanremove = box("scanremove", "Scan local removable drives", 36, &MainWindow::scanremoveClick);
-    scannet = box("scannet", "Scan network drives", 56, &MainWindow::scannetClick);
+    scannormal = box("scannormal", "Scan local fixe&d drives", 16, &MainWindow::scannormalClick);
+    scanremove =
+        box("scanremove", "Scan local &removable drives", 36, &MainWindow::scanremoveClick);
+    scannet = box("scannet", "Scan &network drives", 56, &MainWindow::scannetClick);
 
-    Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, 264, 50, 9);
+    Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, design_.bevel4Top, 50, 9);
     Bevel4->hide();
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
-    Panel1->setGeometry(0, 264, 406, 18);
+    Panel1->setGeometry(0, design_.bevel4Top, 406, design_.panelHeight);
     readyled = new TLED(Panel1);
     readyled->setObjectName(QStringLiteral("readyled"));
     readyled->move(4, 3);
     readyled->setColor(TLED::lcGreen);
     readyled->setToolTip(QStringLiteral("Program is ready"));
+    describe(readyled, readyled->toolTip(), QStringLiteral("Ready light"));
     busyled = new TLED(Panel1);
     busyled->setObjectName(QStringLiteral("busyled"));
     busyled->move(19, 3);
     busyled->setToolTip(QStringLiteral("Program is busy"));
+    describe(busyled, busyled->toolTip(), QStringLiteral("Busy light"));
     Bevel1 = bevel(Panel1, "Bevel1", QFrame::VLine, 35, 0, 2, 50);
     statustext = new QLabel(QStringLiteral("status"), Panel1);
     statustext->setObjectName(QStringLiteral("statustext"));
-    statustext->setGeometry(38, 2, 362, 15);
+    statustext->setGeometry(38, 2, 362, design_.panelHeight - 3);
     statustext->setToolTip(QLatin1String(kCopyHint));
     statustext->setContextMenuPolicy(Qt::CustomContextMenu);
+    describe(statustext, QLatin1String(kCopyHint), QStringLiteral("Status"));
     StatusPopUp = new QMenu(this);
     StatusPopUp->setObjectName(QStringLiteral("StatusPopUp"));
     StatusPopUp->addAction(
@@ -221,13 +279,20 @@ void MainWindow::buildClient() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client && event->type() == QEvent::Resize) FormResize();
+    if (watched == drivescanlist && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QListWidgetItem* item = drivescanlist->currentItem()) drivescanlistClick(item);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::FormResize() {
-    const MainWindowDesign design;
+    const MainWindowDesign& design = design_;
     const MainWindowLayout layout = layoutMainWindow(client->width() + design.frameWidth,
-                                                     client->height() + design.frameHeight);
+                                                     client->height() + design.frameHeight, design);
     const int clientHeight = layout.height - design.frameHeight;
     const int clientWidth = layout.width - design.frameWidth;
     Bevel2->resize(layout.lineWidth, Bevel2->height());
@@ -290,7 +355,11 @@ void MainWindow::followScanDialogs() {
         auto trojanDb = [this](const std::string& name) {
             if (hooks_.trojanDb) hooks_.trojanDb(QApplication::activeWindow(), name);
         };
-        auto* dialog = new ScanDialog(ui_, program_, *current, trojanDb, this);
+        auto help = [this] {
+            if (!hooks_.help || !hooks_.help(HelpTopic::ScanDialog))
+                ui_.information("The help document is not installed.");
+        };
+        auto* dialog = new ScanDialog(ui_, program_, *current, trojanDb, help, this);
         scanDialogs_[current] = dialog;
         dialog->show();
     }
@@ -320,8 +389,9 @@ ScanDialog* MainWindow::scanDialogOf(const Tscandlg& model) const {
 
 void MainWindow::endOfProgram() {
     closed_ = true;
+    // A dialog still open goes as if closed, and so stores its placement.
     for (auto& [model, dialog] : scanDialogs_) {
-        if (dialog) dialog->hide();
+        if (dialog) dialog->closeForGood();
     }
     hide();
 }
@@ -348,7 +418,7 @@ void MainWindow::updatebrnClick() {
 }
 
 void MainWindow::UsingVelmora1Click() {
-    if (hooks_.help && hooks_.help()) return;
+    if (hooks_.help && hooks_.help(HelpTopic::Contents)) return;
     ui_.information("The help document is not installed.");
 }
 
@@ -358,7 +428,27 @@ void MainWindow::About1Click() {
 }
 
 void MainWindow::Viewlog1Click() {
-    runCommand([this] { program_.mainCommands().Viewlog1Click(); });
+    // The log in the program's own window, one at a time.
+    runCommand([this] {
+        program_.mainCommands().Viewlog1Click([this](const std::filesystem::path& file) {
+            if (!logWindow_) {
+                logWindow_ = new LogWindow(file, this);
+                logWindow_->setAttribute(Qt::WA_DeleteOnClose);
+            }
+            logWindow_->show();
+            logWindow_->raise();
+            logWindow_->activateWindow();
+            return true;
+        });
+    });
+}
+
+void MainWindow::Restore1Click() {
+    if (program_.mainCommands().commandrunning) {
+        ui_.information("Nothing can be restored while a scan or a clean runs.");
+        return;
+    }
+    if (hooks_.restore) ui_.run([this] { hooks_.restore(this); });
 }
 
 void MainWindow::Exit1Click() {

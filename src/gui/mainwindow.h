@@ -10,6 +10,9 @@
 #include <map>
 #include <string>
 
+#include "gui/help.h"
+#include "ui/mainlayout.h"
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -27,6 +30,7 @@ struct Tscandlg;
 
 namespace velmora::gui {
 
+class LogWindow;
 class QtUi;
 class ScanDialog;
 class TLED;
@@ -39,8 +43,10 @@ struct MainWindowHooks {
     std::function<void(QWidget* parent)> trojanList;  // the trojan list browser
     // The trojan list browser on a name of the found list (empty: none chosen).
     std::function<void(QWidget* parent, const std::string& name)> trojanDb;
-    // The help document; without one, a message says it is missing.
-    std::function<bool()> help;
+    // File > Restore...: the undo records and their restore.
+    std::function<void(QWidget* parent)> restore;
+    // The help document at a topic; without one, a message says it is missing.
+    std::function<bool(HelpTopic)> help;
 };
 
 class MainWindow : public QMainWindow {
@@ -69,6 +75,7 @@ class MainWindow : public QMainWindow {
     void UsingVelmora1Click();
     void About1Click();
     void Viewlog1Click();
+    void Restore1Click();
     void Exit1Click();
     void Copy1Click();
     void Copy2Click();
@@ -89,6 +96,8 @@ class MainWindow : public QMainWindow {
     void buildToolBar();
     void buildMenus();
     void buildClient();
+    // The design's places and sizes, grown to what the window's font needs.
+    void fitDesignToFont();
     QAction* command(const char* name, const QString& text, void (MainWindow::*handler)());
     // The layout rule, on every size change of the client area.
     void FormResize();
@@ -101,6 +110,13 @@ class MainWindow : public QMainWindow {
     bool closePending_ = false;
     std::map<const Tscandlg*, QPointer<ScanDialog>> scanDialogs_;
     bool shownOnce_ = false;
+    QPointer<LogWindow> logWindow_;
+    MainWindowDesign design_;
+    int toolButtonHeight_ = 52;
+    int lineHeight_ = 17;
+    int boxHeight_ = 16;
+    int boxWidth_ = 200;
+    int below_ = 0;  // how far the font moved the controls below the database line
 
     QWidget* client;
     QToolBar* ToolBar;

@@ -70,19 +70,22 @@ OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent
     : QDialog(parent), program_(program), help_(help) {
     setObjectName("optionsdlg");
     setWindowTitle("Options");
-    setFixedSize(453, 333);
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
-    PageControl1->addTab(generalPage(), "General");
-    PageControl1->addTab(scanningPage(), "Scanning");
-    PageControl1->addTab(cleaningPage(), "Cleaning");
-    PageControl1->addTab(loggingPage(), "Logging");
-    PageControl1->addTab(updatePage(), "Update");
+    // Mnemonics are unique among what shows at once: the tabs, Ok, Cancel and one page.
+    PageControl1->addTab(generalPage(), "&General");
+    PageControl1->addTab(scanningPage(), "&Scanning");
+    PageControl1->addTab(cleaningPage(), "Clea&ning");
+    PageControl1->addTab(loggingPage(), "&Logging");
+    PageControl1->addTab(updatePage(), "&Update");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(button("okbtn", "&Ok", &OptionsDialog::okbtnClick));
+    QPushButton* okbtn = button("okbtn", "&Ok", &OptionsDialog::okbtnClick);
+    // Enter confirms, from any control.
+    okbtn->setDefault(true);
+    buttons->addWidget(okbtn);
     cancelbtn = button("cancelbtn", "&Cancel", &OptionsDialog::cancelbtnClick);
     buttons->addWidget(cancelbtn);
     auto* layout = new QVBoxLayout(this);
@@ -92,9 +95,57 @@ OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { help_.openHelp(helpTopic()); });
+    // Fixed, at the design's size or what the captions and every tab need at this font.
+    PageControl1->setUsesScrollButtons(false);
+    setFixedSize(layout->sizeHint().expandedTo(QSize(453, 333)));
 
+    describeControls();
     model_.FormCreate(program_.options);
     showModel();
+}
+
+void OptionsDialog::describeControls() {
+    static const struct {
+        const char* name;
+        const char* description;
+    } descriptions[] = {
+        {"okbtn", "Keeps the changed options"},
+        {"cancelbtn", "Closes without a change"},
+        {"PageControl1", "The pages of options"},
+        {"showsplash", "Shows the splash window while the program starts"},
+        {"floppychk", "Scans the floppy drive when the program starts"},
+        {"ombrixstart", "Starts the resident guard with the desktop"},
+        {"resetbtn", "Forgets where the windows were and how large"},
+        {"ignorelist", "File types, names and folders the scan passes over"},
+        {"addbtn", "Adds an entry to the ignore list"},
+        {"editbtn", "Changes the chosen entry"},
+        {"rembtn", "Removes the chosen entry"},
+        {"scanzips", "Looks inside compressed files"},
+        {"scanstealth", "Scans hidden files that are programs"},
+        {"backup", "Keeps a copy of every file a clean removes"},
+        {"autoclean", "Cleans what a scan found without asking"},
+        {"askclean", "Shows what Clean Selected and Clean All will change before they do"},
+        {"logto", "Writes a log of every session"},
+        {"logfileedit", "The log file"},
+        {"fileopenbtn", "Chooses the log file"},
+        {"restrict", "Keeps the log below a size"},
+        {"restrictk", "The largest log, in kilobytes"},
+        {"updatechk", "Looks for updates when the program starts"},
+        {"useproxy", "Reaches the update server through a proxy"},
+        {"usedefaultproxy", "Uses the desktop's proxy"},
+        {"proxyserver", "The proxy's address"},
+        {"proxyport", "The proxy's port"},
+    };
+    for (const auto& entry : descriptions) {
+        if (auto* widget = findChild<QWidget*>(QLatin1String(entry.name)))
+            widget->setAccessibleDescription(QLatin1String(entry.description));
+    }
+    // Controls without a caption of their own are named by the label before them.
+    logfileedit->setAccessibleName(QStringLiteral("Log file"));
+    ignorelist->setAccessibleName(QStringLiteral("Ignore files of type"));
+    PageControl1->setAccessibleName(QStringLiteral("Options pages"));
+    restrictk->setAccessibleName(QStringLiteral("Log size in kilobytes"));
+    fileopenbtn->setAccessibleName(fileopenbtn->toolTip());
 }
 
 QCheckBox* OptionsDialog::box(const char* name, const char* caption, bool OptionsDlgModel::*field,
@@ -120,16 +171,16 @@ QPushButton* OptionsDialog::button(const char* name, const char* caption,
                                    void (OptionsDialog::*handler)()) {
     auto* widget = new QPushButton(caption);
     widget->setObjectName(name);
-    // Enter presses no button of this dialog.
+    // Enter presses Ok, the default button, and no other.
     widget->setAutoDefault(false);
     connect(widget, &QPushButton::clicked, this, handler);
     return widget;
 }
 
 QWidget* OptionsDialog::generalPage() {
-    showsplash = box("showsplash", "Show splash screen at startup", &OptionsDlgModel::showsplash);
-    floppychk = box("floppychk", "Scan floppy drive at startup", &OptionsDlgModel::floppychk);
-    ombrixstart = box("ombrixstart", "Run Ombrix! at startup", &OptionsDlgModel::ombrixstart);
+    showsplash = box("showsplash", "Show s&plash screen at startup", &OptionsDlgModel::showsplash);
+    floppychk = box("floppychk", "Scan &floppy drive at startup", &OptionsDlgModel::floppychk);
+    ombrixstart = box("ombrixstart", "Run Ombri&x! at startup", &OptionsDlgModel::ombrixstart);
     auto* layout = new QVBoxLayout;
     layout->addWidget(showsplash);
     layout->addWidget(floppychk);
@@ -156,10 +207,12 @@ QWidget* OptionsDialog::scanningPage() {
     auto* list = new QHBoxLayout;
     list->addWidget(ignorelist);
     list->addLayout(buttons);
-    scanzips = box("scanzips", "Scan inside compressed files", &OptionsDlgModel::scanzips);
-    scanstealth = box("scanstealth", "Scan for hidden executables", &OptionsDlgModel::scanstealth);
+    scanzips = box("scanzips", "Scan inside co&mpressed files", &OptionsDlgModel::scanzips);
+    scanstealth = box("scanstealth", "Scan for &hidden executables", &OptionsDlgModel::scanstealth);
     auto* layout = new QVBoxLayout;
-    layout->addWidget(label("StaticText1", "Ignore files of type:"));
+    QLabel* ignoreCaption = label("StaticText1", "&Ignore files of type:");
+    ignoreCaption->setBuddy(ignorelist);
+    layout->addWidget(ignoreCaption);
     layout->addLayout(list);
     layout->addWidget(scanzips);
     layout->addWidget(scanstealth);
@@ -167,18 +220,20 @@ QWidget* OptionsDialog::scanningPage() {
 }
 
 QWidget* OptionsDialog::cleaningPage() {
-    backup = box("backup", "Make a backup instead of removing files", &OptionsDlgModel::backup);
+    backup = box("backup", "Make a &backup instead of removing files", &OptionsDlgModel::backup);
     autoclean =
-        box("autoclean", "Automatically clean trojans after scan", &OptionsDlgModel::autoclean);
+        box("autoclean", "&Automatically clean trojans after scan", &OptionsDlgModel::autoclean);
+    askclean = box("askclean", "As&k before cleaning", &OptionsDlgModel::askclean);
     auto* layout = new QVBoxLayout;
     layout->addWidget(backup);
     layout->addWidget(autoclean);
+    layout->addWidget(askclean);
     layout->addStretch();
     return page("Cleaning", layout);
 }
 
 QWidget* OptionsDialog::loggingPage() {
-    logto = box("logto", "Log to", &OptionsDlgModel::logto, &OptionsDialog::logtoClick);
+    logto = box("logto", "Log &to", &OptionsDlgModel::logto, &OptionsDialog::logtoClick);
     logfileedit = edit("logfileedit", &OptionsDlgModel::logfileedit);
     fileopenbtn = new QToolButton;
     fileopenbtn->setObjectName("fileopenbtn");
@@ -187,7 +242,7 @@ QWidget* OptionsDialog::loggingPage() {
         QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
     fileopenbtn->setToolTip("Choose the log file");
     connect(fileopenbtn, &QToolButton::clicked, this, &OptionsDialog::fileopenbtnClick);
-    restrict = box("restrict", "Restrict log file size to", &OptionsDlgModel::restrict,
+    restrict = box("restrict", "&Restrict log file size to", &OptionsDlgModel::restrict,
                    &OptionsDialog::restrictClick);
     restrictk = new RestrictkSpinBox;
     restrictk->setObjectName("restrictk");
@@ -213,19 +268,23 @@ QWidget* OptionsDialog::loggingPage() {
 }
 
 QWidget* OptionsDialog::updatePage() {
-    updatechk = box("updatechk", "Check for updates at startup", &OptionsDlgModel::updatechk);
+    updatechk = box("updatechk", "C&heck for updates at startup", &OptionsDlgModel::updatechk);
     useproxy =
-        box("useproxy", "Use proxy", &OptionsDlgModel::useproxy, &OptionsDialog::useproxyClick);
-    usedefaultproxy = box("usedefaultproxy", "Use default proxy", &OptionsDlgModel::usedefaultproxy,
-                          &OptionsDialog::usedefaultproxyClick);
+        box("useproxy", "Use &proxy", &OptionsDlgModel::useproxy, &OptionsDialog::useproxyClick);
+    usedefaultproxy = box("usedefaultproxy", "Use &default proxy",
+                          &OptionsDlgModel::usedefaultproxy, &OptionsDialog::usedefaultproxyClick);
     proxyserver = edit("proxyserver", &OptionsDlgModel::proxyserver);
     proxyport = edit("proxyport", &OptionsDlgModel::proxyport);
     proxyport->setMaximumWidth(60);
     auto* address = new QHBoxLayout;
     address->addSpacing(20);
-    address->addWidget(label("StaticText3", "Address:"));
+    QLabel* addressCaption = label("StaticText3", "&Address:");
+    addressCaption->setBuddy(proxyserver);
+    address->addWidget(addressCaption);
     address->addWidget(proxyserver, 1);
-    address->addWidget(label("Label1", "Port:"));
+    QLabel* portCaption = label("Label1", "Po&rt:");
+    portCaption->setBuddy(proxyport);
+    address->addWidget(portCaption);
     address->addWidget(proxyport);
     auto* layout = new QVBoxLayout;
     layout->addWidget(updatechk);
@@ -261,6 +320,7 @@ void OptionsDialog::showModel() {
     tick(scanstealth, model_.scanstealth);
     tick(backup, model_.backup);
     tick(autoclean, model_.autoclean);
+    tick(askclean, model_.askclean);
     tick(logto, model_.logto);
     text(logfileedit, model_.logfileedit, model_.logfileeditEnabled);
     fileopenbtn->setEnabled(model_.fileopenbtnEnabled);
@@ -376,7 +436,6 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event) {
         cancelbtn->click();
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -53,6 +53,7 @@ class OptionsDialog : public QDialog {
     void reject() override;
 
   private:
+    void describeControls();
     QCheckBox* box(const char* name, const char* caption, bool OptionsDlgModel::*field,
                    void (OptionsDialog::*rule)() = nullptr);
     QLineEdit* edit(const char* name, std::string OptionsDlgModel::*field);
@@ -75,6 +76,7 @@ class OptionsDialog : public QDialog {
     QCheckBox* scanzips = nullptr;
     QCheckBox* scanstealth = nullptr;
     QCheckBox* backup = nullptr;
+    QCheckBox* askclean = nullptr;
     QCheckBox* autoclean = nullptr;
     QCheckBox* logto = nullptr;
     QLineEdit* logfileedit = nullptr;

@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <climits>
 
 #include "app/program.h"
+#include "gui/accessible.h"
+#include "gui/cleanpreview.h"
 #include "gui/detailsdialog.h"
 #include "gui/qtui.h"
 #include "gui/scananimation.h"
@@ -66,15 +72,16 @@ void showGauge(QProgressBar* bar, const Gauge& gauge) {
 }  // namespace
 
 ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
-                       std::function<void(const std::string&)> trojanDb, QWidget* parent)
+                       std::function<void(const std::string&)> trojanDb, std::function<void()> help,
+                       QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(ui),
       program_(program),
       model_(model),
-      trojanDb_(std::move(trojanDb)) {
+      trojanDb_(std::move(trojanDb)),
+      help_(std::move(help)) {
     setObjectName(QStringLiteral("scandlg"));
     setFont(designFont());
-    resize(391, 341);
     setModal(false);
 
     Animate = new ScanAnimation(this);
@@ -100,8 +107,9 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     trojansfoundlist = place(new QListWidget(Panel1), "trojansfoundlist", 8, 104, 185, 105);
     trojansfoundlist->setSortingEnabled(false);
     trojansfoundlist->setSelectionMode(QAbstractItemView::SingleSelection);
-    cleanbtn = button(Panel1, "cleanbtn", "&Clean Selected", 240, 107, 81, 25);
-    cleanallbtn = button(Panel1, "cleanallbtn", "&Clean All", 240, 132, 81, 25);
+    // Stop turns into Close: the clean buttons keep other letters.
+    cleanbtn = button(Panel1, "cleanbtn", "C&lean Selected", 240, 107, 81, 25);
+    cleanallbtn = button(Panel1, "cleanallbtn", "Clean &All", 240, 132, 81, 25);
     minbtn = button(this, "minbtn", "&Minimize", 206, 311, 75, 25);
     detailsbtn = button(Panel1, "detailsbtn", "&Details", 240, 157, 81, 25);
     label(Panel1, "StaticText2", "Time left:", 2, 68, 81, 17, right);
@@ -109,17 +117,46 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     tinfodbbtn = button(this, "tinfodbbtn", "&Trojan DB", 247, 262, 81, 25);
     dprogress = gauge(this, "dprogress", 68, 61, 317, 13);
     arcfile = label(this, "arcfile", "", 69, 44, 316, 17);
-    // Under the Details button, in the same column: above the panel that holds it.
-    tinfodbbtn->raise();
+    layOut();
+    describe(Animate, QStringLiteral("Moves while the scan runs"),
+             QStringLiteral("Scan animation"));
+    describe(progress, QStringLiteral("How much of the scan is done"), QStringLiteral("Progress"));
+    describe(dprogress, QStringLiteral("How much of the compressed file is unpacked"),
+             QStringLiteral("Archive progress"));
+    describe(scanfileinfo, QStringLiteral("The folder or file being scanned"),
+             QStringLiteral("Scanning"));
+    describe(arcfile, QStringLiteral("The member of the compressed file being scanned"),
+             QStringLiteral("Archive member"));
+    describe(filesscanned, QStringLiteral("Files scanned"), QStringLiteral("Files scanned"));
+    describe(elapsedtime, QStringLiteral("Elapsed time"), QStringLiteral("Elapsed time"));
+    describe(timeleft, QStringLiteral("Time left"), QStringLiteral("Time left"));
+    describe(trojansfound, QStringLiteral("Trojans found"), QStringLiteral("Trojans found"));
+    describe(trojansfoundlist, QStringLiteral("The trojans found; choose one to clean it"),
+             QStringLiteral("Trojans found"));
+    describe(CancelBtn, QStringLiteral("Stops the scan, or closes the window once it ended"));
+    describe(cleanbtn, QStringLiteral("Cleans the chosen trojan"));
+    describe(cleanallbtn, QStringLiteral("Cleans every trojan found"));
+    describe(minbtn, QStringLiteral("Minimizes the program's windows"));
+    describe(detailsbtn, QStringLiteral("Shows where each trojan was found"));
+    describe(tinfodbbtn, QStringLiteral("Shows the chosen trojan in the trojan list"));
 
     connect(CancelBtn, &QPushButton::clicked, this, &ScanDialog::CancelBtnClick);
+    // A click re-checks the clean buttons even on the line already chosen; the keys choose
+    // through the current row.
     connect(trojansfoundlist, &QListWidget::currentRowChanged, this,
             &ScanDialog::trojansfoundlistClick);
+    connect(trojansfoundlist, &QListWidget::itemClicked, this, &ScanDialog::trojansfoundlistClick);
     connect(cleanbtn, &QPushButton::clicked, this, &ScanDialog::cleanbtnClick);
     connect(cleanallbtn, &QPushButton::clicked, this, &ScanDialog::cleanallbtnClick);
     connect(minbtn, &QPushButton::clicked, this, &ScanDialog::minbtnClick);
     connect(detailsbtn, &QPushButton::clicked, this, &ScanDialog::detailsbtnClick);
     connect(tinfodbbtn, &QPushButton::clicked, this, &ScanDialog::tinfodbbtnClick);
+
+    // The dialog's own topic, also while the main window is disabled by its scan.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] {
+        if (help_) help_();
+    });
 
     restoreWindow(this, program_.registry(), kScanDialogPlacement);
     refresh();
@@ -127,6 +164,79 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
 
 bool ScanDialog::isCurrent() const {
     return program_.scanCommands().scandlg.get() == &model_;
+}
+
+void ScanDialog::layOut() {
+    // The design's sizes are the least each control gets; larger fonts and longer captions
+    // make them grow, and the dialog with them.
+    for (QProgressBar* bar : {progress, dprogress}) bar->setMinimumSize(317, 13);
+    trojansfoundlist->setMinimumSize(185, 105);
+    for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn, tinfodbbtn})
+        b->setMinimumSize(b->sizeHint().expandedTo(QSize(81, 25)));
+    // Stop becomes Close: room for the wider of the two.
+    CancelBtn->setText(QStringLiteral("&Close"));
+    const QSize closeSize = CancelBtn->sizeHint();
+    CancelBtn->setText(QStringLiteral("&Stop"));
+    for (QPushButton* b : {CancelBtn, minbtn})
+        b->setMinimumSize(b->sizeHint().expandedTo(closeSize).expandedTo(QSize(75, 25)));
+
+    // Texts that change while the scan runs take the room they are given.
+    for (QLabel* l : {scanfileinfo, arcfile, filesscanned, elapsedtime, timeleft, trojansfound})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* current = new QVBoxLayout;
+    current->setSpacing(2);
+    current->addWidget(scanfileinfo);
+    current->addWidget(progress);
+    current->addWidget(arcfile);
+    current->addWidget(dprogress);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Animate, 0, Qt::AlignTop);
+    top->addLayout(current, 1);
+
+    auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(2);
+    figures->setVerticalSpacing(1);
+    figures->setColumnStretch(1, 1);
+    const char* captions[] = {"statictext10", "statictext11", "StaticText2", "statictext12"};
+    QLabel* values[] = {filesscanned, elapsedtime, timeleft, trojansfound};
+    for (int row = 0; row < 4; ++row) {
+        figures->addWidget(Panel1->findChild<QLabel*>(QLatin1String(captions[row])), row, 0);
+        figures->addWidget(values[row], row, 1);
+    }
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn}) buttons->addWidget(b);
+    buttons->addSpacing(4);
+    tinfodbbtn->setParent(Panel1);
+    buttons->addWidget(tinfodbbtn);
+    buttons->addStretch();
+    auto* found = new QHBoxLayout;
+    found->addWidget(trojansfoundlist, 1);
+    found->addSpacing(40);
+    found->addLayout(buttons);
+    found->addSpacing(40);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(8, 4, 8, 8);
+    panel->addWidget(Panel1->findChild<QLabel*>(QStringLiteral("StaticText1")));
+    panel->addWidget(Panel1->findChild<QFrame*>(QStringLiteral("Bevel1")));
+    panel->addLayout(figures);
+    panel->addLayout(found, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(CancelBtn);
+    bottom->addSpacing(20);
+    bottom->addWidget(minbtn);
+    bottom->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(7, 5, 6, 5);
+    layout->addLayout(top);
+    layout->addWidget(Panel1, 1);
+    layout->addLayout(bottom);
+    // A fixed dialog: its size comes from its controls at this font, never from a drag, a
+    // stored size or the length of a path shown.
+    setFixedSize(layout->totalMinimumSize().expandedTo(QSize(391, 341)));
 }
 
 void ScanDialog::refresh() {
@@ -186,12 +296,25 @@ void ScanDialog::trojansfoundlistClick() {
     if (isCurrent()) runCommand([this] { program_.scanCommands().trojansfoundlistClick(); });
 }
 
+bool ScanDialog::confirmed(bool all) {
+    ScanDlgCommands& commands = program_.scanCommands();
+    if (!commands.asksBeforeCleaning()) return true;
+    const auto plans = commands.plannedClean(all);
+    // Nothing left to clean: the command itself says so.
+    if (plans.empty()) return true;
+    bool yes = false;
+    ui_.run([&] { yes = confirmClean(plans, this); });
+    return yes;
+}
+
 void ScanDialog::cleanbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.scanCommands().cleanbtnClick(); });
+    if (!isCurrent() || !confirmed(false)) return;
+    runCommand([this] { program_.scanCommands().cleanbtnClick(); });
 }
 
 void ScanDialog::cleanallbtnClick() {
-    if (isCurrent()) runCommand([this] { program_.mainCommands().cleanallbtnClick(); });
+    if (!isCurrent() || !confirmed(true)) return;
+    runCommand([this] { program_.mainCommands().cleanallbtnClick(); });
 }
 
 void ScanDialog::minbtnClick() {

@@ -25,9 +25,11 @@ class ScanAnimation;
 class ScanDialog : public QDialog {
     Q_OBJECT
   public:
-    // `trojanDb` opens the trojan list browser on a name (empty: none chosen).
+    // `trojanDb` opens the trojan list browser on a name (empty: none chosen); `help` opens
+    // the dialog's help topic (F1).
     ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
-               std::function<void(const std::string&)> trojanDb, QWidget* parent = nullptr);
+               std::function<void(const std::string&)> trojanDb, std::function<void()> help = {},
+               QWidget* parent = nullptr);
 
     const Tscandlg& model() const { return model_; }
     // Shows what the model holds now.
@@ -49,12 +51,16 @@ class ScanDialog : public QDialog {
 
   private:
     bool isCurrent() const;
+    void layOut();
+    // The plan of the clean shown first when the options ask so; true to go on.
+    bool confirmed(bool all);
     void runCommand(const std::function<void()>& command);
 
     QtUi& ui_;
     Program& program_;
     Tscandlg& model_;
     std::function<void(const std::string&)> trojanDb_;
+    std::function<void()> help_;
     bool closing_ = false;
 
     ScanAnimation* Animate;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <climits>
 
 #include "gui/windowgeometry.h"
@@ -13,17 +14,22 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
     setObjectName(QStringLiteral("shutdown"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(designFont());
-    setFixedSize(284, 39);
-
     label = new QLabel(QStringLiteral("Performing logfile maintenence... one moment please"), this);
     label->setObjectName(QStringLiteral("label"));
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setGeometry(0, 2, 284, 17);
+    // 284 by 39 at the design's font; wider and taller when the font needs it.
+    const QFontMetrics metrics(font());
+    const int width = std::max(284, metrics.horizontalAdvance(label->text()) + 8);
+    const int lineHeight = std::max(17, metrics.height() + 1);
+    setFixedSize(width, 22 + lineHeight);
+    label->setGeometry(0, 2, width, lineHeight);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
-    progress->setGeometry(4, 21, 276, 14);
+    progress->setAccessibleName(QStringLiteral("Log maintenance"));
+    progress->setAccessibleDescription(QStringLiteral("How much of the log maintenance is done"));
+    progress->setGeometry(4, 4 + lineHeight, width - 8, 14);
     progress->setTextVisible(false);
     progress->setRange(0, 100);
     progress->setValue(0);

@@ -12,6 +12,9 @@
 
 #include "app/program.h"
 #include "database/trojansearch.h"
+#include "gui/accessible.h"
+#include "gui/windowgeometry.h"
+#include "settings/windowplacement.h"
 
 namespace velmora::gui {
 
@@ -30,9 +33,9 @@ QTextCharFormat textFormat(Qt::GlobalColor color, int points) {
 
 QString linkText(bool hover) {
     return QStringLiteral(
-               "<a href=\"%1\" style=\"color: blue; text-decoration: %2\">"
+               "<a href=\"#online\" style=\"color: blue; text-decoration: %1\">"
                "Go to online database</a>")
-        .arg(kOnlineDatabaseUrl, hover ? "underline" : "none");
+        .arg(hover ? "underline" : "none");
 }
 
 }  // namespace
@@ -51,10 +54,12 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     trojanlist->setFont(listFont);
     trojanlist->setUniformItemSizes(true);
     trojanlist->viewport()->installEventFilter(this);
+    trojanlist->installEventFilter(this);
     connect(trojanlist, &QListWidget::itemClicked, this, &TrojanListDialog::trojanlistClick);
     connect(trojanlist, &QListWidget::currentRowChanged, this, [this] {
-        // Moving with the keys chooses an item as a click does.
-        if (trojanlist->hasFocus()) trojanlistClick();
+        // Moving with the keys chooses an item as a click does; the row Qt makes current
+        // when the list takes the focus chooses nothing.
+        if (keyMoving_) trojanlistClick();
     });
 
     display = new QTextEdit(this);
@@ -62,7 +67,12 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     display->setGeometry(205, 3, 340, 254);
     display->setReadOnly(true);
 
-    auto* StaticText1 = new QLabel("Quick Search:", this);
+    describe(trojanlist, QStringLiteral("Choose a trojan to see its description"),
+             QStringLiteral("Trojans"));
+    describe(display, QStringLiteral("The chosen trojan's dates and description"),
+             QStringLiteral("Description"));
+
+    auto* StaticText1 = new QLabel("&Quick Search:", this);
     StaticText1->setObjectName("StaticText1");
     StaticText1->setGeometry(8, 271, 72, 17);
     quicksearch = new QLineEdit(this);
@@ -76,6 +86,8 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
         const int left = StaticText1->x() + StaticText1->width() + 2;
         quicksearch->setGeometry(left, 266, 201 - left, 21);
     }
+    StaticText1->setBuddy(quicksearch);
+    describe(quicksearch, QStringLiteral("Chooses the first trojan whose name begins so"));
     connect(quicksearch, &QLineEdit::textChanged, this, &TrojanListDialog::quicksearchChange);
 
     ProUrlLabel1 = new QLabel(linkText(false), this);
@@ -87,11 +99,12 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     ProUrlLabel1->setTextFormat(Qt::RichText);
     ProUrlLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
-    ProUrlLabel1->setToolTip(kOnlineDatabaseUrl);
+    ProUrlLabel1->setToolTip(onlineUrl_);
     ProUrlLabel1->adjustSize();
     ProUrlLabel1->installEventFilter(this);
-    connect(ProUrlLabel1, &QLabel::linkActivated, this,
-            [this](const QString& url) { help_.openLink(QUrl(url)); });
+    describe(ProUrlLabel1, QStringLiteral("Opens the online trojan database"),
+             QStringLiteral("Go to online database"));
+    connect(ProUrlLabel1, &QLabel::linkActivated, this, &TrojanListDialog::ProUrlLabel1Click);
 
     auto* Bevel1 = new QFrame(this);
     Bevel1->setObjectName("Bevel1");
@@ -103,6 +116,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     closebtn->setObjectName("closebtn");
     closebtn->setGeometry(236, 310, 75, 25);
     closebtn->setAutoDefault(false);
+    describe(closebtn, QStringLiteral("Closes the trojan list"));
     connect(closebtn, &QPushButton::clicked, this, &TrojanListDialog::accept);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -139,6 +153,19 @@ void TrojanListDialog::trojanlistClick() {
     program_.mainCommands().setstatus(false, "Ready.");
 }
 
+void TrojanListDialog::setOnlineDatabaseUrl(const QString& url) {
+    onlineUrl_ = url;
+    ProUrlLabel1->setToolTip(url);
+}
+
+void TrojanListDialog::ProUrlLabel1Click() {
+    if (onlineUrl_.isEmpty()) {
+        program_.ui().information(kNoOnlineDatabase);
+        return;
+    }
+    help_.openLink(QUrl(onlineUrl_));
+}
+
 void TrojanListDialog::trojanlistMouseDown() {
     hints_ = true;
     trojanlist->setToolTip(hint_);
@@ -171,6 +198,19 @@ void TrojanListDialog::search(const std::string& name) {
 bool TrojanListDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == trojanlist->viewport() && event->type() == QEvent::MouseButtonPress)
         trojanlistMouseDown();
+    if (watched == trojanlist) {
+        if (event->type() == QEvent::KeyPress) {
+            keyMoving_ = true;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Space and Enter choose the current row, also the one focus made current.
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                trojanlistClick();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) {
+            keyMoving_ = false;
+        }
+    }
     if (watched == ProUrlLabel1 &&
         (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         ProUrlLabel1->setText(linkText(event->type() == QEvent::Enter));
@@ -189,8 +229,11 @@ void TrojanListDialog::keyPressEvent(QKeyEvent* event) {
 
 void runTrojanList(Program& program, HelpViewer& help, QWidget* parent, const std::string& search) {
     TrojanListDialog tlist(program, help, parent);
+    restoreWindow(&tlist, program.registry(), kTrojanListPlacement);
     if (!search.empty()) tlist.search(search);
     tlist.exec();
+    if (!storeWindow(&tlist, program.registry(), kTrojanListPlacement))
+        program.WriteLog("Could not store the place of the trojan list");
 }
 
 }  // namespace velmora::gui

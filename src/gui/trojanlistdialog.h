@@ -18,8 +18,11 @@ class Program;
 
 namespace velmora::gui {
 
-// The project's own page of trojan definitions, opened by the list's link.
-inline constexpr const char* kOnlineDatabaseUrl = "https://velmora.example.org/database/";
+// The project's own page of trojan definitions, opened by the list's link. None is
+// published yet: the link then says so instead of opening a made-up address.
+inline constexpr const char* kOnlineDatabaseUrl = "";
+inline constexpr const char* kNoOnlineDatabase =
+    "No address of an online trojan database is set in this version of Velmora.";
 
 class TrojanListDialog : public QDialog {
     Q_OBJECT
@@ -35,6 +38,9 @@ class TrojanListDialog : public QDialog {
     void trojanlistClick();
     void trojanlistMouseDown();
     void quicksearchChange(const QString& text);
+    // The link's address; empty: there is none, and the link says so.
+    void setOnlineDatabaseUrl(const QString& url);
+    void ProUrlLabel1Click();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,7 +57,10 @@ class TrojanListDialog : public QDialog {
     QLabel* ProUrlLabel1 = nullptr;
     // The list's hint: the name chosen last, shown from the first mouse press on.
     QString hint_;
+    QString onlineUrl_ = QString::fromLatin1(kOnlineDatabaseUrl);
     bool hints_ = false;
+    // A key is down on the list: a change of its current row is the person's choice.
+    bool keyMoving_ = false;
 };
 
 // The Trojan List command, and the scan dialog's Trojan DB button with the name of the

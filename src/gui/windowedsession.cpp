@@ -11,6 +11,7 @@
 #include "gui/optionsdialog.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
+#include "gui/restorewindow.h"
 #include "gui/trojanlistdialog.h"
 
 namespace velmora::gui {
@@ -28,14 +29,17 @@ class WindowsFrontEnd : public FrontEnd {
         hooks.options = [&program, this](QWidget* parent) {
             runOptionsDialog(program, *help_, parent);
         };
+        hooks.restore = [&program, this](QWidget* parent) {
+            runRestoreWindow(program, *help_, parent);
+        };
         hooks.trojanList = [&program, this](QWidget* parent) {
             runTrojanList(program, *help_, parent);
         };
         hooks.trojanDb = [&program, this](QWidget* parent, const std::string& name) {
             runTrojanList(program, *help_, parent, name);
         };
-        hooks.help = [this] {
-            help_->openHelp(HelpTopic::Contents);
+        hooks.help = [this](HelpTopic topic) {
+            help_->openHelp(topic);
             return true;
         };
         window_ = std::make_unique<MainWindow>(ui_, program, std::move(hooks));

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "settings/windowplacement.h"
 
@@ -51,6 +52,11 @@ void restoreWindow(QWidget* window, platform::Registry& registry,
     // Every restored window lands on the screen: a dialog without a close box must never
     // be left out of reach.
     const QRect area = availableAreaFor(QRect(rect.left, rect.top, rect.width, rect.height));
+    // Sizes are Qt's logical pixels: one stored at a smaller scale or on a larger screen may
+    // not fit now. The window then shrinks to the screen (never below its least size) rather
+    // than overhang it with its status bar out of sight.
+    rect.width = std::max(std::min(rect.width, area.width()), window->minimumWidth());
+    rect.height = std::max(std::min(rect.height, area.height()), window->minimumHeight());
     rect = keepOnScreen(rect, {area.x(), area.y(), area.width(), area.height()});
     window->resize(rect.width, rect.height);
     // Without a stored place the window system places the window, as for any new one.

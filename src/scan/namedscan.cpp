@@ -42,7 +42,9 @@ void ScanEngine::countNamed(const std::string& item) {
 
 void ScanEngine::scanNamed(const std::string& item, bool yield) {
     observer_.progressStep();
-    ++scancount;
+    // A folder is counted by the files its walk scans, not as a file of its own.
+    const bool folder = isfolder(item);
+    if (!folder) ++scancount;
     observer_.currentItem(item.size() > 50 ? shortenpath(item, 46) : item);
     observer_.filesScanned(std::to_string(scancount));
     char text[64];
@@ -50,7 +52,7 @@ void ScanEngine::scanNamed(const std::string& item, bool yield) {
                   elapsedsecs % 60);
     observer_.elapsedTime(text);
     if (yield) processMessages();
-    if (isfolder(item)) {
+    if (folder) {
         FileIterator->SetRootFolder(item);
         runScanWalk();
     } else if (!isexception(asciiLower(platform::namePart(item)))) {

@@ -41,6 +41,10 @@ void ScanEngine::startElapsed() {
     elapsedEnabled = true;
 }
 
+long ScanEngine::elapsedNow() const {
+    return static_cast<long>((clock_.tickCount() - starttick) / 1000);
+}
+
 void ScanEngine::elapsedTimer() {
     elapsedsecs = static_cast<long>((clock_.tickCount() - starttick) / 1000);
     if (elapsedsecs == 0) return;

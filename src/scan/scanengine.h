@@ -101,6 +101,9 @@ class ScanEngine {
     void filecounterAddFile();
     void elapsedTimer();
     void startElapsed();
+    // Whole seconds since startElapsed, read now: a scan shorter than the timer's tick
+    // still has its figure.
+    long elapsedNow() const;
 
     // --- scans ---
     // Memory, then the counting and the scanning pass over the drives of these letters.

@@ -87,6 +87,7 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.scanstealth = key.boolean("scanstealth", false);
     options.backup = key.boolean("backup", false);
     options.autoclean = key.boolean("autoclean", false);
+    options.askclean = key.boolean("askclean", true);
     options.undodays = key.integer("undodays", 30);
     options.fingerprintworkers =
         std::clamp(key.integer("fingerprintworkers", 8), 1, kMaxFingerprintWorkers);
@@ -136,10 +137,10 @@ bool SaveOptions(Registry& registry, const std::string& localpath, const options
     const proxyrec& proxy = options.proxy;
     return key.write("autoscan", options.autoscan) && key.write("scanzips", options.scanzips) &&
            key.write("scanstealth", options.scanstealth) && key.write("backup", options.backup) &&
-           key.write("autoclean", options.autoclean) && key.write("log", log.log) &&
-           key.write("filename", log.filename) && key.write("restrict", log.restrict) &&
-           key.write("K", log.restrictk) && key.write("UseProxy", proxy.useproxy) &&
-           key.write("UseDefault", proxy.usedefault) &&
+           key.write("autoclean", options.autoclean) && key.write("askclean", options.askclean) &&
+           key.write("log", log.log) && key.write("filename", log.filename) &&
+           key.write("restrict", log.restrict) && key.write("K", log.restrictk) &&
+           key.write("UseProxy", proxy.useproxy) && key.write("UseDefault", proxy.usedefault) &&
            key.write("proxyaddress", proxy.proxyaddress) && key.write("proxyport", proxy.proxyport);
 }
 

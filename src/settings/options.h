@@ -40,6 +40,8 @@ struct optionsrec {
     bool quiet = false;  // set only by the command line, never stored
     bool backup = false;
     bool autoclean = false;
+    // Clean Selected and Clean All in the windows show what they will change first.
+    bool askclean = true;
     // Days an undo record is kept; 0 or less keeps them all.
     int32_t undodays = 30;
     // The most threads that fingerprint files beside a walk; 1 fingerprints on the walk's

@@ -127,6 +127,7 @@ void OptionsDlgModel::FormCreate(const optionsrec& options) {
     scanstealth = options.scanstealth;
     backup = options.backup;
     autoclean = options.autoclean;
+    askclean = options.askclean;
     tick(logto, options.logoptions.log, &OptionsDlgModel::logtoClick);
     logfileedit = options.logoptions.filename;
     tick(restrict, options.logoptions.restrict, &OptionsDlgModel::restrictClick);
@@ -176,6 +177,7 @@ void OptionsDlgModel::okbtnClick(optionsrec& options) const {
     options.scanstealth = scanstealth;
     options.backup = backup;
     options.autoclean = autoclean;
+    options.askclean = askclean;
     options.logoptions.log = logto;
     options.logoptions.filename = logfileedit;
     options.logoptions.restrict = restrict;

@@ -79,6 +79,7 @@ struct OptionsDlgModel {
     // Cleaning
     bool backup = false;
     bool autoclean = false;
+    bool askclean = true;
     // Logging
     bool logto = false;
     std::string logfileedit;

@@ -13,6 +13,7 @@ struct MainWindowDesign {
     int panelHeight = 18;  // Panel1, the status bar at the bottom
     int listTop = 101;     // drivescanlist
     int groupWidth = 225;  // GroupBox1
+    int minWidth = 414;    // the window's least outer width
 };
 
 struct MainWindowLayout {

@@ -71,6 +71,13 @@ std::string MainWindowCommands::tickedDrives() const {
 }
 
 void MainWindowCommands::Viewlog1Click() {
+    Viewlog1Click([this](const std::filesystem::path&) {
+        return platform::startProgram(prefix_, "notepad " + options.logoptions.filename);
+    });
+}
+
+void MainWindowCommands::Viewlog1Click(
+    const std::function<bool(const std::filesystem::path&)>& show) {
     // Opened even when logging is off; a log that is not there is said, not passed over.
     const std::string& file = options.logoptions.filename;
     const auto host = platform::hostPath(prefix_, file);
@@ -79,9 +86,7 @@ void MainWindowCommands::Viewlog1Click() {
         ui_.information("The log file " + file + " does not exist.");
         return;
     }
-    if (!platform::startProgram(prefix_, "notepad " + file)) {
-        ui_.information("The log file " + file + " could not be opened.");
-    }
+    if (!show(*host)) ui_.information("The log file " + file + " could not be opened.");
 }
 
 void MainWindowCommands::updatebrnClick() {
@@ -93,7 +98,12 @@ void MainWindowCommands::updatebrnClick() {
 }
 
 void MainWindowCommands::Options1Click(const std::function<bool()>& runDialog) {
-    if (commandrunning || !runDialog()) return;
+    if (commandrunning) {
+        // A dropped-file or command-line scan leaves the window enabled: say why nothing opens.
+        ui_.information("The options cannot be changed while a scan or a clean runs.");
+        return;
+    }
+    if (!runDialog()) return;
     if (!SaveOptions(registry_, localpath, options)) {
         WriteLog("The options could not be stored in the registry.");
         ui_.information(

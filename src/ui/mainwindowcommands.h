@@ -79,6 +79,9 @@ class MainWindowCommands {
     // --- the menus and the tool bar ---
     // Open the session log, start the updater; a file that is not there gets a message.
     void Viewlog1Click();
+    // The same with the windows' own viewer: `show` opens the log's host file and says
+    // whether it could.
+    void Viewlog1Click(const std::function<bool(const std::filesystem::path&)>& show);
     void updatebrnClick();
     // The Options command: `runDialog` shows the options dialog and says whether it closed
     // with OK; the options are then stored, and a store that fails is logged and said.
@@ -107,6 +110,9 @@ class MainWindowCommands {
     // are saved and offered with `question` when `ask`.
     void offerFindingsAndProblems(Tscandlg& dlg, const char* question, bool ask);
     void runscan(const std::string& scanletters);
+    // The dialog's statistics as the scan ended: its files, its whole time (also under the
+    // timer's first second) and the names found.
+    void showFinalStatistics(Tscandlg& dlg);
     void followDriveClass(uint8_t type, bool& box, bool ticked);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
 

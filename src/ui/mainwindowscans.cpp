@@ -38,6 +38,7 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
         dlg.animating = false;
         dlg.timeleft.clear();
         dlg.scanfileinfo = "Scan completed.";
+        showFinalStatistics(dlg);
         WriteLog("Scan Complete");
         offerFindingsAndProblems(dlg,
                                  "There were problems detecting during scanning, do you wish to "
@@ -66,6 +67,15 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
     }
 }
 
+void MainWindowCommands::showFinalStatistics(Tscandlg& dlg) {
+    dlg.filesscanned = std::to_string(scan_.scancount);
+    const long s = scan_.elapsedNow();
+    char text[96];
+    std::snprintf(text, sizeof text, "%2ld minute(s) and %02ld second(s)", s / 60, s % 60);
+    dlg.elapsedtime = text;
+    dlg.trojansfound = std::to_string(dlg.trojansfoundlist.size());
+}
+
 void MainWindowCommands::offerFindingsAndProblems(Tscandlg& dlg, const char* question, bool ask) {
     if (!dlg.trojansfoundlist.empty()) {
         dlg.cleanallbtnEnabled = true;
@@ -84,6 +94,7 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
     dlg.animating = false;
     if (fillGauge) dlg.progress.position = dlg.progress.max;
     dlg.scanfileinfo = "Scan completed.";
+    showFinalStatistics(dlg);
     offerFindingsAndProblems(dlg,
                              "There were problems detecting during cleaning, do you wish to view "
                              "the problem log?",

@@ -108,6 +108,24 @@ void ScanDlgCommands::trojansfoundlistClick() {
     dlg.cleanallbtnEnabled = enable;
 }
 
+std::vector<ScanDlgCommands::PlannedClean> ScanDlgCommands::plannedClean(bool all) {
+    std::vector<PlannedClean> plans;
+    if (!scandlg) return plans;
+    const Tscandlg& dlg = *scandlg;
+    std::vector<std::string> names;
+    if (all) {
+        names = dlg.trojansfoundlist;
+    } else if (dlg.selected >= 0 && dlg.selected < static_cast<int>(dlg.trojansfoundlist.size())) {
+        names.push_back(dlg.trojansfoundlist[dlg.selected]);
+    }
+    for (const std::string& name : names) {
+        const int e = findcleanentry(name);
+        if (e < 0 || cleanlist.entry[e].cleaned) continue;
+        plans.push_back({name, cleaner_.plannedChanges(cleanlist.entry[e])});
+    }
+    return plans;
+}
+
 void ScanDlgCommands::cleanbtnClick() {
     Tscandlg& dlg = *scandlg;
     if (dlg.selected < 0 || dlg.selected >= static_cast<int>(dlg.trojansfoundlist.size())) return;
@@ -241,7 +259,9 @@ void ScanDlgCommands::trojanFound(int trojanIndex, const std::string& path) {
 }
 
 void ScanDlgCommands::trojanListed(const std::string& name) {
-    if (scandlg) scandlg->addfound(name);
+    if (!scandlg) return;
+    scandlg->addfound(name);
+    scandlg->trojansfound = std::to_string(scandlg->trojansfoundlist.size());
 }
 
 void ScanDlgCommands::problem(const std::vector<std::string>& lines) {

@@ -51,6 +51,15 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     void cleanbtnClick();
     void cleanallbtnClick();
     std::string detailsText() const;
+    // What Clean Selected (`all` false) or Clean All would change now, per trojan not yet
+    // cleaned, changing nothing: the windows show it before they clean.
+    struct PlannedClean {
+        std::string name;
+        std::vector<std::string> changes;
+    };
+    std::vector<PlannedClean> plannedClean(bool all);
+    // The windows show the plan first: the option is on and the run is not quiet.
+    bool asksBeforeCleaning() const { return options.askclean && !options.quiet; }
     // The name handed to the trojan list browser's quick search (empty: none selected).
     std::string tinfodbbtnClick() const;
 

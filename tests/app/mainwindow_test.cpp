@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
         Tscandlg* running = p.scanCommands().scandlg.get();
         p.mainCommands().scanDropped({"D:\\a.exe"});
         p.mainCommands().Collectfiledata1Click();
-        // Nor Options, Update or a window's drop: not even a message.
+        // Nor Options (which says why), Update or a window's drop.
         EXPECT_FALSE(p.mainCommands().takesDrops());
         p.mainCommands().mdDropFilesFilesDroped({d / "a.exe"});
         p.mainCommands().Options1Click([&] { return optionsOpened = true; });
@@ -140,7 +140,8 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
     p.mainCommands().Collectfiledata1Click();
     EXPECT_TRUE(tried);
     EXPECT_FALSE(optionsOpened);
-    EXPECT_THAT(ui.messages, ::testing::IsEmpty());
+    EXPECT_THAT(ui.messages, ::testing::ElementsAre(
+                                 "The options cannot be changed while a scan or a clean runs."));
     EXPECT_FALSE(p.mainCommands().commandrunning);
     EXPECT_EQ(ui.scanDialogChanges, 1);
 

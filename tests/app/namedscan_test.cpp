@@ -56,8 +56,8 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     EXPECT_TRUE(ui.messages.empty());  // found something: no "No trojans were detected."
     EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
-    // Two named items and the three files the filter was asked about.
-    EXPECT_EQ(p.mainCommands().model().statustext, "5 files scanned in 0m:0s @ 5 files/s");
+    // The named file and the three files the filter was asked about; a folder is no file.
+    EXPECT_EQ(p.mainCommands().model().statustext, "4 files scanned in 0m:0s @ 4 files/s");
     (void)d;
 }
 
@@ -79,7 +79,11 @@ TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName
     // stops at its maximum.
     EXPECT_EQ(p.scanCommands().scandlg->progress.max, 2);
     EXPECT_EQ(p.scanCommands().scandlg->progress.position, 2);
-    EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    EXPECT_EQ(p.mainCommands().model().statustext, "2 files scanned in 0m:0s @ 2 files/s");
+    // A scan shorter than a second still ends with its figures.
+    EXPECT_EQ(p.scanCommands().scandlg->filesscanned, "2");
+    EXPECT_EQ(p.scanCommands().scandlg->elapsedtime, " 0 minute(s) and 00 second(s)");
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfound, "2");
 }
 
 TEST_F(NamedScanTest, StealthFindsHiddenExecutablesOnBothFamilies) {

@@ -125,11 +125,13 @@ TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNo
     }
 }
 
-TEST_F(OptionsDialogTest, EnterPressesNoButton) {
+TEST_F(OptionsDialogTest, EnterConfirmsThroughOk) {
     auto dlg = open();
     dlg->show();
+    child<QWidget>(dlg.get(), "PageControl1")->setFocus();
     QTest::keyClick(dlg.get(), Qt::Key_Return);
-    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
 TEST_F(OptionsDialogTest, ControlsFollowTheEnablingRules) {

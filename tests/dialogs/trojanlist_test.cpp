@@ -136,9 +136,52 @@ TEST_F(TrojanListTest, TheLinkAndF1OpenThroughTheOpener) {
     EXPECT_EQ(opened[0].fragment(), "trojan-list");
     QLabel* link = child<QLabel>(dlg.get(), "ProUrlLabel1");
     EXPECT_EQ(QTextDocumentFragment::fromHtml(link->text()).toPlainText(), "Go to online database");
-    emit link->linkActivated(gui::kOnlineDatabaseUrl);
+    // Without an address the link says so plainly.
+    emit link->linkActivated("#online");
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], gui::kNoOnlineDatabase);
+    dlg->setOnlineDatabaseUrl("https://db.example.org/");
+    emit link->linkActivated("#online");
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1], QUrl(gui::kOnlineDatabaseUrl));
+    EXPECT_EQ(opened[1], QUrl("https://db.example.org/"));
+}
+
+TEST_F(TrojanListTest, ThePaneStaysEmptyUntilANameIsChosenWithTheKeys) {
+    showActive(dlg.get());
+    ui.status.clear();
+    list->setFocus();  // Qt makes a row current: nothing is chosen by that
+    EXPECT_TRUE(display->toPlainText().isEmpty());
+    EXPECT_TRUE(ui.status.empty());
+    QTest::keyClick(list, Qt::Key_Space);  // the current row, chosen
+    EXPECT_EQ(display->toPlainText(), "Created: 01/02/2003\nDescription is unavailable.");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(display->toPlainText().startsWith("Created: 03/04/2005"));
+    EXPECT_EQ(ui.status, "Ready.");
+}
+
+TEST_F(TrojanListTest, TheBrowserKeepsItsPlaceOnly) {
+    const std::string key = "\\Software\\Kestrova Development\\Velmora\\tlist";
+    dlg.reset();
+    for (const QPoint at : {QPoint(40, 50), QPoint(90, 60)}) {
+        QPoint openedAt;
+        onModal("tlist", [&](QWidget* tlist) {
+            openedAt = tlist->pos();
+            tlist->move(at);
+            child<QPushButton>(tlist, "closebtn")->click();
+        });
+        gui::runTrojanList(*program, help, nullptr);
+        if (at == QPoint(90, 60)) {
+            EXPECT_EQ(openedAt, QPoint(40, 50));  // where it was left
+        }
+        EXPECT_EQ(registry.readString(platform::RegRoot::CurrentUser, key, "Left").value_or(""),
+                  std::to_string(at.x()));
+        EXPECT_EQ(registry.readString(platform::RegRoot::CurrentUser, key, "Top").value_or(""),
+                  std::to_string(at.y()));
+    }
+    EXPECT_FALSE(registry.readString(platform::RegRoot::CurrentUser, key, "Width"));
+    EXPECT_FALSE(registry.readString(platform::RegRoot::CurrentUser, key, "WindowState"));
 }
 
 TEST_F(TrojanListTest, CloseAndEscapeCloseWithOk) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include "environment/prefix.h"
 #include "platform/textlines.h"
@@ -10,7 +11,14 @@
 namespace velmora::test {
 
 GuiTest::GuiTest() : registry(env.prefix()) {
+    // A program that ended in an earlier test asked Qt to quit, which ends every modal
+    // dialog's loop at once from then on: a turn of the application's own loop clears it.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+    // The cleans act at once, as the tests of the clean buttons expect; the preview's own
+    // tests turn it on.
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "askclean", "0");
     // The class boxes tick every fixed drive: Z: would be the whole host.
     env.unmapDrive('z');
 }

@@ -7,11 +7,15 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
+#include "everywindow.h"
 #include "gui/aboutwindow.h"
 #include "gui/detailsdialog.h"
+#include "gui/helpwindow.h"
+#include "gui/logwindow.h"
 #include "gui/scandialog.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
@@ -99,6 +103,49 @@ TEST_F(ScreenshotTest, EveryWindow) {
     EXPECT_TRUE(sheet.save(folder + "/statuslights.png"));
 
     find<QPushButton>(dialog, "CancelBtn")->click();
+}
+
+// Every window as it opens at the font of this run (QT_FONT_DPI=144 for a large one), each
+// page of the options, and the help and log windows: pictures named after their windows.
+class EveryWindowShots : public EveryWindowTest {
+  protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("VELMORA_SHOTS_DIR"))
+            GTEST_SKIP() << "no VELMORA_SHOTS_DIR";
+        folder = qEnvironmentVariable("VELMORA_SHOTS_DIR");
+    }
+    void shot(QWidget* window, const QString& name) {
+        window->show();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QEventLoop loop;
+            QTimer::singleShot(40, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+    QString folder;
+};
+
+TEST_F(EveryWindowShots, AsTheyOpen) {
+    for (QWidget* window : openEveryWindow()) {
+        if (auto* tabs = window->findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                shot(window, window->objectName() + "-" + QString::number(i));
+            }
+        } else {
+            shot(window, window->objectName());
+        }
+        window->hide();
+    }
+    gui::HelpWindow helpWindow([](const QUrl&) { return true; });
+    QUrl page = QUrl::fromLocalFile(QStringLiteral(VELMORA_SOURCE_DIR "/data/help/velmora.html"));
+    page.setFragment(QStringLiteral("scan-dialog"));
+    helpWindow.showPage(page);
+    shot(&helpWindow, QStringLiteral("helpwindow"));
+    gui::LogWindow logWindow(env.host(program->options.logoptions.filename));
+    shot(&logWindow, QStringLiteral("logwindow"));
 }
 
 }  // namespace

@@ -17,12 +17,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
+#include "clean/cleanjournal.h"
 #include "gui/detailsdialog.h"
+#include "gui/help.h"
+#include "gui/restorewindow.h"
 #include "gui/scandialog.h"
 #include "gui/statuslight.h"
 #include "guifixture.h"
+#include "support/cleanfixture.h"
 
 namespace velmora::test {
 namespace {
@@ -239,6 +244,18 @@ TEST_F(WindowsTest, PlacementsAreRestoredOnTheScreenAndStored) {
     EXPECT_EQ(stored("velmoraform", "WindowState"), "0");
 }
 
+TEST_F(WindowsTest, AStoredSizeLargerThanTheScreenShrinksToIt) {
+    // As stored at a smaller scale factor: the window must not hide its status bar below
+    // the screen's edge.
+    const std::string key = "\\Software\\Kestrova Development\\Velmora\\velmoraform";
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Width", "5000");
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Height", "4000");
+    installDatabase({});
+    gui::MainWindow& w = start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.size(), screen.size());
+}
+
 TEST_F(WindowsTest, TheLayoutFollowsTheWindowDownToItsMinimum) {
     installDatabase({});
     gui::MainWindow& w = start();
@@ -280,6 +297,248 @@ TEST_F(WindowsTest, StatusLightsAndClipboardCopies) {
     ui.setNextAnswer(QMessageBox::Ok);
     find<QAction>(&w, "UsingVelmora1")->trigger();
     EXPECT_THAT(ui.boxes, ElementsAre("The help document is not installed."));
+}
+
+TEST_F(WindowsTest, DriveRowsTickFromTheKeyboard) {
+    twoTrojans();
+    gui::MainWindow& w = start();
+    auto* list = find<QListWidget>(&w, "drivescanlist");
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);  // moving ticks nothing
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(program->mainCommands().tickedDrives(), "D");
+}
+
+TEST_F(WindowsTest, TheScanDialogIsFixedAndHasItsHelpTopic) {
+    const std::string key = "\\Software\\Kestrova Development\\Velmora\\scandlg";
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Width", "900");
+    env.setRegistryString(platform::RegRoot::CurrentUser, key, "Height", "700");
+    std::vector<gui::HelpTopic> topics;
+    hooks.help = [&](gui::HelpTopic topic) {
+        topics.push_back(topic);
+        return true;
+    };
+    twoTrojans();
+    gui::MainWindow& w = start();
+    find<QCheckBox>(&w, "scannormal")->click();
+    find<QToolButton>(&w, "Collectfiledata1Btn")->click();
+    auto* dialog = find<gui::ScanDialog>(&w, "scandlg");
+    ASSERT_NE(dialog, nullptr);
+    // A stored odd size does not come back, and no drag can give one.
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_LT(dialog->width(), 900);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // F1 opens the dialog's topic while its scan keeps the main window disabled.
+    w.refresh();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_F1);
+    EXPECT_THAT(topics, ElementsAre(gui::HelpTopic::ScanDialog));
+    // Once it is closed, the main window's F1 opens the contents.
+    find<QPushButton>(dialog, "CancelBtn")->click();
+    settle();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_THAT(topics, ElementsAre(gui::HelpTopic::ScanDialog, gui::HelpTopic::Contents));
+}
+
+TEST_F(WindowsTest, AClickOnTheChosenLineRechecksTheCleanButtons) {
+    twoTrojans();
+    gui::MainWindow& w = start();
+    find<QCheckBox>(&w, "scannormal")->click();
+    find<QToolButton>(&w, "Collectfiledata1Btn")->click();
+    auto* dialog = find<gui::ScanDialog>(&w, "scandlg");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    auto* found = find<QListWidget>(dialog, "trojansfoundlist");
+    auto* cleanbtn = find<QPushButton>(dialog, "cleanbtn");
+    found->setCurrentRow(1);
+    ASSERT_TRUE(cleanbtn->isEnabled());
+    // The buttons went off (a clean that could not be done); the same line clicked again
+    // asks once more.
+    Tscandlg& model = *program->scanCommands().scandlg;
+    model.cleanbtnEnabled = model.cleanallbtnEnabled = false;
+    dialog->refresh();
+    ASSERT_FALSE(cleanbtn->isEnabled());
+    const QRect line = found->visualItemRect(found->item(1));
+    QTest::mouseClick(found->viewport(), Qt::LeftButton, {}, line.center());
+    EXPECT_EQ(found->currentRow(), 1);
+    EXPECT_TRUE(cleanbtn->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(dialog, "cleanallbtn")->isEnabled());
+}
+
+TEST_F(WindowsTest, EndingWithADropScanOpenStoresItsPlaceAndOptionsSaysWhy) {
+    installDatabase({{"One", {fingerprintOf("one")}}});
+    const auto d = env.mapDrive('d');
+    // Enough files that the scan lets messages through (it does so every tenth file).
+    for (int i = 0; i < 12; ++i) writeHostFile(d / "drop" / (std::to_string(i) + ".exe"), "MZ");
+    writeHostFile(d / "drop" / "1.exe", "one");
+    bool optionsOpened = false;
+    // The options dialog as the command runs it (runOptionsDialog), without its window.
+    hooks.options = [&](QWidget*) {
+        program->mainCommands().Options1Click([&] { return optionsOpened = true; });
+    };
+    gui::MainWindow& w = start();
+
+    // While the dropped file is scanned the window stays enabled: Options is refused aloud.
+    ui.setNextAnswer(QMessageBox::Ok);
+    QTimer::singleShot(0, &w, [&] { find<QAction>(&w, "Options1")->trigger(); });
+    w.mdDropFilesFilesDroped({d / "drop"});
+    EXPECT_FALSE(optionsOpened);
+    EXPECT_THAT(ui.boxes,
+                ElementsAre("The options cannot be changed while a scan or a clean runs."));
+
+    auto* dialog = find<gui::ScanDialog>(&w, "scandlg");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    // The figures of a scan shorter than a second.
+    EXPECT_EQ(find<QLabel>(dialog, "filesscanned")->text(), "12");  // not 1 for the folder
+    EXPECT_EQ(find<QLabel>(dialog, "trojansfound")->text(), "1");
+    EXPECT_NE(find<QLabel>(dialog, "elapsedtime")->text().trimmed(), "");
+    dialog->move(70, 80);
+    find<QToolButton>(&w, "Exit1Btn")->click();
+    EXPECT_TRUE(ui.ended());
+    const std::string key = "\\Software\\Kestrova Development\\Velmora\\scandlg";
+    EXPECT_EQ(registry.readString(platform::RegRoot::CurrentUser, key, "Left").value_or(""), "70");
+    EXPECT_EQ(registry.readString(platform::RegRoot::CurrentUser, key, "Top").value_or(""), "80");
+}
+
+TEST_F(WindowsTest, AnInterruptedCleanIsOfferedAtStartUpBothWays) {
+    installDatabase({});
+    env.writeFile("C:\\windows\\foo.exe", "MZ");
+    std::vector<tcleanlistrec> entries(1);
+    entries[0].name = "Foo";
+    entries[0].cleaners = {fileItem("C:\\windows\\foo.exe")};
+    const auto undo = env.host("C:\\Program Files\\Velmora\\Undo");
+    ASSERT_TRUE(CleanJournal::create(undo / "20260101-093000", entries, false));
+    const std::string question = "A clean of 2026-01-01 09:30:00 was interrupted. Finish it now?";
+
+    ui.setNextAnswer(QMessageBox::No);
+    start();
+    EXPECT_THAT(ui.boxes, ElementsAre(question));
+    EXPECT_TRUE(env.exists("C:\\windows\\foo.exe"));
+    EXPECT_THAT(logLines(),
+                Contains("The interrupted clean of 2026-01-01 09:30:00 is left for later."));
+    EXPECT_EQ(CleanJournal::findUnfinished(undo).size(), 1u);
+
+    window.reset();
+    program.reset();
+    ui.boxes.clear();
+    ui.setNextAnswer(QMessageBox::Yes);
+    start();
+    EXPECT_THAT(ui.boxes, ElementsAre(question));
+    EXPECT_FALSE(env.exists("C:\\windows\\foo.exe"));
+    EXPECT_TRUE(CleanJournal::findUnfinished(undo).empty());
+    EXPECT_THAT(logLines(), Contains(HasSubstr("CLEAN: Finishing the clean in ")));
+}
+
+TEST_F(WindowsTest, TheCleanIsPreviewedAndCancelChangesNothing) {
+    const auto d = twoTrojans();
+    gui::MainWindow& w = start();
+    program->options.askclean = true;  // as the Options dialog turns it on
+    find<QCheckBox>(&w, "scannormal")->click();
+    find<QToolButton>(&w, "Collectfiledata1Btn")->click();
+    auto* dialog = find<gui::ScanDialog>(&w, "scandlg");
+    ASSERT_NE(dialog, nullptr);
+    // Answers the preview with the button named `button`, keeping what it listed.
+    QString listed;
+    const auto answer = [&](const char* button) {
+        QTimer::singleShot(0, [&, button] {
+            QWidget* preview = QApplication::activeModalWidget();
+            ASSERT_NE(preview, nullptr);
+            ASSERT_EQ(preview->objectName(), "cleanpreview");
+            listed = find<QPlainTextEdit>(preview, "changes")->toPlainText();
+            find<QPushButton>(preview, button)->click();
+        });
+    };
+
+    find<QListWidget>(dialog, "trojansfoundlist")->setCurrentRow(1);  // Beta
+    answer("cancelbtn");
+    find<QPushButton>(dialog, "cleanbtn")->click();
+    EXPECT_TRUE(listed.startsWith("Beta\n  ")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("b.exe")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("alpha"));
+    EXPECT_TRUE(std::filesystem::exists(d / "b.exe"));
+    EXPECT_TRUE(find<QPushButton>(dialog, "cleanbtn")->isEnabled());
+
+    answer("cancelbtn");
+    find<QPushButton>(dialog, "cleanallbtn")->click();
+    EXPECT_TRUE(listed.contains("alpha\n") && listed.contains("Beta\n"));
+    EXPECT_TRUE(std::filesystem::exists(d / "a.exe") && std::filesystem::exists(d / "b.exe"));
+
+    answer("cleanbtn");
+    find<QPushButton>(dialog, "cleanallbtn")->click();
+    EXPECT_FALSE(std::filesystem::exists(d / "a.exe") || std::filesystem::exists(d / "b.exe"));
+}
+
+TEST_F(WindowsTest, RestorePutsACleanBackAndMarksItsRecord) {
+    const auto d = twoTrojans();
+    gui::HelpViewer help(ui, env.base() / "nohelp.html", [](const QUrl&) { return true; });
+    hooks.restore = [&](QWidget* parent) { gui::runRestoreWindow(*program, help, parent); };
+    gui::MainWindow& w = start();
+    find<QCheckBox>(&w, "scannormal")->click();
+    find<QToolButton>(&w, "Collectfiledata1Btn")->click();
+    auto* dialog = find<gui::ScanDialog>(&w, "scandlg");
+    ASSERT_NE(dialog, nullptr);
+    find<QListWidget>(dialog, "trojansfoundlist")->setCurrentRow(1);  // Beta
+    find<QPushButton>(dialog, "cleanbtn")->click();
+    ASSERT_FALSE(std::filesystem::exists(d / "b.exe"));
+    find<QPushButton>(dialog, "CancelBtn")->click();
+    settle();
+
+    // The window lists the record; Restore asks (No: nothing happens), then puts it back.
+    QStringList before, after;
+    QTimer::singleShot(0, [&] {
+        QWidget* restore = QApplication::activeModalWidget();
+        ASSERT_NE(restore, nullptr);
+        ASSERT_EQ(restore->objectName(), "restoredlg");
+        auto* records = find<QTreeWidget>(restore, "records");
+        ASSERT_EQ(records->topLevelItemCount(), 1);
+        for (int c = 0; c < 4; ++c) before << records->topLevelItem(0)->text(c);
+        ui.setNextAnswer(QMessageBox::No);
+        find<QPushButton>(restore, "restorebtn")->click();
+        EXPECT_FALSE(std::filesystem::exists(d / "b.exe"));
+        ui.setNextAnswer(QMessageBox::Yes);
+        ui.setNextAnswer(QMessageBox::Ok);
+        find<QPushButton>(restore, "restorebtn")->click();
+        for (int c = 0; c < 4; ++c) after << records->topLevelItem(0)->text(c);
+        find<QPushButton>(restore, "closebtn")->click();
+    });
+    find<QAction>(&w, "Restore1")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(d / "b.exe"));
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_EQ(before[1], "Beta");
+    EXPECT_EQ(before[2], "1 file");
+    EXPECT_EQ(before[3], "");
+    EXPECT_EQ(after.value(3), "Restored");
+    ASSERT_EQ(ui.boxes.size(), 3u);  // asked twice, then the result
+    EXPECT_THAT(ui.boxes[1], HasSubstr("Put back what the clean of " + before[0].toStdString()));
+    EXPECT_THAT(ui.boxes[2], ::testing::StartsWith("1 put back, 0 kept"));
+    EXPECT_THAT(ui.boxes[2], HasSubstr("b.exe"));
+}
+
+TEST_F(WindowsTest, ViewLogOpensTheLogInItsOwnWindow) {
+    installDatabase({});
+    gui::MainWindow& w = start();
+    find<QAction>(&w, "Viewlog1")->trigger();
+    auto* log = find<QWidget>(&w, "logwindow");
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isVisible());
+    const QString text = find<QPlainTextEdit>(log, "logtext")->toPlainText();
+    EXPECT_TRUE(text.contains("*** Begin Session ***")) << text.toStdString();
+    find<QAction>(&w, "Viewlog1")->trigger();  // the same window again
+    EXPECT_EQ(w.findChildren<QWidget*>("logwindow").size(), 1);
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST(StatusLightTest, ChangesOnlyOnARealChangeOfLook) {

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/helpwindow.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/windowgeometry.h"
+
+namespace velmora::gui {
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& description) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAccessibleDescription(description);
+    return button;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* parent)
+    : QWidget(parent, Qt::Window), external_(std::move(external)) {
+    setObjectName(QStringLiteral("helpwindow"));
+    setWindowTitle(QStringLiteral("Velmora Help"));
+    setFont(designFont());
+
+    browser = new QTextBrowser(this);
+    browser->setObjectName(QStringLiteral("browser"));
+    browser->setOpenLinks(true);
+    // Links out of the document are not followed inside the window.
+    browser->setOpenExternalLinks(false);
+    browser->setAccessibleName(QStringLiteral("Help text"));
+    browser->setAccessibleDescription(QStringLiteral("The help document; links move within it"));
+    connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.isLocalFile() || url.isRelative()) return;
+        // The browser would show nothing for an address of the web: go back to where we were.
+        browser->backward();
+        if (external_) external_(url);
+    });
+
+    backbtn =
+        toolButton(this, "backbtn", QStringLiteral("&Back"), QStringLiteral("The page before"));
+    forwardbtn =
+        toolButton(this, "forwardbtn", QStringLiteral("F&orward"), QStringLiteral("The next page"));
+    auto* contentsbtn = toolButton(this, "contentsbtn", QStringLiteral("&Contents"),
+                                   QStringLiteral("The list of contents"));
+    connect(backbtn, &QToolButton::clicked, browser, &QTextBrowser::backward);
+    connect(forwardbtn, &QToolButton::clicked, browser, &QTextBrowser::forward);
+    connect(contentsbtn, &QToolButton::clicked, this,
+            [this] { browser->scrollToAnchor(QStringLiteral("contents")); });
+    connect(browser, &QTextBrowser::backwardAvailable, backbtn, &QToolButton::setEnabled);
+    connect(browser, &QTextBrowser::forwardAvailable, forwardbtn, &QToolButton::setEnabled);
+    backbtn->setEnabled(false);
+    forwardbtn->setEnabled(false);
+
+    auto* findcaption = new QLabel(QStringLiteral("&Find:"), this);
+    findcaption->setObjectName(QStringLiteral("findcaption"));
+    findedit = new QLineEdit(this);
+    findedit->setObjectName(QStringLiteral("findedit"));
+    findedit->setAccessibleDescription(QStringLiteral("Text to find; Enter finds the next place"));
+    findcaption->setBuddy(findedit);
+    auto* findbtn = toolButton(this, "findbtn", QStringLiteral("Find &next"),
+                               QStringLiteral("Finds the next place of the text"));
+    connect(findedit, &QLineEdit::returnPressed, this, &HelpWindow::findNext);
+    connect(findbtn, &QToolButton::clicked, this, &HelpWindow::findNext);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, findedit, [this] {
+        findedit->setFocus();
+        findedit->selectAll();
+    });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(backbtn);
+    bar->addWidget(forwardbtn);
+    bar->addWidget(contentsbtn);
+    bar->addStretch();
+    bar->addWidget(findcaption);
+    bar->addWidget(findedit);
+    bar->addWidget(findbtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(browser, 1);
+    const QFontMetrics metrics(font());
+    resize(metrics.horizontalAdvance(QLatin1Char('x')) * 90, metrics.height() * 36);
+}
+
+void HelpWindow::showPage(const QUrl& url) {
+    QUrl page = url;
+    page.setFragment({});
+    if (browser->source().adjusted(QUrl::RemoveFragment) != page) {
+        browser->setSource(page);
+    }
+    if (url.hasFragment()) browser->scrollToAnchor(url.fragment());
+    show();
+    raise();
+    activateWindow();
+}
+
+bool HelpWindow::findNext() {
+    const QString text = findedit->text();
+    if (text.isEmpty()) return false;
+    if (browser->find(text)) return true;
+    // From the top again.
+    QTextCursor top = browser->textCursor();
+    top.movePosition(QTextCursor::Start);
+    browser->setTextCursor(top);
+    return browser->find(text);
+}
+
+}  // namespace velmora::gui

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every window at the font of this run holds its captions whole: no caption is wider than
+// the room its control gives it. The suite runs it at the default font and again with
+// QT_FONT_DPI=144 (tests/CMakeLists.txt).
+
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "everywindow.h"
+#include "gui/helpwindow.h"
+#include "gui/logwindow.h"
+
+namespace velmora::test {
+namespace {
+
+QString shownText(QString text) {
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+bool ours(QWidget* widget, QWidget* window) {
+    if (widget->window() != window || !widget->isVisibleTo(window)) return false;
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        if (w->objectName().startsWith(QLatin1String("qt_"))) return false;
+    }
+    return true;
+}
+
+// The width a control gives its caption.
+int room(QWidget* widget) {
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        option.text = box->text();
+        return widget->style()
+            ->subElementRect(QStyle::SE_CheckBoxContents, &option, widget)
+            .width();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        option.text = button->text();
+        return widget->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &option, widget)
+            .width();
+    }
+    return widget->contentsRect().width();
+}
+
+// "window/control: caption" for each caption wider than its room.
+std::vector<std::string> clippedCaptions(QWidget* window) {
+    std::vector<std::string> clipped;
+    const auto check = [&](QWidget* widget, const QString& caption, int available) {
+        const QString text = shownText(caption);
+        if (text.trimmed().isEmpty()) return;
+        // A control that runs past its window's edge is cut there.
+        const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (!window->rect().contains(inWindow)) {
+            clipped.push_back(
+                window->objectName().toStdString() + "/" + widget->objectName().toStdString() +
+                " runs past the window (" + std::to_string(inWindow.right()) + "," +
+                std::to_string(inWindow.bottom()) + " in " + std::to_string(window->width()) + "x" +
+                std::to_string(window->height()) + ")");
+        }
+        const int needed = widget->fontMetrics().horizontalAdvance(text);
+        if (needed > available) {
+            clipped.push_back(window->objectName().toStdString() + "/" +
+                              widget->objectName().toStdString() + ": \"" + text.toStdString() +
+                              "\" needs " + std::to_string(needed) + ", has " +
+                              std::to_string(available));
+        }
+    };
+    for (auto* button : window->findChildren<QAbstractButton*>()) {
+        if (ours(button, window)) check(button, button->text(), room(button));
+    }
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (!ours(label, window) || label->wordWrap() || label->textFormat() == Qt::RichText ||
+            Qt::mightBeRichText(label->text()))
+            continue;
+        check(label, label->text(), room(label));
+    }
+    for (auto* tabs : window->findChildren<QTabBar*>()) {
+        if (tabs->window() != window || !tabs->isVisibleTo(window)) continue;
+        for (int i = 0; i < tabs->count(); ++i)
+            check(tabs, tabs->tabText(i), tabs->tabRect(i).width() - 8);
+    }
+    return clipped;
+}
+
+class LayoutTest : public EveryWindowTest {
+  protected:
+    void expectWhole(QWidget* window) {
+        window->show();
+        QApplication::processEvents();
+        if (auto* tabs = window->findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                EXPECT_THAT(clippedCaptions(window), ::testing::IsEmpty());
+            }
+        } else {
+            EXPECT_THAT(clippedCaptions(window), ::testing::IsEmpty());
+        }
+        window->hide();
+    }
+};
+
+TEST_F(LayoutTest, NoCaptionIsWiderThanItsControl) {
+    for (QWidget* window : openEveryWindow()) expectWhole(window);
+    gui::HelpWindow helpWindow([](const QUrl&) { return true; });
+    expectWhole(&helpWindow);
+    gui::LogWindow logWindow(env.host(program->options.logoptions.filename));
+    expectWhole(&logWindow);
+}
+
+}  // namespace
+}  // namespace velmora::test
