@@ -161,7 +161,10 @@ std::optional<platform::Prefix> prepareSession(RunRequest& request, const char* 
     std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
-    const fs::path root = fs::absolute(platform::Prefix::choose(request.prefix), ec);
+    // Named by its full host path in what the run says.
+    fs::path root = platform::Prefix::choose(request.prefix);
+    std::error_code rootError;
+    if (fs::path full = fs::absolute(root, rootError); !rootError) root = full;
     bool made = false;
     if (auto error =
             preparePrefix(root, findDataFolder(ec ? fs::path(argv0) : programFile), &made)) {
