@@ -14,7 +14,9 @@ void adoptFolderOwner(int fd, const std::filesystem::path& file) {
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0) return;
     if (dir.st_uid == ::geteuid() && dir.st_gid == ::getegid()) return;
-    (void)::fchown(fd, dir.st_uid, dir.st_gid);  // best effort: the file works either way
+    // Best effort: the file works either way. (A cast to void does not quiet the fortified
+    // headers' unused-result warning.)
+    if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
 }
 
 void adoptParentOwner(const std::filesystem::path& path) {
@@ -24,7 +26,7 @@ void adoptParentOwner(const std::filesystem::path& path) {
     }, st{};
     if (::stat(folder.c_str(), &dir) != 0 || ::lstat(path.c_str(), &st) != 0) return;
     if (st.st_uid == dir.st_uid && st.st_gid == dir.st_gid) return;
-    (void)::lchown(path.c_str(), dir.st_uid, dir.st_gid);  // best effort, as above
+    if (::lchown(path.c_str(), dir.st_uid, dir.st_gid) != 0) return;  // best effort, as above
 }
 
 void giveTreeOwnerOf(const std::filesystem::path& tree, const std::filesystem::path& model) {
@@ -32,11 +34,11 @@ void giveTreeOwnerOf(const std::filesystem::path& tree, const std::filesystem::p
     struct stat owner {};
     if (::stat(model.c_str(), &owner) != 0) return;
     if (owner.st_uid == ::geteuid() && owner.st_gid == ::getegid()) return;
-    (void)::lchown(tree.c_str(), owner.st_uid, owner.st_gid);
+    if (::lchown(tree.c_str(), owner.st_uid, owner.st_gid) != 0) return;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(tree, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        (void)::lchown(it->path().c_str(), owner.st_uid, owner.st_gid);
+        if (::lchown(it->path().c_str(), owner.st_uid, owner.st_gid) != 0) return;
     }
 }
 
