@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "log/logtext.h"
 #include "ui/scandlgmodel.h"
 
 namespace velmora {
@@ -32,7 +33,8 @@ std::string progressLine(long done, long total, double seconds, const std::strin
             line += text;
         }
     }
-    if (!item.empty()) line += ", " + item;
+    // A file name may hold control characters: on a terminal they would act, not show.
+    if (!item.empty()) line += ", " + escapeControls(item);
     if (line.size() > width) line.resize(width);
     return line;
 }
