@@ -44,8 +44,15 @@ set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)
+# Each package's description: what Velmora is, then what the package holds.
 cpack_add_component(cli DISPLAY_NAME "Velmora" DESCRIPTION
-    "The command line, the trojan database, the manual pages and the scheduled scan."
+    "${CPACK_PACKAGE_DESCRIPTION}
+
+This package holds the command line, the trojan database, the manual pages
+and the scheduled scan."
     REQUIRED)
 cpack_add_component(gui DISPLAY_NAME "Velmora windows" DESCRIPTION
-    "The windows of Velmora, its desktop entry, icons and help document." DEPENDS cli)
+    "${CPACK_PACKAGE_DESCRIPTION}
+
+This package holds the windows of Velmora, its desktop entry, icons and help
+document." DEPENDS cli)
