@@ -4,14 +4,19 @@ set(CPACK_PACKAGE_NAME "velmora")
 set(CPACK_PACKAGE_VENDOR "Kestrova Development")
 set(CPACK_PACKAGE_CONTACT "Velmora maintainers <maintainers@velmora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and clean Windows trojans in a Wine prefix")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora looks after a Windows environment laid out on disk the way Wine lays out a
-prefix. It finds Windows trojans by their fingerprint, also inside ZIP, RAR, ACE and
-ARJ archives, ends their running processes and cleans what they left behind: files,
-registry values and keys, and start-up lines. A quiet mode with exit statuses, a
-systemd user timer and manual pages serve scripts and scheduled scans.")
+    "Velmora looks after a Windows environment laid out on disk the way Wine
+lays out a prefix. It finds Windows trojans by their fingerprint, also inside
+ZIP, RAR, ACE and ARJ archives, ends their running processes and cleans what
+they left behind: files, registry values and keys, and start-up lines. A quiet
+mode with exit statuses, a systemd user timer and manual pages serve scripts
+and scheduled scans.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
+# Folders 0755 and files 0644 in the package, whatever the umask of the build.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
@@ -39,8 +44,15 @@ set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)
+# Each package's description: what Velmora is, then what the package holds.
 cpack_add_component(cli DISPLAY_NAME "Velmora" DESCRIPTION
-    "The command line, the trojan database, the manual pages and the scheduled scan."
+    "${CPACK_PACKAGE_DESCRIPTION}
+
+This package holds the command line, the trojan database, the manual pages
+and the scheduled scan."
     REQUIRED)
 cpack_add_component(gui DISPLAY_NAME "Velmora windows" DESCRIPTION
-    "The windows of Velmora, its desktop entry, icons and help document." DEPENDS cli)
+    "${CPACK_PACKAGE_DESCRIPTION}
+
+This package holds the windows of Velmora, its desktop entry, icons and help
+document." DEPENDS cli)

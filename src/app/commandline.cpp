@@ -31,6 +31,21 @@ const Switch* findSwitch(const std::string& arg) {
     return nullptr;
 }
 
+// A cluster of short switches, "-xbc", as every Linux program reads them. Empty when all
+// its letters are switches, else the first letter that is none.
+std::string readCluster(const std::string& arg, RunRequest& request) {
+    for (size_t i = 1; i < arg.size(); ++i) {
+        const Switch* s = findSwitch(std::string("-") + arg[i]);
+        if (!s) return std::string("-") + arg[i];
+        request.*s->flag = true;
+    }
+    return {};
+}
+
+bool takesValue(const std::string& name) {
+    return name == "--prefix" || name == "--drives" || name == "--windows" || name == "--user";
+}
+
 bool anySwitch(const RunRequest& request) {
     for (const Switch& s : kSwitches) {
         if (request.*s.flag) return true;
@@ -76,18 +91,20 @@ RunRequest parseCommandLine(const std::vector<std::string>& argv) {
                     return result;
                 }
             }
-        } else if (!onlyPaths && (arg == "--prefix" || arg == "--drives" || arg == "--windows" ||
-                                  arg == "--user")) {
-            if (i + 1 >= argv.size()) {
+        } else if (const std::string name = arg.substr(0, arg.find('='));
+                   !onlyPaths && takesValue(name)) {
+            // "--prefix DIR" or "--prefix=DIR".
+            const bool joined = name.size() < arg.size();
+            if (!joined && i + 1 >= argv.size()) {
                 result.error = arg + " needs a value";
                 return result;
             }
-            const std::string& value = argv[++i];
-            if (arg == "--prefix") {
+            const std::string value = joined ? arg.substr(name.size() + 1) : argv[++i];
+            if (name == "--prefix") {
                 result.prefix = value;
-            } else if (arg == "--windows") {
+            } else if (name == "--windows") {
                 result.windows = value;
-            } else if (arg == "--user") {
+            } else if (name == "--user") {
                 result.user = value;
             } else if (!readDrives(value, result.drives)) {
                 result.error = "--drives takes drive letters, for example --drives CD";
@@ -95,6 +112,11 @@ RunRequest parseCommandLine(const std::vector<std::string>& argv) {
             }
         } else if (const Switch* s = onlyPaths ? nullptr : findSwitch(arg)) {
             result.*s->flag = true;
+        } else if (!onlyPaths && arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
+            if (const std::string unknown = readCluster(arg, result); !unknown.empty()) {
+                result.error = "unknown option " + unknown + " in " + arg;
+                return result;
+            }
         } else if (!onlyPaths && arg.size() > 1 && arg[0] == '-') {
             result.error = "unknown option " + arg;
             return result;
@@ -115,6 +137,13 @@ RunRequest parseCommandLine(const std::vector<std::string>& argv) {
     }
     if (result.user && !result.windows) {
         result.error = "--user chooses a user of a Windows installation: give --windows DIR too";
+    }
+    // A quiet run that names nothing would end with the all-clear having looked at nothing.
+    // -x -c alone still finishes a clean that was stopped.
+    if (result.error.empty() && result.quiet && !result.update && !result.clean &&
+        result.hostPaths.empty() && result.drives.empty() && !result.help && !result.version &&
+        !result.listUndo && !result.restore) {
+        result.error = "nothing to scan: name files or folders, or drives with --drives";
     }
     return result;
 }
@@ -154,7 +183,8 @@ std::string usageText() {
            "prefix (a folder laid out like a Wine prefix) and cleans what they left behind.\n"
            "\n"
            "  --prefix DIR      the prefix to look after (default: $VELMORA_PREFIX, else\n"
-           "                    $XDG_DATA_HOME/velmora/prefix); created on first run\n"
+           "                    $WINEPREFIX, else $XDG_DATA_HOME/velmora/prefix); a new one\n"
+           "                    is made only in a missing or empty folder\n"
            "  --windows DIR     look after the Windows installation mounted at DIR instead:\n"
            "                    drive C: is DIR, its registry hives are read and cleaned;\n"
            "                    the prefix keeps the database, the options and the log\n"
@@ -174,7 +204,9 @@ std::string usageText() {
            "  --drop PATH...    show the main window and scan the paths as if dropped on it\n"
            "  --help, --version\n"
            "\n"
-           "The Windows spellings /x, /b, /c and /u are accepted as whole arguments.\n"
+           "Short switches combine (-xc is -x -c); options with a value also take the form\n"
+           "--prefix=DIR. The Windows spellings /x, /b, /c and /u are accepted as whole\n"
+           "arguments.\n"
            "\n"
            "Exit status of a quiet run (-x, -u):\n"
            "  0  no trojan was found\n"

@@ -154,6 +154,10 @@ class Program {
     platform::Clock& clock() { return clock_; }
     UiPort& ui() { return ui_; }
 
+    // The session's first line after its opening one: the prefix, or the Windows installation,
+    // by host path.
+    void logWhere();
+
   private:
     void examineDrives();
     // Names the unfinished clean runs in the log; a quiet run finishes them (with -c) or

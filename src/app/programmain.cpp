@@ -47,7 +47,7 @@ int programMain(int argc, char** argv, const WindowedRun& windowed) {
     ::signal(SIGPIPE, SIG_IGN);
     RunRequest request = parseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!request.error.empty()) {
-        std::cerr << "velmora: " << request.error << "\n\n" << usageText();
+        std::cerr << "velmora: " << request.error << "\nTry 'velmora --help'.\n";
         return 2;
     }
     if (request.help) {

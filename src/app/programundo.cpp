@@ -58,6 +58,7 @@ void Program::expireUndoRecords() {
 int Program::restoreSession(const std::string& record) {
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
+    logWhere();
     nameUnfinishedClean();
     const auto result = restoreUndo(record);
     WriteLog("*** End Session ***");

@@ -31,6 +31,8 @@ struct RunRequest {
     bool restore = false;         // --restore [RECORD]
     std::string restoreRecord{};  // the record named, empty for the latest
     std::string error{};          // set when the command line cannot be used; names the argument
+    // A named path cannot be read: the run must not end with the all-clear.
+    bool unreadablePaths = false;
 
     // Runs without windows that end when done: -x and -u.
     bool quietRun() const { return quiet || update; }

@@ -1,5 +1,8 @@
 #include "app/session.h"
 
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +14,11 @@
 
 #include "app/commandline.h"
 #include "app/program.h"
+#include "app/scansummary.h"
 #include "app/windowssession.h"
 #include "environment/paths.h"
 #include "environment/prefix.h"
+#include "platform/ownership.h"
 #include "platform/system.h"
 #include "qdb/dbpassword.h"
 #include "registry/registry.h"
@@ -36,18 +41,19 @@ std::optional<fs::path> findDataFolder(const fs::path& programFile) {
 }
 
 std::optional<std::string> preparePrefix(const fs::path& root,
-                                         const std::optional<fs::path>& dataFolder) {
-    if (auto error = platform::Prefix::createIfMissing(root)) return error;
+                                         const std::optional<fs::path>& dataFolder, bool* made) {
+    if (auto error = platform::Prefix::createIfMissing(root, made)) return error;
     const platform::Prefix prefix(root);
     const auto programFolder = platform::hostPath(prefix, platform::kProgramDirectory);
     if (!programFolder) return "the prefix has no drive C:";
     std::error_code ec;
-    fs::create_directories(*programFolder, ec);
+    platform::createFolders(*programFolder, ec);
     const fs::path database = *programFolder / "velmora.vdb";
     if (dataFolder && !fs::exists(database, ec)) {
         fs::copy_file(*dataFolder / "velmora.vdb", database, fs::copy_options::skip_existing, ec);
         if (ec)
             return "cannot copy the database into " + programFolder->string() + ": " + ec.message();
+        platform::adoptParentOwner(database);
     }
     return std::nullopt;
 }
@@ -67,7 +73,11 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
         std::error_code ec;
         const bool folder = fs::is_directory(path, ec);
         if (::access(path.c_str(), folder ? R_OK | X_OK : R_OK) != 0) {
-            std::cerr << "velmora: cannot read " << path << ": " << std::strerror(errno) << '\n';
+            if (errno == ENOENT || errno == ENOTDIR)
+                std::cerr << "velmora: " << path << ": no such file or folder\n";
+            else
+                std::cerr << "velmora: cannot read " << path << ": " << std::strerror(errno)
+                          << '\n';
             readable = false;
         }
     }
@@ -80,7 +90,16 @@ int quietRunStatus(const Program& program, bool pathsReadable) {
     if (program.exitcode != 0) return program.exitcode;
     if (!pathsReadable) return 2;
     const auto& dialog = program.scanCommands().scandlg;
-    return dialog && !dialog->trojansfoundlist.empty() ? 1 : 0;
+    const bool found =
+        (dialog && !dialog->trojansfoundlist.empty()) || !program.engine().hostOnlyFound.empty();
+    return found ? 1 : 0;
+}
+
+// Columns of the terminal on standard error, for the progress line.
+int terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
 // Without windows every message goes to standard output and no question is answered Yes,
@@ -90,20 +109,49 @@ class QuietFrontEnd : public FrontEnd {
   public:
     explicit QuietFrontEnd(bool quiet) : ui_(&std::cout, quiet ? &std::cerr : nullptr) {
         ui_.answer = false;
+        // A progress line helps a person at a terminal; a pipe or the journal of a timer
+        // gets only whole lines.
+        if (quiet && ::isatty(STDERR_FILENO)) {
+            ui_.progressOut = &std::cerr;
+            ui_.progressColumns = terminalColumns();
+        }
     }
     UiPort& ui() override { return ui_; }
+    void attach(Program& program) override {
+        const platform::Prefix& prefix = program.prefix();
+        ui_.hostPathOf = [&prefix](const std::string& path) -> std::optional<std::string> {
+            const auto host = platform::hostPath(prefix, path);
+            // Only what names a place on the host: its folder is there.
+            std::error_code ec;
+            if (!host || !fs::is_directory(host->parent_path(), ec)) return std::nullopt;
+            return host->string();
+        };
+    }
     int run(Program& program, const std::function<void()>& start) override {
         start();
+        ui_.clearProgress();
         if (program.ended) return program.exitcode;
         if (!program.closeRequested) program.Close();
         program.FormCloseQuery();
         program.FormClose();
         return program.exitcode;
     }
+    void detach() override { ui_.hostPathOf = nullptr; }
 
   private:
     HeadlessUi ui_;
 };
+
+// Root working on someone else's prefix: what it makes there is given to the prefix's owner,
+// and the person should know whose prefix it is.
+void sayRootOnUsersPrefix(const fs::path& root) {
+    struct stat st {};
+    if (::geteuid() != 0 || ::stat(root.c_str(), &st) != 0 || st.st_uid == 0) return;
+    const passwd* owner = ::getpwuid(st.st_uid);
+    std::cerr << "velmora: running as root on the prefix of "
+              << (owner ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid))
+              << ": what Velmora makes in it is given to that user\n";
+}
 
 // The prefix of a session: prepared, and the request's paths turned into its Windows
 // paths. nullopt after printing why not. With --windows, `windows` gets the installation's
@@ -113,11 +161,20 @@ std::optional<platform::Prefix> prepareSession(RunRequest& request, const char* 
     std::setlocale(LC_ALL, "");
     std::error_code ec;
     const fs::path programFile = fs::canonical("/proc/self/exe", ec);
-    const fs::path root = platform::Prefix::choose(request.prefix);
-    if (auto error = preparePrefix(root, findDataFolder(ec ? fs::path(argv0) : programFile))) {
-        std::cerr << "velmora: cannot prepare the prefix " << root << ": " << *error << '\n';
+    // Named by its full host path in what the run says.
+    fs::path root = platform::Prefix::choose(request.prefix);
+    std::error_code rootError;
+    if (fs::path full = fs::absolute(root, rootError); !rootError) root = full;
+    bool made = false;
+    if (auto error =
+            preparePrefix(root, findDataFolder(ec ? fs::path(argv0) : programFile), &made)) {
+        std::cerr << "velmora: cannot prepare the prefix " << root.string() << ": " << *error
+                  << '\n';
         return std::nullopt;
     }
+    // A typo in a prefix's name makes a new, empty one: never silently.
+    if (made) std::cerr << "velmora: made a new prefix in " << root.string() << '\n';
+    sayRootOnUsersPrefix(root);
     // A Windows installation is looked after with the prefix's program folder and options.
     if (request.windows) {
         OpenedWindows opened = openWindowsInstallation(*request.windows, request.user, root);
@@ -167,6 +224,7 @@ int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
     platform::SystemClock clock;
     // A missing named path is scanned and reported as a problem; the run still goes on.
     const bool pathsReadable = !request.quietRun() || namedPathsReadable(request.hostPaths);
+    request.unreadablePaths = !pathsReadable;
     ProgramSetup setup{prefix, windows ? windows->localpath : platform::kProgramDirectory,
                        databasePasswordSetting(), request};
     Program program(std::move(setup), registry, clock, frontEnd.ui());
@@ -181,7 +239,13 @@ int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
     frontEnd.attach(program);
     const int code = frontEnd.run(program, [&] { startSession(program, request); });
     frontEnd.detach();
-    return request.quietRun() ? quietRunStatus(program, pathsReadable) : code;
+    if (!request.quietRun()) return code;
+    const int status = quietRunStatus(program, pathsReadable);
+    // Every quiet scan that ran (not the updater's start, nor a failed start-up) says in one
+    // line what it did.
+    if (request.quiet && !request.update && program.scanCommands().scandlg && program.exitcode != 2)
+        endQuietScan(summarizeScan(program), std::cout);
+    return status;
 }
 
 int runQuietSession(RunRequest& request, const char* argv0) {

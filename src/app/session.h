@@ -35,8 +35,10 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 
 // Makes the prefix ready: creates it on first run and gives its program folder a copy of
 // the installed database when it has none. Returns an error text on failure.
+// `made` tells whether a new prefix was laid out.
 std::optional<std::string> preparePrefix(const std::filesystem::path& root,
-                                         const std::optional<std::filesystem::path>& dataFolder);
+                                         const std::optional<std::filesystem::path>& dataFolder,
+                                         bool* made = nullptr);
 
 // The database password: VELMORA_DB_PASSWORD, else the program's default.
 std::string databasePasswordSetting();

@@ -67,10 +67,22 @@ void Program::clearLeftovers() {
     }
 }
 
+void Program::logWhere() {
+    std::error_code ec;
+    const std::string line =
+        prefix().offline() && request().windows
+            ? "Windows installation: " + std::filesystem::absolute(*request().windows, ec).string()
+            : "Prefix: " + std::filesystem::absolute(prefix().root(), ec).string();
+    WriteLog(line);
+    // Which prefix a quiet run looked at is said even when the log is off.
+    if (!options.logoptions.log && request().quietRun()) ui_.information(line);
+}
+
 void Program::initTimer() {
     // The first two lines follow the stored log settings.
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
+    logWhere();
     nameUnfinishedClean();
     WriteLog("Loading options");
     LoadOptions(registry_, localpath, options);
@@ -140,8 +152,14 @@ void Program::initTimer() {
         mainwindow.visible = true;
         ui_.showMainWindow();
     } else if (!scancommandline() && !updateonly) {
-        ui_.beep();
-        ui_.information("No trojans were detected.");
+        // The all-clear only when everything named was looked at: a missing path, or a
+        // quiet run that named nothing, is no clean bill of health.
+        const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound.empty() &&
+                                !(options.quiet && request().paths.empty());
+        if (scannedAll) {
+            ui_.beep();
+            ui_.information("No trojans were detected.");
+        }
         // The session still ends in order: its log is trimmed and closed with its last line.
         Close();
         return;

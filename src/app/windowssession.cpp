@@ -7,6 +7,7 @@
 
 #include "environment/paths.h"
 #include "environment/windowsinstallation.h"
+#include "platform/ownership.h"
 #include "registry/hiveregistry.h"
 #include "settings/options.h"
 
@@ -34,6 +35,7 @@ bool placeLink(const fs::path& target, const fs::path& link) {
     temp += ".new";
     fs::remove(temp, ec);
     fs::create_directory_symlink(target, temp, ec);
+    if (!ec) platform::adoptParentOwner(temp);
     if (!ec) fs::rename(temp, link, ec);
     return !ec;
 }
@@ -102,8 +104,8 @@ OpenedWindows openWindowsInstallation(const fs::path& root, const std::optional<
     }
 
     const fs::path folder = linuxPrefix / "windows-installations" / folderName(w.root);
-    fs::create_directories(folder / "dosdevices", ec);
-    fs::create_directories(folder / "temp", ec);
+    platform::createFolders(folder / "dosdevices", ec);
+    if (!ec) platform::createFolders(folder / "temp", ec);
     if (ec || !placeLink(w.root, folder / "dosdevices" / "c:") ||
         !placeLink("/", folder / "dosdevices" / "z:")) {
         result.error = "cannot lay out " + folder.string() + ": " + ec.message();

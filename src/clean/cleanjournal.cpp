@@ -11,6 +11,7 @@
 #include "clean/undorecord.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -71,7 +72,7 @@ std::optional<CleanJournal> CleanJournal::create(const fs::path& folder,
     std::string names;
     for (const tcleanlistrec& entry : entries) names += field(entry.name) + "\n";
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    platform::createFolders(folder, ec);
     if (ec || !platform::writeFileAtomically(folder / kTrojansFile, names) ||
         !platform::writeFileAtomically(folder / kJournalFile, text))
         return std::nullopt;
@@ -181,6 +182,7 @@ bool CleanJournal::markDone(size_t step) {
     const int fd =
         ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
+    platform::adoptFolderOwner(fd, file);
     const std::string line = "done " + std::to_string(step) + "\n";
     const bool ok = platform::writeAll(fd, line.data(), line.size()) && ::fsync(fd) == 0;
     ::close(fd);

@@ -5,6 +5,7 @@
 
 #include "clean/cleaner.h"
 #include "environment/paths.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -18,7 +19,7 @@ constexpr const char* kUndoFolder = "Undo";
 // second.
 std::optional<fs::path> newRecordFolder(const fs::path& undo) {
     std::error_code ec;
-    fs::create_directories(undo, ec);
+    platform::createFolders(undo, ec);
     if (ec) return std::nullopt;
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -28,7 +29,7 @@ std::optional<fs::path> newRecordFolder(const fs::path& undo) {
     for (int n = 1; n < 1000; ++n) {
         const fs::path folder =
             undo / (n == 1 ? stamp : std::string(stamp) + "-" + std::to_string(n));
-        if (fs::create_directory(folder, ec)) return folder;
+        if (platform::createFolder(folder, ec)) return folder;
         if (ec) return std::nullopt;
     }
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -64,7 +65,7 @@ bool importTree(platform::Registry& registry, RegRoot root, const platform::Regi
 // Moves a kept file back to its place, keeping its mode and times.
 bool putFileBack(const fs::path& kept, const fs::path& host) {
     std::error_code ec;
-    fs::create_directories(host.parent_path(), ec);
+    platform::createFolders(host.parent_path(), ec);
     fs::rename(kept, host, ec);
     if (!ec) return true;
     if (ec != std::errc::cross_device_link) return false;

@@ -13,6 +13,7 @@
 #include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -116,6 +117,7 @@ bool UndoRecord::append(const std::string& line) {
     const int fd =
         ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
+    platform::adoptFolderOwner(fd, file);
     const std::string text = line + "\n";
     const bool ok = platform::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ::close(fd);

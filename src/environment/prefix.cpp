@@ -15,6 +15,7 @@
 
 #include "environment/prefixlayout.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +93,24 @@ bool hasPrefix(const fs::path& root) {
     return ::lstat((root / "dosdevices").c_str(), &st) == 0;
 }
 
+// Why an existing `root` cannot take a new prefix: it is not a folder, or it holds files
+// of its own (a typo of a prefix's name, or a folder such as Downloads). nullopt when it is
+// an empty folder.
+std::optional<std::string> refusal(const fs::path& root) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return root.string() + " is not a folder";
+    if (fs::is_empty(root, ec)) return std::nullopt;
+    if (ec) return errorText("Cannot read", root, ec.value());
+    std::string missing;
+    for (const char* part : {"dosdevices/", "drive_c/", "system.reg", "user.reg"}) {
+        struct stat st {};
+        if (::lstat((root / part).c_str(), &st) == 0) continue;
+        missing += (missing.empty() ? "" : ", ") + std::string(part);
+    }
+    return root.string() + " is not a prefix: it has no " + missing +
+           ". Name a prefix, or a missing or empty folder for a new one";
+}
+
 }  // namespace
 
 Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
@@ -113,18 +132,24 @@ std::string Prefix::tempDirectory() const {
 fs::path Prefix::choose(const std::optional<fs::path>& given) {
     if (given && !given->empty()) return *given;
     if (auto chosen = environment("VELMORA_PREFIX")) return *chosen;
+    // The prefix a Wine user works in is the one worth looking after.
+    if (auto wine = environment("WINEPREFIX")) return *wine;
     // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
     if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
         return fs::path(*data) / "velmora" / "prefix";
     return homeFolder() / ".local" / "share" / "velmora" / "prefix";
 }
 
-std::optional<std::string> Prefix::createIfMissing(const fs::path& given) {
+std::optional<std::string> Prefix::createIfMissing(const fs::path& given, bool* made) {
+    if (made) *made = false;
     std::error_code ec;
     fs::path root = fs::absolute(given, ec).lexically_normal();
     if (ec) return errorText("Cannot use", given, ec.value());
     if (!root.has_filename()) root = root.parent_path();  // "dir/" names "dir"
     if (hasPrefix(root)) return std::nullopt;
+    if (fs::exists(fs::symlink_status(root, ec))) {
+        if (auto refused = refusal(root)) return refused;
+    }
     fs::path parent = root.parent_path();
     fs::create_directories(parent, ec);
     if (ec) return errorText("Cannot create", parent, ec.value());
@@ -136,13 +161,19 @@ std::optional<std::string> Prefix::createIfMissing(const fs::path& given) {
 
     auto error = buildLayout(built);
     if (!error) {
-        if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, root.c_str(), RENAME_NOREPLACE) == 0)
+        // A run as root makes the prefix for the one who owns the folder it goes in.
+        giveTreeOwnerOf(built, fs::is_directory(root, ec) ? root : parent);
+        if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, root.c_str(), RENAME_NOREPLACE) == 0) {
+            if (made) *made = true;
             return std::nullopt;
-        // root exists (or appeared meanwhile): fill it without replacing anything.
-        if (errno == EEXIST)
+        }
+        // root exists, empty (or appeared meanwhile): fill it without replacing anything.
+        if (errno == EEXIST) {
             error = hasPrefix(root) ? std::nullopt : moveInto(built, root);
-        else
+            if (!error && made) *made = true;
+        } else {
             error = errorText("Cannot move into place", root, errno);
+        }
     }
     removeHostTree(built);
     return error;

@@ -42,15 +42,18 @@ class Prefix {
     std::string systemDirectory() const;
     std::string tempDirectory() const;
 
-    // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else
+    // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else WINEPREFIX, else
     // $XDG_DATA_HOME/velmora/prefix (~/.local/share/velmora/prefix).
     static std::filesystem::path choose(const std::optional<std::filesystem::path>& given);
 
     // Lays out a new prefix when `root` holds none yet (no dosdevices/): drives c: and z:,
     // the Windows and system folders with win.ini, system.ini and temp/, the program folder,
     // and registry files with the Run keys and the version values. Leaves an existing prefix
-    // untouched. Returns an error text on failure.
-    static std::optional<std::string> createIfMissing(const std::filesystem::path& root);
+    // untouched. Only a missing or empty folder gets a new prefix: any other folder is
+    // refused with what it lacks. Returns an error text on failure; `made` tells whether a
+    // new prefix was laid out.
+    static std::optional<std::string> createIfMissing(const std::filesystem::path& root,
+                                                      bool* made = nullptr);
 
   private:
     std::filesystem::path root_;

@@ -11,6 +11,7 @@
 
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
+#include "platform/ownership.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ std::string tempFolder(const Prefix& prefix) {
     const std::string folder = prefix.tempDirectory();
     if (auto host = hostPath(prefix, folder)) {
         std::error_code ec;
-        fs::create_directories(*host, ec);
+        createFolders(*host, ec);
     }
     return folder;
 }
@@ -81,6 +82,7 @@ std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view
         fs::path file = *folder / name;
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            adoptFolderOwner(fd, file);
             ::close(fd);
             return winName + name;
         }
@@ -91,7 +93,9 @@ std::optional<std::string> createTempFile(const Prefix& prefix, std::string_view
 
 bool createFolderExclusive(const Prefix& prefix, std::string_view winPath) {
     auto host = hostPath(prefix, winPath);
-    return host && ::mkdir(host->c_str(), 0777) == 0;
+    if (!host || ::mkdir(host->c_str(), 0777) != 0) return false;
+    adoptParentOwner(*host);
+    return true;
 }
 
 bool removeTree(const Prefix& prefix, std::string_view winPath) {

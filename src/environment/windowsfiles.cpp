@@ -88,6 +88,9 @@ bool moveByCopy(const std::filesystem::path& from, const std::filesystem::path& 
         UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             st.st_mode & 07777));
         if (!out.valid()) return false;
+        // The copy keeps the file's owner when root moves it (best effort).
+        if (::geteuid() == 0 && ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+        }
         char buffer[65536];
         copied = true;
         off_t total = 0;

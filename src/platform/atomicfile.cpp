@@ -68,7 +68,9 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view dat
     // owner where we may give it (run as root on a user's prefix, the files stay the user's).
     if (ok && ::stat(file.c_str(), &old) == 0) {
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, -1, old.st_gid) != 0) {
+                // best effort: the group alone, else neither
+            }
         }
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     } else if (ok) {

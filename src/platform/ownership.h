@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace velmora::platform {
 
@@ -12,6 +13,21 @@ namespace velmora::platform {
 // nothing). A run as root must leave no lock, log or INI file that the prefix's owner can no
 // longer change.
 void adoptFolderOwner(int fd, const std::filesystem::path& file);
+
+// The same for a folder or file made by path (a link itself, never its target): it takes
+// its folder's owner and group when a run as root made it for another user.
+void adoptParentOwner(const std::filesystem::path& path);
+
+// Gives every entry of the tree at `tree` (links themselves) the owner and group of
+// `model`, when running as root and they differ. A prefix made by root for a user is the
+// user's.
+void giveTreeOwnerOf(const std::filesystem::path& tree, const std::filesystem::path& model);
+
+// std::filesystem::create_directories / create_directory, where each folder made takes the
+// owner of the folder it was made in (see adoptParentOwner). True when the last folder was
+// made; false with `ec` clear when it was there.
+bool createFolders(const std::filesystem::path& folder, std::error_code& ec);
+bool createFolder(const std::filesystem::path& folder, std::error_code& ec);
 
 // Where new content of the registry or INI file `file` is to go: `file` itself, or when it
 // is a symbolic link, its target when that is a regular file inside `prefixRoot` with the

@@ -35,13 +35,10 @@ ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& system
     FileIterator->OnNewDirectory = [this](const std::string& path) {
         FileIteratorNewDirectory(path);
     };
-    // A file whose host name holds a backslash cannot be named as a Windows path; it is
-    // reported as a file that could not be scanned rather than passed over.
+    // A file whose host name holds a backslash cannot be named as a Windows path (systemd's
+    // units are full of them): it is still fingerprinted, by its host path.
     FileIterator->OnUnnamable = [this](const std::string& folder, const std::string& hostName) {
-        tellInOrder([this, name = folder + "\\" + hostName] {
-            observer_.problem({name, "PROBLEM: Could not scan this file.",
-                               "SOLUTION: Inspect the file manually or ask for help."});
-        });
+        tellInOrder([this, folder, hostName] { scanHostOnly(folder, hostName); });
     };
 }
 

@@ -128,12 +128,22 @@ class ScanEngine {
     void runScanWalk();
 
     // A folder of the scan is entered anew: the host folder cache starts empty.
-    void newScan() { hostFolderCache_ = {}; }
+    void newScan() {
+        hostFolderCache_ = {};
+        hostOnlyFound.clear();
+    }
+    // Trojans found in host files that no Windows path can name (a name holds a backslash),
+    // "NAME in HOSTPATH" each: they count as found, but only a person can remove them.
+    std::vector<std::string> hostOnlyFound;
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     const platform::Prefix& prefix() const { return prefix_; }
     ScanObserver& observer() { return observer_; }
 
   private:
+    // A file or folder of `folder` whose host name no Windows path can hold: fingerprinted
+    // (a folder's files all) by host path, and what it holds logged by host path.
+    void scanHostOnly(const std::string& folder, const std::string& hostName);
+    void fingerprintHostFile(const std::filesystem::path& file);
     // Fingerprints the file here and now and reports what it matches.
     void fingerprintAndLookUp(const std::string& path);
     // The same after the head check the filter left to the fingerprinting.

@@ -3,7 +3,9 @@
 // box would say, and each session-log line, goes to the given stream when one is given; each
 // problem block also goes to the second stream.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +43,7 @@ class HeadlessUi : public UiPort {
     void shutdownProgressStep(long long by) override { shutdownPosition += by; }
     void closeShutdown() override { shutdownShown = false; }
     void scanDialogChanged() override { ++scanDialogChanges; }
+    void scanDialogUpdated(const Tscandlg& dialog) override;
     void mainWindowChanged() override { ++mainWindowChanges; }
     bool minimized() const override { return false; }
     void logLine(const std::string& line) override;
@@ -70,9 +73,27 @@ class HeadlessUi : public UiPort {
     long long shutdownPosition = 0;
     int exitCode = 0;
 
+    // The host path of a Windows path, for the problem lines: set by quiet runs, so that a
+    // person can open what a problem names.
+    std::function<std::optional<std::string>(const std::string&)> hostPathOf;
+    // Where the one self-updating progress line of a scan goes (a terminal only), and how
+    // wide it may be.
+    std::ostream* progressOut = nullptr;
+    int progressColumns = 80;
+    // Erases the progress line, if one is shown.
+    void clearProgress();
+
   private:
     std::ostream* out_;
     std::ostream* problems_;
+    bool progressShown_ = false;
+    bool scanning_ = false;
+    std::chrono::steady_clock::time_point scanStart_{};
+    std::chrono::steady_clock::time_point lastDrawn_{};
 };
+
+// The progress line of a scan: "1200 of 5000 files, 400 files/s, 0:09 left, C:\windows".
+std::string progressLine(long done, long total, double seconds, const std::string& item,
+                         size_t width);
 
 }  // namespace velmora

@@ -123,6 +123,10 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     for (std::string line : platform::splitLines(env.readFile(logFile))) {
         const size_t end = line.find("] ");
         if (line.rfind("[", 0) == 0 && end != std::string::npos) line.erase(0, end + 2);
+        // Each run has a prefix of its own: the host paths differ only there.
+        const std::string root = env.root().string();
+        for (size_t at; (at = line.find(root)) != std::string::npos;)
+            line.replace(at, root.size(), "PREFIX");
         seen.log.push_back(line);
     }
     const std::string problems = std::string(platform::kProgramDirectory) + "problems.log";
@@ -152,7 +156,9 @@ TEST(PooledWalkTest, ReportsWhatTheOneThreadWalkReportsInTheSameOrder) {
         EXPECT_EQ(pooled.cleanList, one.cleanList);
         // Not an empty comparison: the tree holds trojans and problems enough.
         EXPECT_GE(one.found.size(), 15u);
-        EXPECT_NE(one.problems.find("slash.exe"), std::string::npos) << one.problems;
+        // A name no Windows path can hold is still fingerprinted, by its host path.
+        EXPECT_THAT(one.log, ::testing::Contains(::testing::HasSubstr("back\\slash.exe, a file "
+                                                                      "no Windows path can name")));
     }
 }
 

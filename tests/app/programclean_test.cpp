@@ -86,10 +86,11 @@ TEST_F(ProgramCleanTest, TheNextSessionNamesItAndAQuietRunPrintsOrFinishesIt) {
 
     start({.quiet = true, .paths = {empty}});
     const Lines lines = logLines();
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "*** Begin Session ***");
+    EXPECT_EQ(lines[1], "Prefix: " + env.root().string());
     EXPECT_EQ(
-        lines[1],
+        lines[2],
         "An unfinished clean was found in C:\\Program Files\\Velmora\\Undo\\20260101-000000\\: "
         "1 of 1 instructions are left.");
     ASSERT_FALSE(ui.messages.empty());

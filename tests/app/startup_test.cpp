@@ -18,15 +18,15 @@ TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
     Program& p = start();
 
     const std::vector<std::string> lines = logLines();
-    ASSERT_GE(lines.size(), 11u);
+    ASSERT_GE(lines.size(), 12u);
     EXPECT_THAT(
-        std::vector<std::string>(lines.begin(), lines.begin() + 8),
-        ElementsAre("*** Begin Session ***", "Loading options",
+        std::vector<std::string>(lines.begin(), lines.begin() + 9),
+        ElementsAre("*** Begin Session ***", "Prefix: " + env.root().string(), "Loading options",
                     "System Is Windows NT (6.1 (7601.Service Pack 1))",
                     "Local Path: C:\\Program Files\\Velmora\\",
                     "System Directory: C:\\windows\\system32\\", "Windows Directory: C:\\windows\\",
                     "Load Database", "Examining drives"));
-    EXPECT_EQ(lines[8].substr(0, 4), "C:\\ ");
+    EXPECT_EQ(lines[9].substr(0, 4), "C:\\ ");
     ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
     EXPECT_EQ(p.mainwindow.drivescanlist[1].text.substr(0, 4), "D:\\ ");
     EXPECT_TRUE(ui.mainWindowShown);
@@ -114,19 +114,20 @@ TEST_F(StartupTest, ADamagedRegistryFileIsNamedInTheLog) {
     writeHostFile(systemReg, readHostFile(systemReg) + "[Software\\Cut short\n");
     start();
     const std::vector<std::string> lines = logLines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "The registry file " + systemReg.string() +
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "The registry file " + systemReg.string() +
                             " cannot be read: it is left as it is and its entries cannot be "
                             "cleaned.");
 }
 
-TEST_F(StartupTest, SwitchesOnlyFindNothingAndEnd) {
+TEST_F(StartupTest, SwitchesOnlyScanNothingAndEndWithoutTheAllClear) {
     installDatabase({});
     Program& p = start({.quiet = true});
     EXPECT_TRUE(p.mainwindow.drivescanlist.empty());  // drives are not examined
     EXPECT_FALSE(ui.mainWindowShown);
-    EXPECT_EQ(ui.beeps, 1);
-    EXPECT_EQ(ui.messages.back(), "No trojans were detected.");
+    // Nothing was looked at: no beep and no "No trojans were detected.".
+    EXPECT_EQ(ui.beeps, 0);
+    EXPECT_THAT(ui.messages, ::testing::Not(::testing::Contains("No trojans were detected.")));
     EXPECT_TRUE(p.closeRequested);
     EXPECT_TRUE(p.options.quiet);
     EXPECT_FALSE(p.options.splash);

@@ -39,7 +39,7 @@ TEST_F(ExitStatusTest, QuietRunsEndWithZeroOneOrTwo) {
     };
     const Case cases[] = {
         {"nothing found", {"-x", clean}, 0},
-        {"only the switch", {"-x"}, 0},
+        {"only the switch: nothing to scan", {"-x"}, 2},
         {"only the updater", {"-u"}, 0},
         {"a drive scan that finds nothing", {"-x", "--drives", "c"}, 0},
         {"found and left", {"-x", infected, clean}, 1},
@@ -75,8 +75,9 @@ TEST_F(ExitStatusTest, EachProblemGoesToStandardErrorToo) {
     const std::string missing = (env.base() / "gone.exe").string();
     const ProgramRun run = velmora({"-x", missing}, true);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.errors, HasSubstr("velmora: cannot read " + missing));
-    EXPECT_THAT(run.errors, HasSubstr("\\gone.exe\nPROBLEM: Could not scan this file.\n"
+    EXPECT_THAT(run.errors, HasSubstr("velmora: " + missing + ": no such file or folder"));
+    EXPECT_THAT(run.errors, HasSubstr("\\gone.exe (" + missing +
+                                      ")\nPROBLEM: Could not scan this file.\n"
                                       "SOLUTION: Inspect the file manually or ask for help.\n\n"));
     EXPECT_THAT(run.output, HasSubstr("There were problems encountered while scanning, please see "
                                       "C:\\Program Files\\Velmora\\problems.log"));

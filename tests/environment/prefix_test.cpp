@@ -38,6 +38,7 @@ TEST(PrefixChoose, GivenThenEnvironmentThenDataHomeThenHome) {
     ScopedEnv home("HOME", "/home/someone");
     ScopedEnv data("XDG_DATA_HOME", nullptr);
     ScopedEnv chosen("VELMORA_PREFIX", nullptr);
+    ScopedEnv wine("WINEPREFIX", nullptr);
     EXPECT_EQ(Prefix::choose(std::nullopt), "/home/someone/.local/share/velmora/prefix");
     {
         ScopedEnv relative("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
@@ -45,6 +46,8 @@ TEST(PrefixChoose, GivenThenEnvironmentThenDataHomeThenHome) {
     }
     ScopedEnv data2("XDG_DATA_HOME", "/data");
     EXPECT_EQ(Prefix::choose(std::nullopt), "/data/velmora/prefix");
+    ScopedEnv wine2("WINEPREFIX", "/home/someone/.wine");
+    EXPECT_EQ(Prefix::choose(std::nullopt), "/home/someone/.wine");
     ScopedEnv chosen2("VELMORA_PREFIX", "/env/prefix");
     EXPECT_EQ(Prefix::choose(std::nullopt), "/env/prefix");
     EXPECT_EQ(Prefix::choose(fs::path("/given")), "/given");
@@ -154,16 +157,27 @@ TEST_F(PrefixTest, AnExistingPrefixIsLeftUntouched) {
     EXPECT_EQ(std::distance(fs::directory_iterator(env.base()), {}), 1);
 }
 
-TEST_F(PrefixTest, AFolderWithoutPrefixIsFilledKeepingWhatItHolds) {
-    fs::path root = env.makeFolder("empty");
+TEST_F(PrefixTest, OnlyAnEmptyFolderWithoutPrefixGetsOne) {
+    fs::path empty = env.makeFolder("empty");
+    bool made = false;
+    ASSERT_EQ(Prefix::createIfMissing(empty, &made), std::nullopt);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(fs::is_symlink(empty / "dosdevices" / "c:"));
+    EXPECT_TRUE(fs::exists(empty / "drive_c/windows/win.ini"));
+    EXPECT_EQ(Prefix::createIfMissing(empty, &made), std::nullopt);
+    EXPECT_FALSE(made);
+
+    // A folder with files of its own is refused with what it lacks, and keeps what it holds.
+    fs::path root = env.makeFolder("own");
     writeHostFile(root / "user.reg", "mine");
-    writeHostFile(root / "notes.txt", "notes");
-    ASSERT_EQ(Prefix::createIfMissing(root), std::nullopt);
-    EXPECT_TRUE(fs::is_symlink(root / "dosdevices" / "c:"));
-    EXPECT_TRUE(fs::exists(root / "drive_c/windows/win.ini"));
-    EXPECT_TRUE(fs::exists(root / "system.reg"));
-    EXPECT_EQ(readHostFile(root / "user.reg"), "mine");
-    EXPECT_EQ(readHostFile(root / "notes.txt"), "notes");
+    writeHostFile(root / "drive_c" / "notes.txt", "notes");
+    const auto error = Prefix::createIfMissing(root, &made);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(*error, root.string() +
+                          " is not a prefix: it has no dosdevices/, system.reg. Name a prefix, or "
+                          "a missing or empty folder for a new one");
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root), {}), 3);
 }
 
 TEST_F(PrefixTest, CreatingOverAFileFailsWithAReason) {

@@ -18,7 +18,9 @@ for f in bin/velmora bin/velmora-gui bin/velmora-db share/velmora/velmora.vdb \
     share/metainfo/dev.kestrova.Velmora.metainfo.xml \
     share/icons/hicolor/scalable/apps/velmora.svg \
     share/icons/hicolor/16x16/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png \
-    share/man/man1/velmora.1.gz share/man/man1/velmora-db.1.gz \
+    share/man/man1/velmora.1.gz share/man/man1/velmora-db.1.gz share/man/man1/velmora-gui.1.gz \
+    share/doc/velmora/copyright share/doc/velmora/changelog.gz \
+    share/doc/velmora-gui/copyright share/doc/velmora-gui/changelog.gz \
     lib/systemd/user/velmora-scan.service lib/systemd/user/velmora-scan.timer; do
     [ -e "$dest/$f" ] || fail "not installed: $f"
 done
@@ -52,7 +54,7 @@ mv "$work/velmora.vdb" "$dest/share/velmora/"
 
 "$dest/bin/velmora-db" --version | grep -q "BUILD" || fail "velmora-db --version"
 if command -v man >/dev/null; then
-    for page in velmora velmora-db; do
+    for page in velmora velmora-db velmora-gui; do
         out=$(MANWIDTH=80 man --warnings -l "$dest/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$out" ] || fail "man $page: $out"
     done
