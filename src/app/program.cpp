@@ -31,6 +31,7 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
                      scan_, cleaner_, log_, ui_, [this] { Close(); }}),
       mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options,
                      mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
+    mainCommands_.refreshDatabase = [this] { reloadDatabaseIfChanged(); };
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;

@@ -12,6 +12,7 @@ void MainWindowCommands::Collectfiledata1Click() {
     if (commandrunning) return;
     const std::string scanletters = tickedDrives();
     if (scanletters.empty()) return;
+    if (refreshDatabase) refreshDatabase();
     commandrunning = true;
     scan_.cancelled = false;
     runscan(scanletters);
@@ -94,6 +95,7 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
 
 void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
     if (commandrunning) return;
+    if (refreshDatabase) refreshDatabase();
     commandrunning = true;
     scan_.cancelled = false;
     scanCommands_.newScanDialog(true);
