@@ -80,7 +80,8 @@ void Program::FormClose() {
     mainCommands_.setstatus(true, "Shutting down...");
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
-    endProgram(0);
+    // A status set before closing (the updater's, for -u) is the session's.
+    endProgram(exitcode);
 }
 
 }  // namespace velmora
