@@ -106,6 +106,12 @@ void Program::initTimer() {
     }
     handleUnfinishedClean();
 
+    // A package upgrade brings a newer database that every prefix must take up.
+    if (const auto data = packageDataFolder()) {
+        if (const auto folder = platform::hostPath(prefix(), localpath)) {
+            if (const auto line = adoptPackageDatabase(*folder, *data)) WriteLog(*line);
+        }
+    }
     WriteLog("Load Database");
     if (splashshown) ui_.splashStatus("Loading database...");
     if (!LoadDatabase()) {

@@ -23,8 +23,10 @@ std::vector<TrustedKeyFolder> trustedKeyFolders();
 // velmora-update beside the running program.
 std::filesystem::path updaterProgram();
 
-// When the package's database is newer than the prefix's (by the updater's rule), copies it
-// over the prefix's one and gives the session log's line; nullopt when nothing changed.
+// When the package brought a database this prefix has not seen yet and it is newer than the
+// prefix's (by the updater's rule; before any package was recorded, only by a higher
+// version), copies it over the prefix's one and gives the session log's line; nullopt when
+// nothing changed. A prefix database that does not load is left alone.
 std::optional<std::string> adoptPackageDatabase(const std::filesystem::path& programFolder,
                                                 const std::filesystem::path& dataFolder);
 
