@@ -220,7 +220,10 @@ std::optional<UpdateOutcome> Run::tryMirror(const std::string& mirror, bool chec
     request.timeLimitSeconds = kDatabaseSeconds;
     request.proxy = settings_.proxy;
     request.progress = [this](uint64_t done, uint64_t total) { observer_.progress(done, total); };
-    const FetchResult result = fetchFromMirror(request);
+    // A download that was complete when the run before ended needs no request at all.
+    const bool complete = resuming && fs::file_size(part, ec) == offered_.size;
+    const FetchResult result = complete ? FetchResult{FetchResult::Kind::Done, {}, {}, {}, {}, true}
+                                        : fetchFromMirror(request);
     if (result.kind == FetchResult::Kind::Local) {
         return finish(kUpdateRefused,
                       "The database could not be downloaded: " + result.error + ".");
