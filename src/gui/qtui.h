@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/uiport.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
+#include "ui/uiport.h"
 
 namespace velmora {
 class Program;
@@ -64,6 +64,8 @@ class QtUi : public UiPort {
     void mainWindowChanged() override;
     void closeMainWindow() override;
     bool minimized() const override;
+    bool runUpdater(const std::vector<std::string>& command,
+                    std::function<void(int)> finished) override;
     void logLine(const std::string&) override {}
 
     bool ended() const { return ended_; }
