@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "database/trojanloader.h"
+#include "platform/limits.h"
 #include "qdb/dbpassword.h"
 #include "qdb/qdbitem.h"
 
@@ -142,6 +144,39 @@ std::optional<DatabaseStamp> inspectDatabase(const fs::path& file, std::string& 
             return std::nullopt;
         }
         return DatabaseStamp{table.version, table.modified, table.trojan.size()};
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "it could not be read";
+    }
+    return std::nullopt;
+}
+
+std::optional<DatabaseStamp> readDatabaseStamp(const fs::path& file, std::string& error) {
+    const char* password = std::getenv("VELMORA_DB_PASSWORD");
+    try {
+        TQDBItem db(fs::path("/nonexistent"));
+        db.setReadOnly(true);
+        db.setCacheSize(0);
+        db.setCacheFrequency(0);
+        db.setDateTimeFormatStr("%Y-%m-%dT%H:%M:%S");
+        db.setPassword(password ? password : kDefaultDatabasePassword);
+        db.setFileName(file.string());
+        db.ReadFieldDefinitions();
+        db.FirstItem();
+        auto text = [&db](const char* name) {
+            const std::string value = db.FieldAsText(db.FieldIndex(name));
+            return value.substr(0, value.find('\0'));
+        };
+        DatabaseStamp stamp{
+            text("version"), text("modified"),
+            std::min<size_t>(static_cast<size_t>(std::max(db.Count() - 1, 0)), kMaxTrojans)};
+        db.setFileName("");
+        if (stamp.version.empty()) {
+            error = "its header names no version";
+            return std::nullopt;
+        }
+        return stamp;
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {

@@ -38,6 +38,10 @@ std::optional<PackageFacts> parseTrustedComment(std::string_view comment, std::s
 // Opens and loads a database with the program's own loader, as a session would, and gives
 // its stamp; nullopt with the reason when it does not load cleanly.
 std::optional<DatabaseStamp> inspectDatabase(const std::filesystem::path& file, std::string& error);
+// Only the header and the number of items: what an installed database is compared by,
+// without loading every trojan.
+std::optional<DatabaseStamp> readDatabaseStamp(const std::filesystem::path& file,
+                                               std::string& error);
 // SHA-256 of a file in lower-case hexadecimal; nullopt when it cannot be read.
 std::optional<std::string> fileSha256(const std::filesystem::path& file);
 

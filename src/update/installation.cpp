@@ -55,7 +55,7 @@ std::optional<std::string> adoptPackageDatabase(const fs::path& programFolder,
     if (!sha || (recorded && *recorded == *sha)) return std::nullopt;
     std::string error;
     const auto offered = inspectDatabase(package, error);
-    const auto installed = inspectDatabase(own, error);
+    const auto installed = readDatabaseStamp(own, error);
     platform::writeFileAtomically(seen, *sha);
     // A damaged database is left for the person to see; one older than the package is
     // replaced. The first time, before any package was recorded, only a lower version

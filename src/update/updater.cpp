@@ -312,7 +312,7 @@ UpdateOutcome Run::update(bool checkOnly) {
                           places + ".");
     }
     std::string error;
-    installed_ = inspectDatabase(database(), error);
+    installed_ = readDatabaseStamp(database(), error);
     if (!installed_)
         log("The installed database does not load (" + error + "): any signed one will do.");
     if (settings_.mirrors.empty()) {
