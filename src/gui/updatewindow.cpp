@@ -104,6 +104,8 @@ void UpdateWindow::ended(int status) {
         result_->setText(QStringLiteral("The updater ended with status %1.").arg(status));
     }
     closebtn_->setFocus();
+    // The sentence may take more lines than the window was made for.
+    adjustSize();
     if (finished_) finished_(status);
 }
 
