@@ -1,8 +1,8 @@
 // Loading the program's database into the trojan table at start-up.
 
-#include "app/program.h"
-
 #include <sys/stat.h>
+
+#include "app/program.h"
 #include "database/trojanloader.h"
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"

@@ -1,12 +1,12 @@
 // The command line's scan of the files and folders it names; the main window's commands
 // (ui/mainwindowscans.cpp) run the scan dialog around it as they do for a drop.
 
+#include <iostream>
+
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
 #include "update/installation.h"
-
-#include <iostream>
 
 namespace velmora {
 
