@@ -15,6 +15,7 @@
 #include "environment/prefix.h"
 #include "log/sessionlog.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 #include "registry/registry.h"
 #include "settings/options.h"
 #include "update/installation.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!lock.valid())
         return fail("cannot open " + lockFile.string() + ": " + std::strerror(errno));
+    platform::adoptFolderOwner(lock.get(), lockFile);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         return fail("another velmora-update is working on the prefix " + root.string() + ".");
     }

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -126,6 +127,8 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         if (!file.valid()) {
             return failed(FetchResult::Kind::Local, "cannot write " + request.destination.string());
         }
+        // A cut download left by a run as root must stay the prefix owner's to resume.
+        platform::adoptFolderOwner(file.get(), request.destination);
         struct stat st {};
         if (allowResume && ::fstat(file.get(), &st) == 0) {
             transfer.offset = static_cast<uint64_t>(st.st_size);

@@ -12,6 +12,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 #include "update/databasestamp.h"
 #include "update/minisign.h"
 
@@ -74,7 +75,10 @@ bool copyAtomically(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
     platform::UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.valid()) ::fsync(fd.get());
+    if (fd.valid()) {
+        platform::adoptFolderOwner(fd.get(), temporary);
+        ::fsync(fd.get());
+    }
     fs::rename(temporary, to, ec);
     if (ec) fs::remove(temporary, ec);
     return !ec;
@@ -285,7 +289,11 @@ UpdateOutcome Run::install(const fs::path& part, const std::string& mirror) {
                           std::string(kPreviousDatabaseFile) + ".");
     }
     platform::UniqueFd fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.valid()) ::fsync(fd.get());
+    if (fd.valid()) {
+        // Run as root on a person's prefix, the database stays theirs.
+        platform::adoptFolderOwner(fd.get(), part);
+        ::fsync(fd.get());
+    }
     fs::rename(part, database(), ec);
     if (ec) {
         fs::remove(part, ec);
