@@ -80,10 +80,22 @@ bool Program::LoadDatabase() {
 
 void Program::reloadDatabaseIfChanged() {
     if (loadedDatabaseFile_.empty()) return;
+    // The findings of a scan dialog that can still clean or show details point into the
+    // table: it is loaded again with the next scan, which ends that dialog's offer.
+    if (const auto& dialog = scanCommands_.scandlg;
+        dialog &&
+        (dialog->cleanbtnEnabled || dialog->cleanallbtnEnabled || dialog->detailsbtnEnabled)) {
+        return;
+    }
     const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
     const std::string now = fileIdentity(file);
     if (now.empty() || now == loadedDatabaseFile_) return;
-    if (LoadDatabase()) {
+    // Loading says so on the status line; what it said before (a scan starting) comes back.
+    const bool busy = mainwindow.busy;
+    const std::string status = mainwindow.statustext;
+    const bool loaded = LoadDatabase();
+    mainCommands_.setstatus(busy, status);
+    if (loaded) {
         WriteLog("The trojan database changed and was loaded again: " + databaseinfo);
     } else {
         WriteLog("The trojan database changed but could not be loaded again.");

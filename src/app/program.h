@@ -119,7 +119,8 @@ class Program {
     // failure, reporting nothing itself.
     bool LoadDatabase();
     // Loads the database again when its file was replaced or changed since it was loaded (an
-    // update, a package upgrade); logged. Only between commands.
+    // update, a package upgrade); logged. Only between commands, and not while a scan
+    // dialog still offers to clean or detail what it found.
     void reloadDatabaseIfChanged();
     std::string ExpandDirMacros(const std::string& text) const;
 

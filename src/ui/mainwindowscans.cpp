@@ -12,7 +12,6 @@ void MainWindowCommands::Collectfiledata1Click() {
     if (commandrunning) return;
     const std::string scanletters = tickedDrives();
     if (scanletters.empty()) return;
-    if (refreshDatabase) refreshDatabase();
     commandrunning = true;
     scan_.cancelled = false;
     runscan(scanletters);
@@ -27,6 +26,9 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
     WriteLog("Beginning Scan");
     try {
         scanCommands_.newScanDialog(!options.quiet);
+        // The earlier dialog's findings can no longer be cleaned: a changed database may
+        // be loaded now.
+        if (refreshDatabase) refreshDatabase();
         mainwindow.enabled = false;
         Tscandlg& dlg = *scanCommands_.scandlg;
         dlg.progress.position = 0;
@@ -95,10 +97,10 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
 
 void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
     if (commandrunning) return;
-    if (refreshDatabase) refreshDatabase();
     commandrunning = true;
     scan_.cancelled = false;
     scanCommands_.newScanDialog(true);
+    if (refreshDatabase) refreshDatabase();
     setstatus(true, "Scanning...");
     cleaner_.cleanlist.clear();
     scanCommands_.scandlg->progress.position = 0;

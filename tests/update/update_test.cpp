@@ -576,6 +576,13 @@ TEST_F(RunningVelmoraTest, ReloadsAChangedDatabaseBetweenCommands) {
     p.mainCommands().Collectfiledata1Click();  // refused while a command runs: nothing reloads
     EXPECT_EQ(p.databaseinfo, before);
     p.mainCommands().commandrunning = false;
+    // A finished scan whose findings can still be cleaned holds the table as it is.
+    p.scanCommands().newScanDialog(false);
+    p.scanCommands().scandlg->cleanallbtnEnabled = true;
+    p.mainCommands().refreshDatabase();
+    EXPECT_EQ(p.databaseinfo, before);
+    // The next scan's dialog ends that offer.
+    p.scanCommands().newScanDialog(false);
     p.mainCommands().refreshDatabase();
     EXPECT_THAT(p.databaseinfo, HasSubstr("Database v3.2.0"));
     EXPECT_THAT(ui.databaseInfo, HasSubstr("Database v3.2.0"));
