@@ -35,6 +35,14 @@ QtUi::~QtUi() {
 void QtUi::attach(Program* program, MainWindow* mainWindow) {
     program_ = program;
     main_ = mainWindow;
+    delete databaseWatch_.data();
+    if (!program || !mainWindow) return;
+    databaseWatch_ = new QTimer(mainWindow);
+    QObject::connect(databaseWatch_, &QTimer::timeout, [this] {
+        if (!program_ || inCoreCall() || program_->mainCommands().commandrunning) return;
+        run([this] { program_->reloadDatabaseIfChanged(); });
+    });
+    databaseWatch_->start(5000);
 }
 
 void QtUi::run(const std::function<void()>& call) {

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <string>
@@ -74,6 +75,9 @@ class QtUi : public UiPort {
     ShutdownWindow* shutdown() const { return shutdown_; }
 
   private:
+    // Looks every few seconds whether the database file changed (an update by the timer, a
+    // package upgrade) and loads it again while no command runs.
+    QPointer<QTimer> databaseWatch_;
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const std::string& text,
                                     QMessageBox::StandardButtons buttons);
 
