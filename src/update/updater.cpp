@@ -130,7 +130,8 @@ class Run {
     std::vector<MinisignPublicKey> keys_;
     std::optional<DatabaseStamp> installed_;
     PackageFacts offered_;
-    std::string refusal_;  // why the last mirror's package was refused
+    std::string refusal_;      // why the last mirror's package was refused
+    std::string unreachable_;  // why the last mirror could not be reached
 };
 
 std::optional<std::string> Run::fetchSignature(const std::string& mirror, std::string& error,
@@ -166,6 +167,7 @@ std::optional<UpdateOutcome> Run::tryMirror(const std::string& mirror, bool chec
     const auto text = fetchSignature(mirror, error, reached);
     if (!text) {
         log("The mirror " + mirror + " could not be used: " + error + ".");
+        if (!reached) unreachable_ = error;
         if (reached)
             refusal_ = "The mirror " + mirror + " has no usable signature file: " + error + ".";
         return std::nullopt;
@@ -235,6 +237,7 @@ std::optional<UpdateOutcome> Run::tryMirror(const std::string& mirror, bool chec
     }
     if (result.kind != FetchResult::Kind::Done) {
         log("The download from " + mirror + " stopped: " + result.error + ".");
+        unreachable_ = result.error;
         if (result.kind == FetchResult::Kind::Refused) {
             fs::remove(part, ec);
             refusal_ =
@@ -331,9 +334,10 @@ UpdateOutcome Run::update(bool checkOnly) {
         if (auto outcome = tryMirror(mirror, checkOnly)) return *outcome;
     }
     if (!refusal_.empty()) return finish(kUpdateRefused, refusal_);
-    return finish(kUpdateUnreachable, settings_.mirrors.size() == 1
-                                          ? "The mirror could not be reached."
-                                          : "None of the mirrors could be reached.");
+    return finish(kUpdateUnreachable, (settings_.mirrors.size() == 1
+                                           ? "The mirror could not be reached: "
+                                           : "None of the mirrors could be reached; the last: ") +
+                                          unreachable_ + ".");
 }
 
 UpdateOutcome Run::rollback() {

@@ -391,7 +391,7 @@ TEST_F(UpdateTest, TheSecondMirrorServesWhenTheFirstIsDead) {
     setOption("updatemirrors", dead);
     const ProgramRun none = update();
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_THAT(none.errors, HasSubstr("The mirror could not be reached."));
+    EXPECT_THAT(none.errors, HasSubstr("The mirror could not be reached: "));
     const ProgramRun quiet =
         runProgram("velmora", {"--prefix", env.root().string(), "-u"}, environment());
     EXPECT_EQ(quiet.exitCode, 1) << quiet.output;
@@ -471,7 +471,8 @@ TEST_F(UpdateTest, UsesTheProxyOfTheOptionsAndSaysWhenItIsDown) {
     proxy.stop();
     const ProgramRun down = update();
     EXPECT_EQ(down.exitCode, 1);
-    EXPECT_THAT(down.errors, HasSubstr("could not be reached"));
+    EXPECT_THAT(down.errors, HasSubstr("the proxy 127.0.0.1:" + std::to_string(proxyPort) +
+                                       " could not be reached"));
     EXPECT_THAT(sessionLogLines(env),
                 testing::Contains(HasSubstr("the proxy 127.0.0.1:" + std::to_string(proxyPort) +
                                             " could not be reached")));
