@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/updatewindow.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -63,6 +62,9 @@ UpdateWindow::~UpdateWindow() {
     // The updater keeps the database whole when it is stopped; the window going must not
     // leave it running unseen.
     if (process_.state() != QProcess::NotRunning) {
+        // Nothing of this window may be reached once it goes; the idle watch notices a
+        // database the updater finished anyway.
+        process_.disconnect(this);
         process_.terminate();
         if (!process_.waitForFinished(3000)) process_.kill();
     }
@@ -107,10 +109,6 @@ void UpdateWindow::ended(int status) {
     // The sentence may take more lines than the window was made for.
     adjustSize();
     if (finished_) finished_(status);
-}
-
-void UpdateWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
 }
 
 }  // namespace velmora::gui

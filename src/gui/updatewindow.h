@@ -29,9 +29,6 @@ class UpdateWindow : public QDialog {
     int gauge() const;
     bool running() const { return process_.state() != QProcess::NotRunning; }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     void readLines();
     void ended(int status);
