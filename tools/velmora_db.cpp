@@ -24,6 +24,8 @@
 #include "qdb/qdbitem.h"
 #include "qdb/qdbwriter.h"
 #include "scan/fingerprint.h"
+#include "update/databasestamp.h"
+#include "update/minisign.h"
 
 namespace {
 
@@ -50,6 +52,12 @@ constexpr const char* kHelp = R"(Usage: velmora-db COMMAND ...
   load DB [--password P] [--sysdir S] [--windir W]
       What the program's database loading puts in its trojan table, as one
       JSON object.
+  publish DB DIR [--key SECRETKEY]
+      Makes DIR a mirror folder for velmora-update: DIR/velmora.vdb, and with
+      an unencrypted minisign secret key (minisign -G -W) its signature
+      DIR/velmora.vdb.minisig, whose trusted comment names the version, date,
+      trojans, size and SHA-256. Without --key it prints the minisign command
+      that signs it.
   fingerprint FILE...
       One line per file: its Fingerprint, two blanks and the path; "-" for a
       file that has none (empty, unreadable or not a regular file).
@@ -94,6 +102,7 @@ Database source (see velmora-db(1) and docs/database-source.md):
 struct Options {
     std::vector<std::string> positional;
     std::optional<std::string> password;
+    std::string key;
     std::string sysdir = "C:\\WINDOWS\\SYSTEM\\";
     std::string windir = "C:\\WINDOWS\\";
     bool compress = false;
@@ -103,12 +112,13 @@ Options parseOptions(int argc, char** argv, int first) {
     Options options;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--password" || arg == "--sysdir" || arg == "--windir") {
+        if (arg == "--password" || arg == "--sysdir" || arg == "--windir" || arg == "--key") {
             if (i + 1 >= argc) die(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--password") options.password = value;
             if (arg == "--sysdir") options.sysdir = value;
             if (arg == "--windir") options.windir = value;
+            if (arg == "--key") options.key = value;
         } else if (arg.rfind("--password=", 0) == 0) {
             options.password = arg.substr(11);
         } else if (arg == "--compress") {
@@ -196,6 +206,62 @@ int fingerprintCommand(const Options& options) {
     return 0;
 }
 
+// A text as one word for a POSIX shell.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int publishCommand(const Options& options) {
+    if (options.positional.size() != 2)
+        die("publish DB DIR [--key SECRETKEY] expected (see --help)");
+    namespace fs = std::filesystem;
+    const fs::path database = options.positional[0];
+    const fs::path folder = options.positional[1];
+    std::string error;
+    const auto stamp = inspectDatabase(database, error);
+    if (!stamp) die("the database " + database.string() + " does not load: " + error);
+    const auto bytes = platform::readWholeFile(database);
+    const auto sha = fileSha256(database);
+    if (!bytes || !sha) die("cannot read " + database.string());
+    const std::string comment = trustedCommentFor({*stamp, bytes->size(), *sha});
+
+    std::optional<MinisignSecretKey> key;
+    if (!options.key.empty()) {
+        const auto text = platform::readWholeFile(options.key);
+        if (!text) die("cannot read the secret key " + options.key);
+        key = parseSecretKey(*text, error);
+        if (!key) die("the secret key " + options.key + " cannot be used: " + error);
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path published = folder / "velmora.vdb";
+    const fs::path signature = folder / "velmora.vdb.minisig";
+    if (!platform::writeFileAtomically(published, *bytes))
+        die("cannot write " + published.string());
+    if (!key) {
+        // A signature of an earlier database would only be refused by every updater.
+        fs::remove(signature, ec);
+        std::cout << "Wrote " << published.string() << " (" << stampText(*stamp) << ", "
+                  << trojanCountText(stamp->trojans) << "). Sign it with:\n"
+                  << "minisign -S -s SECRETKEY -m " << shellQuoted(published.string()) << " -t "
+                  << shellQuoted(comment) << "\n";
+        return 0;
+    }
+    const auto digest = fileDigest(published);
+    if (!digest) die("cannot read " + published.string());
+    const auto text =
+        signDigest(*key, *digest, comment,
+                   "signature from minisign secret key " + keyIdText(key->keyId), error);
+    if (!text) die("cannot sign: " + error);
+    if (!platform::writeFileAtomically(signature, *text)) die("cannot write " + signature.string());
+    std::cout << "Wrote " << published.string() << " and " << signature.string() << " ("
+              << stampText(*stamp) << ", " << trojanCountText(stamp->trojans) << ", key "
+              << keyIdText(key->keyId) << ").\n";
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) die(std::string("no command given\n") + kHelp);
     std::string command = argv[1];
@@ -214,6 +280,7 @@ int run(int argc, char** argv) {
     if (command == "dump") return dumpCommand(options);
     if (command == "fingerprint") return fingerprintCommand(options);
     if (command == "load") return loadCommand(options);
+    if (command == "publish") return publishCommand(options);
     die("unknown command " + command + " (see --help)");
 }
 

@@ -1,5 +1,7 @@
 // Loading the program's database into the trojan table at start-up.
 
+#include <sys/stat.h>
+
 #include "app/program.h"
 #include "database/trojanloader.h"
 #include "environment/paths.h"
@@ -8,6 +10,18 @@
 #include "qdb/qdbitem.h"
 
 namespace velmora {
+
+namespace {
+
+// What tells a replaced or rewritten database file from the one loaded; empty when absent.
+std::string fileIdentity(const std::optional<std::filesystem::path>& file) {
+    struct stat st {};
+    if (!file || ::stat(file->c_str(), &st) != 0) return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
 
 std::string Program::ExpandDirMacros(const std::string& text) const {
     return velmora::ExpandDirMacros(text, sysdir, windir);
@@ -23,6 +37,7 @@ bool Program::LoadDatabase() {
             WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
             return false;
         }
+        loadedDatabaseFile_ = fileIdentity(file);
         // Without a temporary folder the working files are kept in memory.
         if (!tempFolder) {
             WriteLog("The temporary folder " + platform::tempFolder(prefix()) + " is on no drive.");
@@ -61,6 +76,31 @@ bool Program::LoadDatabase() {
     scan_.buildLookup();
     mainCommands_.setstatus(false, "Ready.");
     return true;
+}
+
+void Program::reloadDatabaseIfChanged() {
+    if (loadedDatabaseFile_.empty()) return;
+    // The findings of a scan dialog that can still clean or show details point into the
+    // table: it is loaded again with the next scan, which ends that dialog's offer.
+    if (const auto& dialog = scanCommands_.scandlg;
+        dialog &&
+        (dialog->cleanbtnEnabled || dialog->cleanallbtnEnabled || dialog->detailsbtnEnabled)) {
+        return;
+    }
+    const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+    const std::string now = fileIdentity(file);
+    if (now.empty() || now == loadedDatabaseFile_) return;
+    // Loading says so on the status line; what it said before (a scan starting) comes back.
+    const bool busy = mainwindow.busy;
+    const std::string status = mainwindow.statustext;
+    const bool loaded = LoadDatabase();
+    mainCommands_.setstatus(busy, status);
+    if (loaded) {
+        WriteLog("The trojan database changed and was loaded again: " + databaseinfo);
+    } else {
+        WriteLog("The trojan database changed but could not be loaded again.");
+        ui_.information("Unable to load the trojan database!");
+    }
 }
 
 }  // namespace velmora

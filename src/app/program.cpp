@@ -31,6 +31,7 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
                      scan_, cleaner_, log_, ui_, [this] { Close(); }}),
       mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options,
                      mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
+    mainCommands_.refreshDatabase = [this] { reloadDatabaseIfChanged(); };
     log_.onUnwritable([this](const std::string& text) {
         if (options.quiet) {
             std::cerr << text << '\n' << std::flush;
@@ -79,7 +80,8 @@ void Program::FormClose() {
     mainCommands_.setstatus(true, "Shutting down...");
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
-    endProgram(0);
+    // A status set before closing (the updater's, for -u) is the session's.
+    endProgram(exitcode);
 }
 
 }  // namespace velmora

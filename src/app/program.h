@@ -75,6 +75,8 @@ class Program {
 
   private:
     SessionLog log_;
+    // The database file as it was when loaded: modification time, size and inode.
+    std::string loadedDatabaseFile_;
 
   public:
     // Components.
@@ -116,6 +118,10 @@ class Program {
     // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
     // failure, reporting nothing itself.
     bool LoadDatabase();
+    // Loads the database again when its file was replaced or changed since it was loaded (an
+    // update, a package upgrade); logged. Only between commands, and not while a scan
+    // dialog still offers to clean or detail what it found.
+    void reloadDatabaseIfChanged();
     std::string ExpandDirMacros(const std::string& text) const;
 
     // --- the command line's scan (app/programscans.cpp) ---

@@ -1,9 +1,12 @@
 // The command line's scan of the files and folders it names; the main window's commands
 // (ui/mainwindowscans.cpp) run the scan dialog around it as they do for a drop.
 
+#include <iostream>
+
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
+#include "update/installation.h"
 
 namespace velmora {
 
@@ -13,7 +16,19 @@ bool Program::scancommandline() {
     if (request().clean) options.autoclean = true;
     if (request().update) {
         options.quiet = true;
-        platform::startProgram(prefix(), localpath + "zentrel.exe /silent");
+        // Waited for, so that a script learns from the exit status whether the database is
+        // current; the updater prints its one-sentence result itself.
+        const std::string updater = updaterProgram().string();
+        const int status =
+            platform::runHostProgram({updater, "--silent", "--prefix", prefix().root().string()});
+        if (status < 0) {
+            WriteLog("The updater " + updater + " could not be started.");
+            std::cerr << "velmora: the updater " << updater << " could not be started.\n";
+            exitcode = 2;
+        } else {
+            WriteLog("The updater ended with status " + std::to_string(status) + ".");
+            exitcode = status;
+        }
         updateonly = true;
         Close();
         return false;

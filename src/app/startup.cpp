@@ -13,6 +13,7 @@
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
 #include "scan/scanlists.h"
+#include "update/installation.h"
 
 namespace velmora {
 
@@ -117,6 +118,12 @@ void Program::initTimer() {
     }
     handleUnfinishedClean();
 
+    // A package upgrade brings a newer database that every prefix must take up.
+    if (const auto data = packageDataFolder()) {
+        if (const auto folder = platform::hostPath(prefix(), localpath)) {
+            if (const auto line = adoptPackageDatabase(*folder, *data)) WriteLog(*line);
+        }
+    }
     WriteLog("Load Database");
     if (splashshown) ui_.splashStatus("Loading database...");
     if (!LoadDatabase()) {
@@ -145,7 +152,14 @@ void Program::initTimer() {
     }
     if (!hasArguments && !options.quiet && options.updatechk) {
         platform::sleepMs(10);
-        platform::startProgram(prefix(), localpath + "zentrel.exe");
+        // A failure to start it is passed over: the person did not ask for it just now.
+        const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
+                                                  prefix().root().string()};
+        if (!ui_.runUpdater(command, [this](int) {
+                if (!mainCommands_.commandrunning) reloadDatabaseIfChanged();
+            })) {
+            platform::startHostProgram(command);
+        }
     }
 
     if (!hasArguments) {

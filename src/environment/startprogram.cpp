@@ -207,4 +207,22 @@ bool startProgram(const Prefix& prefix, std::string_view commandLine) {
     return call && runProgram(prefix, *call);
 }
 
+bool startHostProgram(const std::vector<std::string>& args) {
+    return !args.empty() && spawnDetached(args, {}, false);
+}
+
+int runHostProgram(const std::vector<std::string>& args) {
+    if (args.empty()) return -1;
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace velmora::platform

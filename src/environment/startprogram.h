@@ -1,7 +1,9 @@
 #pragma once
 // Starting a program of the Windows environment.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "environment/prefix.h"
 
@@ -16,5 +18,11 @@ namespace velmora::platform {
 // group. Started detached (no zombie is left), never through a shell, never waited for.
 // False when nothing could be started, including a bare name other than notepad.
 bool startProgram(const Prefix& prefix, std::string_view commandLine);
+
+// A program of the host by its full path, with its arguments (no shell): started detached
+// as above, or waited for, giving its exit status (-1 when it could not be started or did
+// not end by itself).
+bool startHostProgram(const std::vector<std::string>& args);
+int runHostProgram(const std::vector<std::string>& args);
 
 }  // namespace velmora::platform

@@ -23,6 +23,7 @@
 #include "environment/paths.h"
 #include "gui/addignore.h"
 #include "gui/editignore.h"
+#include "update/updater.h"
 
 namespace velmora::gui {
 
@@ -286,8 +287,29 @@ QWidget* OptionsDialog::updatePage() {
     portCaption->setBuddy(proxyport);
     address->addWidget(portCaption);
     address->addWidget(proxyport);
+    // What the updater last did, and where it looks.
+    updatemirrors = edit("updatemirrors", &OptionsDlgModel::updatemirrors);
+    updatemirrors->setToolTip("Mirror addresses, separated by \";\", tried in order");
+    QLabel* mirrorsLabel = label("mirrorslabel", "&Mirrors:");
+    mirrorsLabel->setBuddy(updatemirrors);
+    updatemirrors->setAccessibleName("Mirrors:");
+    const std::filesystem::path folder =
+        platform::hostPath(program_.prefix(), program_.localpath).value_or("/nonexistent");
+    const LastCheck last = readLastCheck(folder);
+    QLabel* installed = label("installeddatabase", program_.databaseinfo.c_str());
+    QLabel* checked = label(
+        "lastcheck", last.time.empty() ? "Last check: never"
+                                       : ("Last check: " + last.time + ": " + last.result).c_str());
+    installed->setWordWrap(true);
+    checked->setWordWrap(true);
+    auto* mirrors = new QHBoxLayout;
+    mirrors->addWidget(mirrorsLabel);
+    mirrors->addWidget(updatemirrors, 1);
     auto* layout = new QVBoxLayout;
     layout->addWidget(updatechk);
+    layout->addLayout(mirrors);
+    layout->addWidget(installed);
+    layout->addWidget(checked);
     layout->addSpacing(8);
     layout->addWidget(useproxy);
     layout->addWidget(usedefaultproxy);
@@ -336,6 +358,7 @@ void OptionsDialog::showModel() {
     usedefaultproxy->setEnabled(model_.usedefaultproxyEnabled);
     text(proxyserver, model_.proxyserver, model_.proxyserverEnabled);
     text(proxyport, model_.proxyport, model_.proxyportEnabled);
+    text(updatemirrors, model_.updatemirrors, true);
 }
 
 HelpTopic OptionsDialog::helpTopic() const {

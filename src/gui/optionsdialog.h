@@ -88,6 +88,7 @@ class OptionsDialog : public QDialog {
     QCheckBox* usedefaultproxy = nullptr;
     QLineEdit* proxyserver = nullptr;
     QLineEdit* proxyport = nullptr;
+    QLineEdit* updatemirrors = nullptr;
     QPushButton* cancelbtn = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "gui/pictures.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
+#include "gui/updatewindow.h"
 
 namespace velmora::gui {
 
@@ -34,6 +35,14 @@ QtUi::~QtUi() {
 void QtUi::attach(Program* program, MainWindow* mainWindow) {
     program_ = program;
     main_ = mainWindow;
+    delete databaseWatch_.data();
+    if (!program || !mainWindow) return;
+    databaseWatch_ = new QTimer(mainWindow);
+    QObject::connect(databaseWatch_, &QTimer::timeout, [this] {
+        if (!program_ || inCoreCall() || program_->mainCommands().commandrunning) return;
+        run([this] { program_->reloadDatabaseIfChanged(); });
+    });
+    databaseWatch_->start(5000);
 }
 
 void QtUi::run(const std::function<void()>& call) {
@@ -86,6 +95,18 @@ void QtUi::information(const std::string& text) {
 
 bool QtUi::question(const std::string& text) {
     return ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtUi::runUpdater(const std::vector<std::string>& command, std::function<void(int)> finished) {
+    // The core hears of the end only between its own calls.
+    auto* window = new UpdateWindow(
+        command,
+        [this, finished](int status) {
+            whenIdle([this, finished, status] { run([&] { finished(status); }); });
+        },
+        main_);
+    window->show();
+    return true;
 }
 
 void QtUi::beep() {

@@ -4,14 +4,15 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ui/uiport.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
+#include "ui/uiport.h"
 
 namespace velmora {
 class Program;
@@ -64,6 +65,8 @@ class QtUi : public UiPort {
     void mainWindowChanged() override;
     void closeMainWindow() override;
     bool minimized() const override;
+    bool runUpdater(const std::vector<std::string>& command,
+                    std::function<void(int)> finished) override;
     void logLine(const std::string&) override {}
 
     bool ended() const { return ended_; }
@@ -72,6 +75,9 @@ class QtUi : public UiPort {
     ShutdownWindow* shutdown() const { return shutdown_; }
 
   private:
+    // Looks every few seconds whether the database file changed (an update by the timer, a
+    // package upgrade) and loads it again while no command runs.
+    QPointer<QTimer> databaseWatch_;
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const std::string& text,
                                     QMessageBox::StandardButtons buttons);
 

@@ -99,6 +99,7 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     proxy.proxyaddress = key.string("proxyaddress", "");
     proxy.proxyport = key.string("proxyport", "8080");
     proxy.useproxy = !proxy.proxyaddress.empty();
+    options.updatemirrors = key.string("updatemirrors", kDefaultUpdateMirror);
 
     OptionsKey internet(registry, kInternetSettingsKey);
     const std::string server = internet.string("ProxyServer", "");
@@ -141,7 +142,9 @@ bool SaveOptions(Registry& registry, const std::string& localpath, const options
            key.write("log", log.log) && key.write("filename", log.filename) &&
            key.write("restrict", log.restrict) && key.write("K", log.restrictk) &&
            key.write("UseProxy", proxy.useproxy) && key.write("UseDefault", proxy.usedefault) &&
-           key.write("proxyaddress", proxy.proxyaddress) && key.write("proxyport", proxy.proxyport);
+           key.write("proxyaddress", proxy.proxyaddress) &&
+           key.write("proxyport", proxy.proxyport) &&
+           key.write("updatemirrors", options.updatemirrors);
 }
 
 }  // namespace velmora

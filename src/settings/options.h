@@ -32,6 +32,8 @@ struct optionsrec {
     bool splash = false;
     bool floppychk = false;
     bool updatechk = false;
+    // Where velmora-update looks for a new database: URLs separated by ";", tried in order.
+    std::string updatemirrors;
     bool ombrixstartup = false;
     std::vector<std::string> ignore;
     bool autoscan = false;
@@ -50,6 +52,9 @@ struct optionsrec {
     logoptionsrec logoptions;
     proxyrec proxy;
 };
+
+// The project's own mirror of the signed database, the default of `updatemirrors`.
+inline constexpr const char* kDefaultUpdateMirror = "https://velmora.example.org/mirror/";
 
 inline constexpr const char* kVelmoraKey = "\\Software\\Kestrova Development\\Velmora";
 inline constexpr const char* kOptionsKey = "\\Software\\Kestrova Development\\Velmora\\Options";

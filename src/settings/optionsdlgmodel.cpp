@@ -121,6 +121,7 @@ void OptionsDlgModel::FormCreate(const optionsrec& options) {
     ombrixstart = options.ombrixstartup;
     floppychk = options.floppychk;
     updatechk = options.updatechk;
+    updatemirrors = options.updatemirrors;
     ignorelist = options.ignore;
     itemindex = -1;
     scanzips = options.scanzips;
@@ -172,6 +173,7 @@ void OptionsDlgModel::okbtnClick(optionsrec& options) const {
     options.ombrixstartup = ombrixstart;
     options.floppychk = floppychk;
     options.updatechk = updatechk;
+    options.updatemirrors = updatemirrors;
     options.ignore = ignorelist;
     options.scanzips = scanzips;
     options.scanstealth = scanstealth;

@@ -97,6 +97,8 @@ struct OptionsDlgModel {
     std::string proxyport;
     bool proxyserverEnabled = true;
     bool proxyportEnabled = true;
+    // The updater's mirrors, as the options hold them: URLs separated by ";".
+    std::string updatemirrors;
     // The system's proxy, for "Use default proxy".
     std::string defaultaddress;
     std::string defaultport;

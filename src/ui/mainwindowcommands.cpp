@@ -6,6 +6,7 @@
 #include "environment/paths.h"
 #include "environment/startprogram.h"
 #include "ui/driveclass.h"
+#include "update/installation.h"
 
 namespace velmora {
 
@@ -91,9 +92,15 @@ void MainWindowCommands::Viewlog1Click(
 
 void MainWindowCommands::updatebrnClick() {
     if (commandrunning) return;
-    const std::string updater = localpath + "zentrel.exe";
-    if (!platform::startProgram(prefix_, updater)) {
-        ui_.information("The updater " + updater + " could not be started.");
+    const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
+                                              prefix_.root().string()};
+    auto finished = [this](int) {
+        // A scan running now takes the new database with the next command.
+        if (!commandrunning && refreshDatabase) refreshDatabase();
+    };
+    if (ui_.runUpdater(command, finished)) return;
+    if (!platform::startHostProgram(command)) {
+        ui_.information("The updater " + command.front() + " could not be started.");
     }
 }
 

@@ -49,6 +49,9 @@ class MainWindowCommands {
 
     // A scan or a Clean All is running: Scan, Options, Update and drops are refused then.
     bool commandrunning = false;
+    // Loads the database again when its file changed; called between commands (before a
+    // scan, when the updater the window started has ended), never in the middle of one.
+    std::function<void()> refreshDatabase;
 
     // --- scanning (ui/mainwindowscans.cpp) ---
     // The Scan command: scans the ticked drives in a new scan dialog.
@@ -77,7 +80,8 @@ class MainWindowCommands {
     std::string tickedDrives() const;
 
     // --- the menus and the tool bar ---
-    // Open the session log, start the updater; a file that is not there gets a message.
+    // Open the session log; start velmora-update (in its window when there are windows); a
+    // file that is not there gets a message.
     void Viewlog1Click();
     // The same with the windows' own viewer: `show` opens the log's host file and says
     // whether it could.

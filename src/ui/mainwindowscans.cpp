@@ -26,6 +26,9 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
     WriteLog("Beginning Scan");
     try {
         scanCommands_.newScanDialog(!options.quiet);
+        // The earlier dialog's findings can no longer be cleaned: a changed database may
+        // be loaded now.
+        if (refreshDatabase) refreshDatabase();
         mainwindow.enabled = false;
         Tscandlg& dlg = *scanCommands_.scandlg;
         dlg.progress.position = 0;
@@ -108,6 +111,7 @@ void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
     commandrunning = true;
     scan_.cancelled = false;
     scanCommands_.newScanDialog(true);
+    if (refreshDatabase) refreshDatabase();
     setstatus(true, "Scanning...");
     cleaner_.cleanlist.clear();
     scanCommands_.scandlg->progress.position = 0;

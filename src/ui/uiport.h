@@ -2,6 +2,7 @@
 // How the core reaches the person: the Qt windows implement this, and a headless
 // implementation serves quiet runs and the tests.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ class UiPort {
     virtual void closeMainWindow() {}
     // The application is minimised (folder texts are then not updated).
     virtual bool minimized() const = 0;
+
+    // The updater's window: runs the updater's command (its arguments given, --machine added
+    // by the window) and shows what it does; `finished` is called with its exit status once
+    // it ended. False when there are no windows: the caller starts it by itself.
+    virtual bool runUpdater(const std::vector<std::string>& /*command*/,
+                            std::function<void(int)> /*finished*/) {
+        return false;
+    }
 
     // One line of the session log, as written (quiet runs print it).
     virtual void logLine(const std::string& line) = 0;

@@ -10,6 +10,7 @@
 #include "support/programfixture.h"
 #include "ui/driveclass.h"
 #include "ui/mainlayout.h"
+#include "update/installation.h"
 
 namespace velmora::test {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     EXPECT_THAT(ui.messages,
                 ::testing::ElementsAre(
                     "The log file C:\\nowhere\\log.txt does not exist.",
-                    "The updater C:\\Program Files\\Velmora\\zentrel.exe could not be started."));
+                    "The updater " + updaterProgram().string() + " could not be started."));
 }
 
 TEST_F(MainWindowTest, ADropNamesWhatNoDriveReachesAndScansTheRest) {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -79,6 +80,7 @@ TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
         click(dlg, "useproxy");
         type(dlg, "proxyserver", "proxy.lan");
         type(dlg, "proxyport", "3128");
+        type(dlg, "updatemirrors", "file:///media/usb/mirror/;https://mirror.lan/velmora/");
         click(dlg, "okbtn");
     });
     gui::runOptionsDialog(*program, help, nullptr);
@@ -102,6 +104,24 @@ TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
     EXPECT_EQ(stored("UseProxy"), "1");
     EXPECT_EQ(stored("proxyaddress"), "proxy.lan");
     EXPECT_EQ(stored("proxyport"), "3128");
+    EXPECT_EQ(stored("updatemirrors"), "file:///media/usb/mirror/;https://mirror.lan/velmora/");
+}
+
+TEST_F(OptionsDialogTest, TheUpdatePageShowsTheDatabaseAndTheLastCheck) {
+    auto dlg = open();
+    EXPECT_EQ(child<QLineEdit>(dlg.get(), "updatemirrors")->text(), kDefaultUpdateMirror);
+    EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(), "Last check: never");
+
+    program->databaseinfo = "Database v3.2.0, dated 1/2/2026, 7 trojan definitions.";
+    env.writeFile("C:\\Program Files\\Velmora\\velmora-update.state",
+                  "checked=2026-12-13 12:05\nresult=The database is up to date (v3.2.0, dated "
+                  "2026-01-02).\n");
+    dlg = open();
+    EXPECT_EQ(child<QLabel>(dlg.get(), "installeddatabase")->text().toStdString(),
+              program->databaseinfo);
+    EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(),
+              "Last check: 2026-12-13 12:05: The database is up to date (v3.2.0, dated "
+              "2026-01-02).");
 }
 
 TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNot) {

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "settings/options.h"
 #include "support/runprogram.h"
 #include "support/testprefix.h"
 
@@ -32,6 +33,8 @@ TEST_F(ExitStatusTest, QuietRunsEndWithZeroOneOrTwo) {
     const std::string infected = env.makeFolder("infected").string();
     writeHostFile(infected + "/test.com", kTestFile);
     const std::string missing = (env.base() / "missing").string();
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "updatemirrors",
+                          "file://" + missing);
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -40,7 +43,7 @@ TEST_F(ExitStatusTest, QuietRunsEndWithZeroOneOrTwo) {
     const Case cases[] = {
         {"nothing found", {"-x", clean}, 0},
         {"only the switch: nothing to scan", {"-x"}, 2},
-        {"only the updater", {"-u"}, 0},
+        {"the updater, whose mirror has nothing", {"-u"}, 2},
         {"a drive scan that finds nothing", {"-x", "--drives", "c"}, 0},
         {"found and left", {"-x", infected, clean}, 1},
         {"a missing path among others", {"-x", clean, missing}, 2},

@@ -163,8 +163,11 @@ TEST_F(QuietRunTest, DriveScanSwitchesHoldForTheRunAndUpdateScansNothing) {
     writeHostFile(d / "sub" / "test.com", kTestFile);
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "autoclean", "0");
 
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "updatemirrors",
+                          "file://" + (env.base() / "no-mirror").string());
     const ProgramRun update = velmora({"-u", "--drives", "d"});
-    EXPECT_EQ(update.exitCode, 0) << update.output;
+    // The updater finds nothing it may take, and -u ends with its status.
+    EXPECT_EQ(update.exitCode, 2) << update.output;
     EXPECT_THAT(update.output, Not(HasSubstr("Beginning Scan")));
     EXPECT_TRUE(std::filesystem::exists(d / "sub" / "test.com"));
 

@@ -13,7 +13,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dest=$work/root/usr
 cmake --install "$build" --prefix "$dest" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
-for f in bin/velmora bin/velmora-gui bin/velmora-db share/velmora/velmora.vdb \
+for f in bin/velmora bin/velmora-gui bin/velmora-db bin/velmora-update share/velmora/velmora.vdb \
+    share/velmora/trusted-keys share/man/man1/velmora-update.1.gz \
+    lib/systemd/user/velmora-update.service lib/systemd/user/velmora-update.timer \
     share/applications/dev.kestrova.Velmora.desktop \
     share/metainfo/dev.kestrova.Velmora.metainfo.xml \
     share/icons/hicolor/scalable/apps/velmora.svg \
@@ -54,7 +56,7 @@ mv "$work/velmora.vdb" "$dest/share/velmora/"
 
 "$dest/bin/velmora-db" --version | grep -q "BUILD" || fail "velmora-db --version"
 if command -v man >/dev/null; then
-    for page in velmora velmora-db velmora-gui; do
+    for page in velmora velmora-db velmora-gui velmora-update; do
         out=$(MANWIDTH=80 man --warnings -l "$dest/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$out" ] || fail "man $page: $out"
     done
@@ -76,7 +78,8 @@ if command -v systemd-analyze >/dev/null; then
     grep -qx "ExecStart=$dest/bin/velmora -x --drives \${VELMORA_SCAN_DRIVES}" \
         "$dest/lib/systemd/user/velmora-scan.service" || fail "the service runs another program"
     systemd-analyze verify --man=no "$dest/lib/systemd/user/velmora-scan.service" \
-        "$dest/lib/systemd/user/velmora-scan.timer" || fail "systemd-analyze verify"
+        "$dest/lib/systemd/user/velmora-scan.timer" "$dest/lib/systemd/user/velmora-update.service" \
+        "$dest/lib/systemd/user/velmora-update.timer" || fail "systemd-analyze verify"
 fi
 
 # The command line alone, as the velmora package installs it: it scans without Qt, and a

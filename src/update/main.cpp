@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// velmora-update: brings a prefix's trojan database up to date from the mirrors the options
+// name, accepting only a database signed with a trusted key.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "environment/paths.h"
+#include "environment/prefix.h"
+#include "log/sessionlog.h"
+#include "platform/files.h"
+#include "platform/ownership.h"
+#include "registry/registry.h"
+#include "settings/options.h"
+#include "update/installation.h"
+#include "update/updater.h"
+
+namespace {
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: velmora-update [--prefix DIR] [--check | --rollback] [--silent]\n"
+    "Brings the prefix's trojan database up to date from the mirrors of the options.\n"
+    "  --prefix DIR  the prefix (default: VELMORA_PREFIX, else ~/.local/share/velmora/prefix)\n"
+    "  --check       only say whether a newer database is available\n"
+    "  --rollback    go back to the database kept before the last update\n"
+    "  --silent      no progress, only the result\n"
+    "  --machine     progress as lines for a window: stage, progress, result\n"
+    "Exit status: 0 updated or already current, 1 no mirror could be reached,\n"
+    "2 a database was refused or something here failed.\n";
+
+// Progress on a terminal: a line rewritten in place on standard error.
+class TerminalObserver : public UpdateObserver {
+  public:
+    explicit TerminalObserver(bool show) : show_(show) {}
+    void stage(const std::string& text) override {
+        if (!show_) return;
+        endLine();
+        std::cerr << text << '\n';
+    }
+    void progress(uint64_t done, uint64_t total) override {
+        if (!show_ || total == 0) return;
+        std::cerr << "\r  " << done << " of " << total << " bytes (" << done * 100 / total << "%)"
+                  << std::flush;
+        open_ = true;
+    }
+    void endLine() {
+        if (open_) std::cerr << '\n';
+        open_ = false;
+    }
+
+  private:
+    bool show_;
+    bool open_ = false;
+};
+
+// The window's side: one line per event on standard output.
+class MachineObserver : public UpdateObserver {
+  public:
+    void stage(const std::string& text) override { std::cout << "stage " << text << std::endl; }
+    void progress(uint64_t done, uint64_t total) override {
+        if (total == 0) return;
+        const uint64_t percent = done * 100 / total;
+        if (percent == last_) return;
+        last_ = percent;
+        std::cout << "progress " << percent << std::endl;
+    }
+
+  private:
+    uint64_t last_ = 101;
+};
+
+ProxySetting proxySetting(const proxyrec& proxy) {
+    ProxySetting setting;
+    if (!proxy.useproxy) return setting;
+    if (proxy.usedefault) {
+        setting.mode = ProxySetting::Mode::System;
+        return setting;
+    }
+    setting.mode = ProxySetting::Mode::Given;
+    setting.address = proxy.proxyaddress + (proxy.proxyport.empty() ? "" : ":" + proxy.proxyport);
+    return setting;
+}
+
+int fail(const std::string& text) {
+    std::cerr << "velmora-update: " << text << '\n';
+    return kUpdateRefused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<fs::path> given;
+    UpdateMode mode = UpdateMode::Update;
+    bool silent = false;
+    bool machine = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--prefix" && i + 1 < argc) {
+            given = fs::path(argv[++i]);
+        } else if (arg.starts_with("--prefix=")) {
+            given = fs::path(arg.substr(9));
+        } else if (arg == "--check") {
+            mode = UpdateMode::Check;
+        } else if (arg == "--rollback") {
+            mode = UpdateMode::Rollback;
+        } else if (arg == "--silent" || arg == "/silent") {
+            silent = true;
+        } else if (arg == "--machine") {
+            machine = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "velmora-update " VELMORA_VERSION "\n";
+            return 0;
+        } else {
+            std::cerr << "velmora-update: unknown argument " << arg << "\n" << kUsage;
+            return kUpdateRefused;
+        }
+    }
+
+    const fs::path root = platform::Prefix::choose(given);
+    if (auto error = platform::Prefix::createIfMissing(root)) {
+        return fail("cannot prepare the prefix " + root.string() + ": " + *error);
+    }
+    const platform::Prefix prefix(root);
+    const auto folder = platform::hostPath(prefix, platform::kProgramDirectory);
+    if (!folder) return fail("the prefix " + root.string() + " has no drive C:");
+    std::error_code ec;
+    fs::create_directories(*folder, ec);
+
+    // One updater per prefix: a second one would race for the same files.
+    const fs::path lockFile = *folder / "velmora-update.lock";
+    platform::UniqueFd lock(
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!lock.valid())
+        return fail("cannot open " + lockFile.string() + ": " + std::strerror(errno));
+    platform::adoptFolderOwner(lock.get(), lockFile);
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        return fail("another velmora-update is working on the prefix " + root.string() + ".");
+    }
+
+    platform::Registry registry(prefix);
+    optionsrec options;
+    LoadOptions(registry, platform::kProgramDirectory, options);
+    SessionLog sessionLog(prefix,
+                          [&options]() -> const logoptionsrec& { return options.logoptions; });
+
+    UpdateSettings settings;
+    settings.programFolder = *folder;
+    settings.mirrors = splitMirrors(options.updatemirrors);
+    settings.proxy = proxySetting(options.proxy);
+    settings.keyFolders = trustedKeyFolders();
+
+    TerminalObserver terminal(!silent && !machine && ::isatty(STDERR_FILENO));
+    MachineObserver window;
+    UpdateObserver& observer = machine ? static_cast<UpdateObserver&>(window) : terminal;
+    const UpdateOutcome outcome = runUpdate(
+        settings, mode, observer, [&](const std::string& line) { sessionLog.WriteLog(line); });
+    terminal.endLine();
+    if (machine) {
+        std::cout << "result " << outcome.status << ' ' << outcome.sentence << std::endl;
+    } else if (outcome.status == kUpdateOk) {
+        std::cout << outcome.sentence << '\n';
+    } else {
+        std::cerr << "velmora-update: " << outcome.sentence << '\n';
+    }
+    return outcome.status;
+}
