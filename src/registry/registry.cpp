@@ -426,6 +426,10 @@ Registry::BatchResult Registry::commitBatch() {
     return result;
 }
 
+std::string Registry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
+    return backend_ ? backend_->refusedChange(root, key, withSubkeys) : std::string();
+}
+
 bool Registry::wineServerRunning() const {
     if (backend_) return backend_->wineServerRunning();
     return platform::wineServerRunning(impl_->prefix.root());

@@ -37,10 +37,15 @@ enum RegType : uint32_t {
 struct RegValue {
     std::string name;  // empty: the key's default value
     uint32_t type = kRegSz;
-    // The bytes Windows would hand an ANSI caller: for text types the 8-bit characters with
-    // their terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored.
-    // Characters above 0x7F map to the code point of the same number and back.
+    // The bytes a caller sees: for text types the characters in UTF-8 with their
+    // terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored. A lone
+    // UTF-16 surrogate is kept as its own 3-byte sequence, so that every stored text comes
+    // back whole; a byte that starts no UTF-8 sequence is the code point of the same number.
     std::string data;
+    // The bytes as the registry holds them (text types in UTF-16LE), for a value read from
+    // it. Writing the value gives back these bytes, odd lengths included, as long as `data`
+    // still says the same; once `data` is changed, `data` is written.
+    std::optional<std::string> stored = std::nullopt;
 
     // A text value: `value` plus its NUL; for kRegMultiSz `value` holds the strings separated
     // by NULs (an element may be empty) and gets two NULs.
@@ -137,6 +142,11 @@ class Registry {
 
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
+
+    // Why changing the key `key` (with its subkeys when `withSubkeys`) would lose what could
+    // not be written back, for a store that cannot hold all it can read (a hive's values over
+    // its largest cell); empty when nothing stands in the way.
+    std::string refusedChange(RegRoot root, std::string_view key, bool withSubkeys);
 
     // A batch of changes, as a clean run makes them: from beginBatch on, each registry file
     // is locked and parsed once, when it is first used; reads see the batch's changes, and

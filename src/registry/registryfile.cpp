@@ -356,6 +356,7 @@ std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_vi
     v.name = rf::toAnsi(wire->name);
     v.type = wire->type;
     v.data = rf::wireToAnsi(wire->type, wire->bytes);
+    v.stored = std::move(wire->bytes);
     return v;
 }
 
@@ -389,9 +390,10 @@ std::vector<std::string> RegistryFile::subkeys(std::string_view key) const {
 
 bool RegistryFile::setValue(std::string_view key, const RegValue& value, bool createKey,
                             int64_t now) {
-    return impl_->setWire(
-        key, {rf::toUnits(value.name), value.type, rf::ansiToWire(value.type, value.data)},
-        createKey, now);
+    return impl_->setWire(key,
+                          {rf::toUnits(value.name), value.type,
+                           rf::storedBytes(value.type, value.data, value.stored)},
+                          createKey, now);
 }
 
 bool RegistryFile::Impl::setWire(std::string_view key, rf::WireValue wire, bool createKey,

@@ -288,11 +288,14 @@ struct TextCase {
 
 TEST(RegistryFile, WritesValuesAsWineDoesAndReadsThemBack) {
     const TextCase cases[] = {
-        {RegValue::text("v", "caf\xe9"), "\"v\"=\"caf\\xe9\""},
+        {RegValue::text("v", "caf\xc3\xa9"), "\"v\"=\"caf\\xe9\""},
         {RegValue::text("v",
-                        "\xe9"
+                        "\xc3\xa9"
                         "a"),
          "\"v\"=\"\\x00e9a\""},  // a hex digit follows
+        // Beyond Latin-1, beyond the first plane, and a lone surrogate: all kept.
+        {RegValue::text("\xe5\x90\x8d", "\xd0\x9f \xf0\x9f\x98\x80 \xed\xb0\x80"),
+         "\"\\x540d\"=\"\\x41f \\xd83d\\xde00 \\xdc00\""},
         {RegValue::text("q\"", "a\"b\\c\nd"), "\"q\\\"\"=\"a\\\"b\\\\c\\nd\""},
         {RegValue::text("", "x", kRegExpandSz), "@=str(2):\"x\""},
         {RegValue::text("v", "a\0b"s, kRegMultiSz), "\"v\"=str(7):\"a\\0b\\0\""},
@@ -323,11 +326,11 @@ TEST(RegistryFile, WritesValuesAsWineDoesAndReadsThemBack) {
 TEST(RegistryFile, ReadsWhatOnlyWineWrites) {
     RegistryFile file = parsed(
         "WINE REGISTRY Version 2\n\n[K\\\\Br\\]acket] 1\n"
-        "\"wide\"=\"\\x20ac!\"\n"  // beyond 8 bits: '?'
+        "\"wide\"=\"\\x20ac!\"\n"  // beyond 8 bits: UTF-8
         "\"oct\"=\"\\1x\\033\"\n"  // octal escapes
         "\"odd\"=weird:stuff\n"    // an unknown type: listed, kept, not read
         "\"cont\"=hex:01,\\\n  02\n");
-    EXPECT_EQ(file.value("K\\Br]acket", "wide")->data, "?!\0"s);
+    EXPECT_EQ(file.value("K\\Br]acket", "wide")->data, "\xe2\x82\xac!\0"s);
     EXPECT_EQ(file.value("K\\Br]acket", "oct")->data, "\x01x\x1b\0"s);
     EXPECT_FALSE(file.value("K\\Br]acket", "odd"));
     EXPECT_EQ(file.value("K\\Br]acket", "cont")->data, "\x01\x02");
