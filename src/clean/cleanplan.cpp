@@ -17,6 +17,11 @@ namespace {
 
 constexpr const char* kAbsent = "\n";
 
+// The mark of a change that the clean will try and that is known to fail.
+std::string willFail(const std::string& reason) {
+    return reason.empty() ? std::string() : " (will fail: " + reason + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
@@ -82,7 +87,8 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                         continue;
                     if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
                     out.push_back("Delete value " + item.rootname + item.param + "\\" + name +
-                                  " = \"" + value->asText() + "\"");
+                                  " = \"" + value->asText() + "\"" +
+                                  willFail(reg.refusedChange(item.root, item.param, false)));
                     break;  // the clean deletes the first value that names the file
                 }
                 break;
@@ -90,18 +96,24 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
             case 3:
                 if (reg.keyExists(item.root, item.target)) {
                     out.push_back("Delete key " + item.rootname + item.target +
-                                  " with its subkeys");
+                                  " with its subkeys" +
+                                  willFail(reg.refusedChange(item.root, item.target, true)));
                 }
                 break;
             case 5:
                 if (platform::isFileEntry(prefix(), item.target)) {
-                    out.push_back("Rename " + item.target + " to " + item.param);
+                    out.push_back("Rename " + item.target + " to " + item.param +
+                                  willFail(platform::nameTaken(prefix(), item.param)
+                                               ? item.param + " exists already"
+                                               : ""));
                 }
                 break;
             case 6:
                 if (!item.target.empty()) {
+                    std::string reason = reg.refusedChange(item.root, item.param, false);
+                    if (!reg.keyExists(item.root, item.param)) reason = "the key is not there";
                     out.push_back("Set the default value of " + item.rootname + item.param +
-                                  " to \"" + item.target + "\"");
+                                  " to \"" + item.target + "\"" + willFail(reason));
                 }
                 break;
             default:

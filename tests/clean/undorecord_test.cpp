@@ -38,5 +38,17 @@ TEST_F(UndoRecordTest, OldRecordsExpireButNotUnfinishedOnes) {
     EXPECT_THAT(log, ElementsAre("Removed the undo record 20000101-000000, older than 30 days"));
 }
 
+TEST_F(UndoRecordTest, ExpiryNeverFollowsALinkedUndoFolder) {
+    const fs::path elsewhere = env.makeFolder("elsewhere");
+    writeHostFile(elsewhere / "20000101-000000" / "keep.txt", "not a record");
+    fs::create_directories(undoFolder().parent_path());
+    fs::create_directory_symlink(elsewhere, undoFolder());
+    Lines log;
+    expireUndoRecords(undoFolder(), 30, std::time(nullptr),
+                      [&](const std::string& line) { log.push_back(line); });
+    EXPECT_TRUE(fs::exists(elsewhere / "20000101-000000" / "keep.txt"));
+    EXPECT_THAT(log, ElementsAre(::testing::HasSubstr("no old undo records were removed")));
+}
+
 }  // namespace
 }  // namespace velmora::test
