@@ -2,6 +2,7 @@
 // one back, and old ones removed at the end of a session.
 
 #include <ctime>
+#include <iostream>
 
 #include "app/program.h"
 
@@ -12,6 +13,13 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
     return folder ? listUndoRecords(*folder) : std::vector<UndoRecordInfo>{};
 }
 
+// What keeps a restore from putting something back goes to standard error too, as a
+// scan's problems do: a script sees why the status is not 0.
+static void restoreFailure(Program& program, const std::string& text) {
+    program.WriteLog(text);
+    std::cerr << "velmora: " << text << '\n' << std::flush;
+}
+
 std::optional<RestoreResult> Program::restoreUndo(const std::string& record) {
     const std::vector<UndoRecordInfo> records = undoRecords();
     const UndoRecordInfo* chosen = nullptr;
@@ -20,19 +28,26 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record) {
         if (record.empty() ? !info.unfinished : info.name == record) chosen = &info;
     }
     if (!chosen) {
-        WriteLog(record.empty() ? "There is no undo record to restore."
-                                : "There is no undo record " + record + ".");
+        restoreFailure(*this, record.empty() ? "There is no undo record to restore."
+                                             : "There is no undo record " + record + ".");
         return std::nullopt;
     }
     const std::string name = cleaner_.recordName(chosen->folder);
     if (chosen->unfinished) {
-        WriteLog("The clean recorded in " + name +
-                 " is unfinished: finish it (velmora -x -c) before restoring it.");
+        restoreFailure(*this, "The clean recorded in " + name +
+                                  " is unfinished: finish it (velmora -x -c) before restoring it.");
         return std::nullopt;
     }
     WriteLog("Restoring the undo record " + name);
-    const RestoreResult result = restoreRecord(prefix(), registry_, chosen->folder,
-                                               [this](const std::string& line) { WriteLog(line); });
+    const RestoreResult result =
+        restoreRecord(prefix(), registry_, chosen->folder, [this](const std::string& line) {
+            if (line.starts_with("RESTORE: Could not") ||
+                line.find(": it is not restored") != std::string::npos) {
+                restoreFailure(*this, line);
+            } else {
+                WriteLog(line);
+            }
+        });
     WriteLog("Restore of " + name + " done: " + std::to_string(result.restored) + " put back, " +
              std::to_string(result.kept) + " kept as changed since the clean, " +
              std::to_string(result.failed) + " could not be put back.");
@@ -49,6 +64,8 @@ void Program::expireUndoRecords() {
 int Program::restoreSession(const std::string& record) {
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
+    // A restore killed part-way leaves its temporaries as a clean does.
+    clearLeftovers();
     nameUnfinishedClean();
     const auto result = restoreUndo(record);
     WriteLog("*** End Session ***");
