@@ -445,7 +445,7 @@ RestoreResult restoreAsOwner(uid_t uid, gid_t gid, const platform::Prefix& prefi
         }
     }
     if (!reported) {
-        log("RESTORE: The restore as the prefix's owner did not finish.");
+        log("RESTORE: Could not finish the restore as the prefix's owner.");
         ++result.failed;
     }
     return result;
