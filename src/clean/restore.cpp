@@ -55,20 +55,6 @@ std::string keyName(RegRoot root, const std::string& key) {
     return rootName(root) + (key.starts_with("\\") ? "" : "\\") + key;
 }
 
-bool importTree(platform::Registry& registry, RegRoot root, const platform::RegistryFile& tree,
-                const std::string& key) {
-    bool ok = registry.createKey(root, key) == platform::RegStatus::Ok;
-    for (const std::string& name : tree.valueNames(key)) {
-        if (const auto value = tree.value(key, name)) {
-            ok = registry.setValue(root, key, *value, true) == platform::RegStatus::Ok && ok;
-        }
-    }
-    for (const std::string& sub : tree.subkeys(key)) {
-        ok = importTree(registry, root, tree, key + "\\" + sub) && ok;
-    }
-    return ok;
-}
-
 // Whether what the registry holds at `key` is the kept tree (`whole`) or a part of it, value
 // for value: a part is what a restore stopped half-way through putting the key back leaves.
 bool withinTree(platform::Registry& registry, RegRoot root, const platform::RegistryFile& tree,
@@ -290,7 +276,8 @@ class Restorer {
             if (!resumed_ || !withinTree(registry_, entry.root, *tree, entry.path, false))
                 return changed(what);
         }
-        if (!importTree(registry_, entry.root, *tree, entry.path)) return failed(what);
+        if (registry_.importTree(entry.root, entry.path, *tree) != platform::RegStatus::Ok)
+            return failed(what);
         putBackInBatch(what);
     }
 
@@ -532,7 +519,8 @@ void expireUndoRecords(const fs::path& undoFolder, int days, std::time_t now,
         const std::time_t made = std::mktime(&tm);
         if (made == -1 || now - made <= static_cast<std::time_t>(days) * 24 * 60 * 60) continue;
         std::error_code ec;
-        if (!platform::removeHostTree(record.folder)) ec = std::make_error_code(std::errc::io_error);
+        if (!platform::removeHostTree(record.folder))
+            ec = std::make_error_code(std::errc::io_error);
         log(ec ? "Could not remove the undo record " + record.name + ": " + ec.message()
                : "Removed the undo record " + record.name + ", older than " + std::to_string(days) +
                      " days");

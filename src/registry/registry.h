@@ -82,6 +82,9 @@ class RegistryFile {
     std::optional<RegValue> value(std::string_view key, std::string_view name) const;
     std::vector<std::string> valueNames(std::string_view key) const;
     std::vector<std::string> subkeys(std::string_view key) const;
+    // The key and every key below it that has a block of its own, in the file's order: the
+    // whole tree in one pass, where walking it by subkeys would go over the file for each key.
+    std::vector<std::string> keysBelow(std::string_view key) const;
 
     // setValue creates the key (and its parents) when createKey, else fails on a missing key.
     bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
@@ -95,6 +98,11 @@ class RegistryFile {
     // it gets a block of its own dated `now`.
     bool deleteKey(std::string_view key, int64_t now = 0);
     bool createKey(std::string_view key, int64_t now);
+    // Puts the key `fromKey` of `from`, with everything below it, at `key`: its value lines
+    // as they are written there. Where nothing is at `key` yet, the whole tree goes in at
+    // once rather than key by key.
+    bool importTree(std::string_view key, const RegistryFile& from, std::string_view fromKey,
+                    int64_t now);
 
     RegistryFile();
     ~RegistryFile();
@@ -139,6 +147,9 @@ class Registry {
                                 const std::vector<std::string>& elements);
     RegStatus deleteKey(RegRoot root, std::string_view key);
     RegStatus createKey(RegRoot root, std::string_view key);
+    // RegistryFile::importTree into the registry: `tree`'s key `key` with all below it, put at
+    // the same key under `root`.
+    RegStatus importTree(RegRoot root, std::string_view key, const RegistryFile& tree);
 
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
