@@ -323,6 +323,32 @@ TEST(RegistryFile, WritesValuesAsWineDoesAndReadsThemBack) {
     }
 }
 
+// A removed key put back whole: in Wine's order among the keys around it, each value line as
+// it was written; into a key partly there, value by value.
+TEST(RegistryFile, ATreeGoesBackWholeOrIntoWhatIsLeft) {
+    const std::string kept =
+        "WINE REGISTRY Version 2\n\n[Evil] 1\n\"a\"=hex(1):61,00,62\n\n[Evil\\\\Sub\\\\Deep] 1\n"
+        "\"n\"=dword:00000002\n\n[Evil\\\\b] 1\n\"x\"=\"\\x540d\"\n";
+    const RegistryFile tree = parsed(kept);
+    RegistryFile file =
+        parsed("WINE REGISTRY Version 2\n\n[Software\\\\A] 1\n\n[Software\\\\Z] 1\n");
+    ASSERT_TRUE(file.importTree("Software\\Evil", tree, "Evil", kNow));
+    const std::string text = file.serialize();
+    const size_t a = text.find("[Software\\\\A]"), evil = text.find("[Software\\\\Evil]"),
+                 b = text.find("[Software\\\\Evil\\\\b]"),
+                 deep = text.find("[Software\\\\Evil\\\\Sub\\\\Deep]"),
+                 z = text.find("[Software\\\\Z]");
+    EXPECT_TRUE(a < evil && evil < b && b < deep && deep < z) << text;
+    EXPECT_NE(text.find("\"a\"=hex(1):61,00,62\n"), std::string::npos);
+    EXPECT_EQ(parsed(text).value("Software\\Evil\\b", "x")->data, "\xe5\x90\x8d\0"s);
+
+    RegistryFile partly = parsed("WINE REGISTRY Version 2\n\n[Software\\\\Evil\\\\b] 1\n");
+    ASSERT_TRUE(partly.importTree("Software\\Evil", tree, "Evil", kNow));
+    EXPECT_EQ(partly.value("Software\\Evil\\Sub\\Deep", "n")->data, "\x02\0\0\0"s);
+    EXPECT_EQ(partly.value("Software\\Evil\\b", "x")->data, "\xe5\x90\x8d\0"s);
+    EXPECT_EQ(partly.value("Software\\Evil", "a")->stored, "a\0b"s);
+}
+
 TEST(RegistryFile, ReadsWhatOnlyWineWrites) {
     RegistryFile file = parsed(
         "WINE REGISTRY Version 2\n\n[K\\\\Br\\]acket] 1\n"
