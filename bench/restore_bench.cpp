@@ -104,6 +104,6 @@ void BM_ImportKeyOneWriteEach(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportKeyOneWriteEach)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportKeyOneWriteEach)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
