@@ -2,6 +2,9 @@
 // changing nothing. It follows the clean's own steps (clean/cleanactions.cpp,
 // clean/startupfiles.cpp).
 
+#include <algorithm>
+#include <filesystem>
+
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
 #include "environment/inifile.h"
@@ -9,9 +12,12 @@
 #include "environment/paths.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 #include "platform/textlines.h"
 
 namespace velmora {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,13 +51,33 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                                       : "Remove file " + item.target);
                 }
                 const std::string name = fileNameOf(item.target);
+                std::vector<std::string> leftAlone;
                 for (const auto& [file, section, key] :
                      {std::tuple{"win.ini", "windows", "run"},
                       std::tuple{"win.ini", "windows", "load"},
                       std::tuple{"system.ini", "boot", "drivers"},
                       std::tuple{"system.ini", "boot", "shell"}}) {
-                    const auto host = platform::hostPath(prefix(), windir + file);
-                    if (!host) continue;
+                    const auto named = platform::hostPath(prefix(), windir + file);
+                    // The files the clean leaves as they are (a UTF-16 file, a link out of
+                    // the prefix) have nothing to list.
+                    const auto host =
+                        named ? platform::updatableTarget(*named, prefix().root()) : std::nullopt;
+                    const bool utf16 = host && platform::hasUtf16Mark(*host);
+                    if (!host || utf16) {
+                        // The clean reports such a file once for each entry it strips.
+                        std::error_code ec;
+                        if (named && fs::exists(fs::symlink_status(*named, ec)) &&
+                            std::find(leftAlone.begin(), leftAlone.end(), file) ==
+                                leftAlone.end()) {
+                            leftAlone.push_back(file);
+                            out.push_back(
+                                "Strip " + name + " from " + windir + file +
+                                willFail(utf16 ? "it is a UTF-16 file"
+                                               : "it is a link out of the prefix or to another "
+                                                 "user's file"));
+                        }
+                        continue;
+                    }
                     std::string value =
                         platform::getProfileString(*host, section, key, kAbsent, std::string::npos);
                     if (value == kAbsent) continue;

@@ -119,7 +119,11 @@ TEST_F(StartupFiles, AUtf16IniFileIsLeftUntouchedAndReported) {
     const std::string utf16("\xff\xfe[\0w\0i\0n\0]\0\r\0\n\0r\0u\0n\0=\0x\0.\0e\0x\0e\0", 34);
     env.writeFile("C:\\windows\\win.ini", utf16);
     env.writeFile("C:\\windows\\x.exe", "MZ");
-    addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    auto& entry = addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    // The dry run says so too.
+    EXPECT_EQ(cleaner().plannedChanges(entry),
+              (Lines{"Remove file C:\\windows\\x.exe",
+                     "Strip x.exe from C:\\windows\\win.ini (will fail: it is a UTF-16 file)"}));
     cleaner().cleantrojan("X");
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), utf16);
     ASSERT_FALSE(scanDialog().ProblemReport.empty());
