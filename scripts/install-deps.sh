@@ -10,6 +10,7 @@ packages=(
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
     libcurl4-openssl-dev minisign tinyproxy openssl
+    strace
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 # Wine runs the end-to-end tests where Wine is the other side. It is not there for every

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
+
 #include "app/program.h"
 #include "database/trojanloader.h"
 #include "environment/paths.h"
@@ -27,7 +29,21 @@ std::string Program::ExpandDirMacros(const std::string& text) const {
     return velmora::ExpandDirMacros(text, sysdir, windir);
 }
 
+// Logged, and in a run without windows said on standard error too: the status alone does
+// not tell a script why nothing was scanned.
+static bool databaseNotLoaded(Program& program, std::string reason) {
+    // Some failures (a full disk among them) come without words of their own.
+    if (reason.empty()) reason = "the database or its working files could not be read or written";
+    const std::string text = "Unable to load the trojan database: " + reason;
+    program.WriteLog(text);
+    if (program.options.quiet || program.request().quiet) std::cerr << "velmora: " << text << '\n';
+    return false;
+}
+
 bool Program::LoadDatabase() {
+    const auto databaseNotLoaded = [this](const std::string& reason) {
+        return velmora::databaseNotLoaded(*this, reason);
+    };
     mainCommands_.setstatus(true, "Loading database...");
     try {
         trojans.clear();
@@ -65,11 +81,9 @@ bool Program::LoadDatabase() {
         loadTrojanTable(db, sysdir, windir, trojans, exceptionlist, hooks);
         db.setFileName("");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Unable to load the trojan database: ") + e.what());
-        return false;
+        return databaseNotLoaded(e.what());
     } catch (...) {
-        WriteLog("Unable to load the trojan database.");
-        return false;
+        return databaseNotLoaded("");
     }
     databaseinfo = databaseInfoLine(trojans);
     ui_.databaseInfoChanged(databaseinfo);

@@ -2,6 +2,7 @@
 // one back, and old ones removed at the end of a session.
 
 #include <ctime>
+#include <iostream>
 
 #include "app/program.h"
 #include "platform/atomicfile.h"
@@ -13,6 +14,13 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
     return folder ? listUndoRecords(*folder) : std::vector<UndoRecordInfo>{};
 }
 
+// What keeps a restore from putting something back goes to standard error too, as a
+// scan's problems do: a script sees why the status is not 0.
+static void restoreFailure(Program& program, const std::string& text) {
+    program.WriteLog(text);
+    std::cerr << "velmora: " << text << '\n' << std::flush;
+}
+
 std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
                                                   std::vector<std::string>* steps) {
     const std::vector<UndoRecordInfo> records = undoRecords();
@@ -22,20 +30,25 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
         if (record.empty() ? !info.unfinished : info.name == record) chosen = &info;
     }
     if (!chosen) {
-        WriteLog(record.empty() ? "There is no undo record to restore."
-                                : "There is no undo record " + record + ".");
+        restoreFailure(*this, record.empty() ? "There is no undo record to restore."
+                                             : "There is no undo record " + record + ".");
         return std::nullopt;
     }
     const std::string name = cleaner_.recordName(chosen->folder);
     if (chosen->unfinished) {
-        WriteLog("The clean recorded in " + name +
-                 " is unfinished: finish it (velmora -x -c) before restoring it.");
+        restoreFailure(*this, "The clean recorded in " + name +
+                                  " is unfinished: finish it (velmora -x -c) before restoring it.");
         return std::nullopt;
     }
     WriteLog("Restoring the undo record " + name);
     const RestoreResult result =
         restoreRecord(prefix(), registry_, chosen->folder, [this, steps](const std::string& line) {
-            WriteLog(line);
+            if (line.starts_with("RESTORE: Could not") ||
+                line.find(": it is not restored") != std::string::npos) {
+                restoreFailure(*this, line);
+            } else {
+                WriteLog(line);
+            }
             if (steps) steps->push_back(line);
         });
     // The record is kept (a second restore puts back nothing that changed since), marked so
@@ -59,6 +72,8 @@ int Program::restoreSession(const std::string& record) {
     options.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
     logWhere();
+    // A restore killed part-way leaves its temporaries as a clean does.
+    clearLeftovers();
     nameUnfinishedClean();
     const auto result = restoreUndo(record);
     WriteLog("*** End Session ***");

@@ -85,6 +85,16 @@ class EntryCleaner {
         }
         return true;
     }
+    // A change the registry could not take back (a hive key holding a value too large to
+    // be written again): reported and left, since every try would meet it again.
+    bool refused(platform::RegRoot root, const std::string& key, bool withSubkeys,
+                 const std::string& item, const char* what, const char* solution) {
+        const std::string reason = p_.registry().refusedChange(root, key, withSubkeys);
+        if (reason.empty()) return false;
+        p_.WriteLog("CLEAN: " + item + " was left as it is: " + reason + ".");
+        lastingProblem(item, what, solution);
+        return true;
+    }
     static std::string valueItem(const tcleanrec& item) {
         return item.rootname + item.param + "\\" + item.target;
     }
@@ -151,11 +161,13 @@ void EntryCleaner::localValue(const tcleanrec& item) {
         if (!value || (value->type != platform::kRegSz && value->type != platform::kRegExpandSz))
             continue;
         if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
-        int kept = 0;
-        if (!p_.undoValue(item.root, item.param, name, kept)) return;
+        if (refused(item.root, item.param, false, valueItem(item),
+                    "PROBLEM: Could not remove key data.",
+                    "SOLUTION: Check for and remove listed registry data manually."))
+            return;
+        if (!p_.undoValue(item.root, item.param, name, std::nullopt)) return;
         // A value that another clean removed meanwhile is done.
         const RegStatus status = registry.deleteValue(item.root, item.param, name);
-        p_.undoValueChanged(kept);
         if (registryDone(status, item.root, valueItem(item), "PROBLEM: Could not remove key data.",
                          "SOLUTION: Check for and remove listed registry data manually."))
             return;
@@ -166,6 +178,11 @@ void EntryCleaner::localKey(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 3, Local Registry");
     platform::Registry& registry = p_.registry();
     if (registry.readable(item.root) && !registry.keyExists(item.root, item.target)) return;
+    if (!namesRootKey(item.target) &&
+        refused(item.root, item.target, true, item.rootname + item.target,
+                "PROBLEM: Could not remove key.",
+                "SOLUTION: Check for and remove listed registry key manually."))
+        return;
     if (!namesRootKey(item.target) && !p_.undoKey(item.root, item.target)) return;
     // The registry layer removes the key with all its subkeys in one replacement of the file.
     if (namesRootKey(item.target)) {
@@ -185,6 +202,12 @@ void EntryCleaner::localRename(const tcleanrec& item) {
         return;
     platform::clearFileAttributes(p_.prefix(), item.target);
     if (!platform::isFileEntry(p_.prefix(), item.target)) return;
+    // The move never replaces a file: a name that is taken stays so on every try.
+    if (platform::nameTaken(p_.prefix(), item.param)) {
+        lastingProblem(item.target + " to " + item.param, "PROBLEM: Could not rename file.",
+                       "SOLUTION: Check for and rename listed file.");
+        return;
+    }
     if (!p_.undoMove(item.target, item.param)) return;
     if (!platform::moveFile(p_.prefix(), item.target, item.param)) {
         problem(item.target + " to " + item.param, "PROBLEM: Could not rename file.",
@@ -196,10 +219,11 @@ void EntryCleaner::localDefault(const tcleanrec& item) {
     p_.WriteLog("CLEAN: Cleaning ID = 6, Local Registry Add Value");
     if (item.target.empty()) return;
     const auto value = platform::RegValue::text("", item.target);
-    int kept = 0;
-    if (!p_.undoValue(item.root, item.param, "", kept)) return;
+    if (refused(item.root, item.param, false, valueItem(item), "PROBLEM: Could not set value.",
+                "SOLUTION: Check for and change the listed registry entry manually."))
+        return;
+    if (!p_.undoValue(item.root, item.param, "", value)) return;
     const RegStatus status = p_.registry().setValue(item.root, item.param, value, false);
-    p_.undoValueChanged(kept);
     // The value is set only on a key that is there: a key that is gone stays gone.
     if (status == RegStatus::NotFound) {
         lastingProblem(valueItem(item), "PROBLEM: Could not set value.",

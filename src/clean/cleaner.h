@@ -87,15 +87,14 @@ class Cleaner {
     std::string dryRunText();
 
     // --- the undo record of the open run (clean/cleanundo.cpp) ---
-    // Each keeps what the coming change destroys; false, with a problem block, when the
-    // record could not be written: the change must then not be made. True outside of a run.
+    // Each keeps what the coming change destroys and what it leaves; false, with a problem
+    // block, when the record could not be written: the change must then not be made. True
+    // outside of a run.
     bool undoValue(platform::RegRoot root, const std::string& key, const std::string& name,
-                   int& id);
-    void undoValueChanged(int id);
+                   const std::optional<platform::RegValue>& after);
     bool undoKey(platform::RegRoot root, const std::string& key);
     bool undoMove(const std::string& from, const std::string& to);
-    bool undoText(const std::filesystem::path& host);
-    void undoTextChanged(const std::filesystem::path& host);
+    bool undoText(const std::filesystem::path& host, const std::string& after);
     void undoRestart(const std::string& path);
     // A registry change made inside the run's batch: its problem block is shown only when
     // the batch's write at the end of the run loses it.

@@ -2,6 +2,9 @@
 // changing nothing. It follows the clean's own steps (clean/cleanactions.cpp,
 // clean/startupfiles.cpp).
 
+#include <algorithm>
+#include <filesystem>
+
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
 #include "environment/inifile.h"
@@ -9,13 +12,21 @@
 #include "environment/paths.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/ownership.h"
 #include "platform/textlines.h"
 
 namespace velmora {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kAbsent = "\n";
+
+// The mark of a change that the clean will try and that is known to fail.
+std::string willFail(const std::string& reason) {
+    return reason.empty() ? std::string() : " (will fail: " + reason + ")";
+}
 
 }  // namespace
 
@@ -40,13 +51,33 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                                       : "Remove file " + item.target);
                 }
                 const std::string name = fileNameOf(item.target);
+                std::vector<std::string> leftAlone;
                 for (const auto& [file, section, key] :
                      {std::tuple{"win.ini", "windows", "run"},
                       std::tuple{"win.ini", "windows", "load"},
                       std::tuple{"system.ini", "boot", "drivers"},
                       std::tuple{"system.ini", "boot", "shell"}}) {
-                    const auto host = platform::hostPath(prefix(), windir + file);
-                    if (!host) continue;
+                    const auto named = platform::hostPath(prefix(), windir + file);
+                    // The files the clean leaves as they are (a UTF-16 file, a link out of
+                    // the prefix) have nothing to list.
+                    const auto host =
+                        named ? platform::updatableTarget(*named, prefix().root()) : std::nullopt;
+                    const bool utf16 = host && platform::hasUtf16Mark(*host);
+                    if (!host || utf16) {
+                        // The clean reports such a file once for each entry it strips.
+                        std::error_code ec;
+                        if (named && fs::exists(fs::symlink_status(*named, ec)) &&
+                            std::find(leftAlone.begin(), leftAlone.end(), file) ==
+                                leftAlone.end()) {
+                            leftAlone.push_back(file);
+                            out.push_back(
+                                "Strip " + name + " from " + windir + file +
+                                willFail(utf16 ? "it is a UTF-16 file"
+                                               : "it is a link out of the prefix or to another "
+                                                 "user's file"));
+                        }
+                        continue;
+                    }
                     std::string value =
                         platform::getProfileString(*host, section, key, kAbsent, std::string::npos);
                     if (value == kAbsent) continue;
@@ -82,7 +113,8 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                         continue;
                     if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
                     out.push_back("Delete value " + item.rootname + item.param + "\\" + name +
-                                  " = \"" + value->asText() + "\"");
+                                  " = \"" + value->asText() + "\"" +
+                                  willFail(reg.refusedChange(item.root, item.param, false)));
                     break;  // the clean deletes the first value that names the file
                 }
                 break;
@@ -90,18 +122,24 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
             case 3:
                 if (reg.keyExists(item.root, item.target)) {
                     out.push_back("Delete key " + item.rootname + item.target +
-                                  " with its subkeys");
+                                  " with its subkeys" +
+                                  willFail(reg.refusedChange(item.root, item.target, true)));
                 }
                 break;
             case 5:
                 if (platform::isFileEntry(prefix(), item.target)) {
-                    out.push_back("Rename " + item.target + " to " + item.param);
+                    out.push_back("Rename " + item.target + " to " + item.param +
+                                  willFail(platform::nameTaken(prefix(), item.param)
+                                               ? item.param + " exists already"
+                                               : ""));
                 }
                 break;
             case 6:
                 if (!item.target.empty()) {
+                    std::string reason = reg.refusedChange(item.root, item.param, false);
+                    if (!reg.keyExists(item.root, item.param)) reason = "the key is not there";
                     out.push_back("Set the default value of " + item.rootname + item.param +
-                                  " to \"" + item.target + "\"");
+                                  " to \"" + item.target + "\"" + willFail(reason));
                 }
                 break;
             default:

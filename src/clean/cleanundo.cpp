@@ -13,20 +13,10 @@ void Cleaner::recordProblem(const std::string& item) {
 }
 
 bool Cleaner::undoValue(platform::RegRoot root, const std::string& key, const std::string& name,
-                        int& id) {
-    id = 0;
-    if (!undo_) return true;
-    const auto kept = undo_->keepValue(root, key, name);
-    if (!kept) {
-        recordProblem(key + "\\" + name);
-        return false;
-    }
-    id = *kept;
-    return true;
-}
-
-void Cleaner::undoValueChanged(int id) {
-    if (undo_ && id > 0) undo_->valueChanged(id);
+                        const std::optional<platform::RegValue>& after) {
+    if (!undo_ || undo_->keepValue(root, key, name, after)) return true;
+    recordProblem(key + "\\" + name);
+    return false;
 }
 
 bool Cleaner::undoKey(platform::RegRoot root, const std::string& key) {
@@ -41,14 +31,10 @@ bool Cleaner::undoMove(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool Cleaner::undoText(const std::filesystem::path& host) {
-    if (!undo_ || undo_->keepText(host)) return true;
+bool Cleaner::undoText(const std::filesystem::path& host, const std::string& after) {
+    if (!undo_ || undo_->keepText(host, after)) return true;
     recordProblem(host.filename().string());
     return false;
-}
-
-void Cleaner::undoTextChanged(const std::filesystem::path& host) {
-    if (undo_) undo_->textChanged(host);
 }
 
 void Cleaner::undoRestart(const std::string& path) {

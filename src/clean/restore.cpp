@@ -1,10 +1,14 @@
 #include "clean/restore.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "clean/cleanjournal.h"
 #include "clean/undorecord.h"
@@ -23,9 +27,13 @@ using Entry = UndoRecord::Entry;
 
 namespace {
 
+constexpr const char* kRestoreJournal = "restore.txt";
+constexpr const char* kRestoreSignature = "VELMORA RESTORE JOURNAL 1";
+
 bool sameValue(const std::optional<platform::RegValue>& a,
                const std::optional<platform::RegValue>& b) {
     if (!a || !b) return !a && !b;
+    if (a->stored && b->stored) return a->type == b->type && *a->stored == *b->stored;
     return a->type == b->type && a->data == b->data;
 }
 
@@ -48,18 +56,22 @@ std::string keyName(RegRoot root, const std::string& key) {
     return rootName(root) + (key.starts_with("\\") ? "" : "\\") + key;
 }
 
-bool importTree(platform::Registry& registry, RegRoot root, const platform::RegistryFile& tree,
-                const std::string& key) {
-    bool ok = registry.createKey(root, key) == platform::RegStatus::Ok;
-    for (const std::string& name : tree.valueNames(key)) {
-        if (const auto value = tree.value(key, name)) {
-            ok = registry.setValue(root, key, *value, true) == platform::RegStatus::Ok && ok;
-        }
+// Whether what the registry holds at `key` is the kept tree (`whole`) or a part of it, value
+// for value: a part is what a restore stopped half-way through putting the key back leaves.
+bool withinTree(platform::Registry& registry, RegRoot root, const platform::RegistryFile& tree,
+                const std::string& key, bool whole) {
+    if (!tree.keyExists(key)) return false;
+    const std::vector<std::string> names = registry.valueNames(root, key);
+    if (whole && names.size() != tree.valueNames(key).size()) return false;
+    for (const std::string& name : names) {
+        if (!sameValue(registry.readValue(root, key, name), tree.value(key, name))) return false;
     }
-    for (const std::string& sub : tree.subkeys(key)) {
-        ok = importTree(registry, root, tree, key + "\\" + sub) && ok;
+    const std::vector<std::string> subkeys = registry.subkeys(root, key);
+    if (whole && subkeys.size() != tree.subkeys(key).size()) return false;
+    for (const std::string& sub : subkeys) {
+        if (!withinTree(registry, root, tree, key + "\\" + sub, whole)) return false;
     }
-    return ok;
+    return true;
 }
 
 // Moves a kept file back to its place, keeping its mode and times.
@@ -70,9 +82,8 @@ bool putFileBack(const fs::path& kept, const fs::path& host) {
     if (!ec) return true;
     if (ec != std::errc::cross_device_link) return false;
     struct stat st {};
-    const auto data = platform::readWholeFile(kept);
-    if (::lstat(kept.c_str(), &st) != 0 || !data || !platform::writeFileAtomically(host, *data))
-        return false;
+    const auto data = readRecordFile(kept, &st);
+    if (!data || !platform::writeFileAtomically(host, *data)) return false;
     ::chmod(host.c_str(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -80,13 +91,71 @@ bool putFileBack(const fs::path& kept, const fs::path& host) {
     return true;
 }
 
+// The journal of a restore, in the record's folder: written before the restore changes
+// anything, with a mark for each entry dealt with, so that a restore that was stopped is
+// finished by the next one and what it had put back is not taken for the user's change.
+class RestoreJournal {
+  public:
+    explicit RestoreJournal(const fs::path& folder) : file_(folder / kRestoreJournal) {}
+
+    // Opens the journal of a restore under way, or starts one. False when it cannot be written.
+    bool open() {
+        if (const auto text = readRecordFile(file_)) {
+            resumed_ = true;
+            size_t at = 0;
+            for (size_t end; (end = text->find('\n', at)) != std::string::npos; at = end + 1) {
+                const std::string line = text->substr(at, end - at);
+                if (line.size() > 5 && line.size() < 16 && line.starts_with("done ") &&
+                    line.find_first_not_of("0123456789", 5) == std::string::npos)
+                    done_.push_back(std::stoi(line.substr(5)));
+            }
+            return true;
+        }
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(file_, ec))) return false;  // not ours: never followed
+        return append(kRestoreSignature);
+    }
+    bool resumed() const { return resumed_; }
+    bool done(int id) const { return std::find(done_.begin(), done_.end(), id) != done_.end(); }
+    bool markDone(int id) {
+        done_.push_back(id);
+        return append("done " + std::to_string(id));
+    }
+    void remove() {
+        std::error_code ec;
+        fs::remove(file_, ec);
+    }
+
+  private:
+    bool append(const std::string& line) {
+        const int fd =
+            ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) return false;
+        const std::string text = line + "\n";
+        const bool ok = platform::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    fs::path file_;
+    bool resumed_ = false;
+    std::vector<int> done_;
+};
+
 class Restorer {
   public:
     Restorer(const platform::Prefix& prefix, platform::Registry& registry, fs::path folder,
-             const RestoreLog& log)
-        : prefix_(prefix), registry_(registry), folder_(std::move(folder)), log_(log) {}
+             const RestoreLog& log, bool resumed)
+        : prefix_(prefix),
+          registry_(registry),
+          folder_(std::move(folder)),
+          log_(log),
+          resumed_(resumed) {}
 
-    void run(const Entry& entry) {
+    // Pending: a registry change made inside the batch, on disk once the batch is written.
+    enum class Outcome { Done, Failed, Pending };
+    Outcome run(const Entry& entry) {
+        outcome_ = Outcome::Done;
         switch (entry.kind) {
             case Entry::Kind::File:
                 file(entry);
@@ -109,7 +178,13 @@ class Restorer {
                      "that scheduled it.");
                 break;
         }
+        return outcome_;
     }
+
+    // What the last Pending entry put back; reported once the batch is written or lost.
+    const std::string& pendingWhat() const { return pendingWhat_; }
+    void written(const std::string& what) { restored("Put back " + what); }
+    void lost(const std::string& what) { failed(what); }
 
     RestoreResult result;
 
@@ -127,7 +202,13 @@ class Restorer {
     }
     void failed(const std::string& what) {
         ++result.failed;
+        outcome_ = Outcome::Failed;
         log_("RESTORE: Could not put back " + what + ".");
+    }
+    void putBackInBatch(const std::string& what) {
+        if (!registry_.inBatch()) return restored("Put back " + what);
+        outcome_ = Outcome::Pending;
+        pendingWhat_ = what;
     }
 
     void file(const Entry& entry) {
@@ -160,14 +241,11 @@ class Restorer {
         if (!before) return failed(what);
         const auto was = entry.existed ? before->value(entry.path, entry.other) : std::nullopt;
         const auto now = registry_.readValue(entry.root, entry.path, entry.other);
+        // As it was before the clean: the change was never made, or a restore stopped
+        // later had put it back already.
+        if (sameValue(now, was)) return;
         const auto after = UndoRecord::readExport(kept(entry, ".after.reg"));
-        if (!after) {
-            // Killed before the change was noted: it was made or not; either way only a
-            // value still as it was is certain.
-            if (!sameValue(now, was)) changed(what);
-            return;
-        }
-        if (!sameValue(now, after->value(entry.path, entry.other))) return changed(what);
+        if (!after || !sameValue(now, after->value(entry.path, entry.other))) return changed(what);
         platform::RegStatus status = platform::RegStatus::Ok;
         if (was) {
             status = registry_.setValue(entry.root, entry.path, *was, true);
@@ -184,38 +262,45 @@ class Restorer {
             const size_t cut = made.find_last_of('\\');
             made = cut == std::string::npos ? std::string() : made.substr(0, cut);
         }
-        restored("Put back " + what);
+        putBackInBatch(what);
     }
 
     void key(const Entry& entry) {
         const std::string what = keyName(entry.root, entry.path);
         const auto tree = UndoRecord::readExport(kept(entry, ".reg"));
         if (!tree) return failed(what);
-        if (registry_.keyExists(entry.root, entry.path)) return changed(what);
-        if (!importTree(registry_, entry.root, *tree, entry.path)) return failed(what);
-        restored("Put back " + what);
+        if (registry_.keyExists(entry.root, entry.path)) {
+            // Whole already: a restore stopped later had put it back.
+            if (withinTree(registry_, entry.root, *tree, entry.path, true)) return;
+            // A part of it is what a restore stopped half-way leaves; anything else is the
+            // user's.
+            if (!resumed_ || !withinTree(registry_, entry.root, *tree, entry.path, false))
+                return changed(what);
+        }
+        if (registry_.importTree(entry.root, entry.path, *tree) != platform::RegStatus::Ok)
+            return failed(what);
+        putBackInBatch(what);
     }
 
     void text(const Entry& entry) {
         const auto host = platform::hostPath(prefix_, entry.path);
         if (!host) return failed(entry.path);
         const auto now = platform::readWholeFile(*host);
-        const auto before = entry.existed ? platform::readWholeFile(kept(entry, ".before"))
+        struct stat keptStat {};
+        const auto before = entry.existed ? readRecordFile(kept(entry, ".before"), &keptStat)
                                           : std::optional<std::string>{};
         if (entry.existed && !before) return failed(entry.path);
-        const auto after = platform::readWholeFile(kept(entry, ".after"));
-        if (!after) {
-            if (now != before) changed(entry.path);
-            return;
-        }
-        if (now != after) return changed(entry.path);
+        if (now == before) return;  // never changed, or put back by a restore stopped later
+        // What the clean's last edit left, or the one before when a kill came between them.
+        const auto after = readRecordFile(kept(entry, ".after"));
+        const auto previous = readRecordFile(kept(entry, ".previous"));
+        if (!now || (now != after && now != previous)) return changed(entry.path);
         std::error_code ec;
         const bool ok =
             before ? platform::writeFileAtomically(*host, *before) : fs::remove(*host, ec);
         if (!ok) return failed(entry.path);
-        struct stat st {};
-        if (before && ::stat(kept(entry, ".before").c_str(), &st) == 0) {
-            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (before) {
+            const struct timespec times[2] = {keptStat.st_atim, keptStat.st_mtim};
             ::utimensat(AT_FDCWD, host->c_str(), times, 0);
         }
         restored("Put back " + entry.path);
@@ -225,17 +310,143 @@ class Restorer {
     platform::Registry& registry_;
     fs::path folder_;
     const RestoreLog& log_;
+    bool resumed_ = false;
+    Outcome outcome_ = Outcome::Done;
+    std::string pendingWhat_;
 };
+
+RestoreResult restoreHere(const platform::Prefix& prefix, platform::Registry& registry,
+                          const fs::path& folder, const RestoreLog& log) {
+    RestoreResult result;
+    if (!trustedRecordFolder(folder)) {
+        log("RESTORE: The undo record " + folder.filename().string() +
+            " belongs to another user or others may change it: it is not restored.");
+        ++result.failed;
+        return result;
+    }
+    RestoreJournal journal(folder);
+    if (!journal.open()) {
+        log("RESTORE: Could not write the restore journal in the undo record: nothing was "
+            "restored.");
+        ++result.failed;
+        return result;
+    }
+    if (journal.resumed()) log("RESTORE: Finishing the restore that was stopped earlier.");
+    Restorer restorer(prefix, registry, folder, log, journal.resumed());
+    std::vector<Entry> entries = UndoRecord::read(folder);
+    std::reverse(entries.begin(), entries.end());
+    // The registry changes go into one batch: each registry file is read once and written
+    // once, whatever the number of keys and values put back.
+    struct Pending {
+        int id;
+        RegRoot root;
+        std::string what;
+    };
+    std::vector<Pending> pending;
+    bool complete = true;
+    registry.beginBatch();
+    for (const Entry& entry : entries) {
+        if (journal.done(entry.id)) continue;
+        switch (restorer.run(entry)) {
+            case Restorer::Outcome::Done:
+                complete = journal.markDone(entry.id) && complete;
+                break;
+            case Restorer::Outcome::Pending:
+                pending.push_back({entry.id, entry.root, restorer.pendingWhat()});
+                break;
+            case Restorer::Outcome::Failed:
+                complete = false;
+                break;
+        }
+    }
+    const platform::Registry::BatchResult written = registry.commitBatch();
+    for (const Pending& change : pending) {
+        if (written.of(change.root) == platform::RegStatus::Ok) {
+            restorer.written(change.what);
+            complete = journal.markDone(change.id) && complete;
+        } else {
+            restorer.lost(change.what);
+            complete = false;
+        }
+    }
+    // Entries that failed keep the journal: the next restore of the record tries them again.
+    if (complete) journal.remove();
+    return restorer.result;
+}
+
+// A restore as root of a prefix that another user owns runs as that user, in a child
+// process: it then changes nothing that user could not, wherever the record's entries point.
+// Its log lines and result come back through a pipe.
+RestoreResult restoreAsOwner(uid_t uid, gid_t gid, const platform::Prefix& prefix,
+                             platform::Registry& registry, const fs::path& folder,
+                             const RestoreLog& log) {
+    RestoreResult result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        log("RESTORE: Could not start the restore as the prefix's owner: nothing was restored.");
+        ++result.failed;
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const auto send = [&](const std::string& line) {
+            const std::string text = line + "\n";
+            platform::writeAll(fds[1], text.data(), text.size());
+        };
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0 || ::geteuid() != uid) {
+            send("L " + recordField("RESTORE: Could not take on the prefix owner's identity."));
+            ::_exit(1);
+        }
+        const RestoreResult r = restoreHere(prefix, registry, folder, [&](const std::string& line) {
+            send("L " + recordField(line));
+        });
+        send("R " + std::to_string(r.restored) + " " + std::to_string(r.kept) + " " +
+             std::to_string(r.failed));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    bool reported = false;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with("L ")) {
+            if (const auto logged = recordUnfield(line.substr(2))) log(*logged);
+        } else if (line.starts_with("R ") &&
+                   std::sscanf(line.c_str(), "R %d %d %d", &result.restored, &result.kept,
+                               &result.failed) == 3) {
+            reported = true;
+        }
+    }
+    if (!reported) {
+        log("RESTORE: Could not finish the restore as the prefix's owner.");
+        ++result.failed;
+    }
+    return result;
+}
 
 }  // namespace
 
 RestoreResult restoreRecord(const platform::Prefix& prefix, platform::Registry& registry,
                             const fs::path& folder, const RestoreLog& log) {
-    Restorer restorer(prefix, registry, folder, log);
-    std::vector<Entry> entries = UndoRecord::read(folder);
-    std::reverse(entries.begin(), entries.end());
-    for (const Entry& entry : entries) restorer.run(entry);
-    return restorer.result;
+    struct stat owner {};
+    if (::geteuid() == 0 && ::stat(prefix.root().c_str(), &owner) == 0 && owner.st_uid != 0)
+        return restoreAsOwner(owner.st_uid, owner.st_gid, prefix, registry, folder, log);
+    return restoreHere(prefix, registry, folder, log);
 }
 
 std::string UndoRecordInfo::summary() const {
@@ -295,6 +506,14 @@ std::vector<UndoRecordInfo> listUndoRecords(const fs::path& undoFolder) {
 
 void expireUndoRecords(const fs::path& undoFolder, int days, std::time_t now,
                        const RestoreLog& log) {
+    // A link in place of the folder would have folders elsewhere removed by their names.
+    struct stat st {};
+    if (::lstat(undoFolder.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        log("The undo folder " + undoFolder.string() +
+            " is not a folder of its own (a symbolic link?): no old undo records were removed.");
+        return;
+    }
     for (const UndoRecordInfo& record : listUndoRecords(undoFolder)) {
         if (record.unfinished) continue;
         std::tm tm{};
@@ -303,7 +522,8 @@ void expireUndoRecords(const fs::path& undoFolder, int days, std::time_t now,
         const std::time_t made = std::mktime(&tm);
         if (made == -1 || now - made <= static_cast<std::time_t>(days) * 24 * 60 * 60) continue;
         std::error_code ec;
-        fs::remove_all(record.folder, ec);
+        if (!platform::removeHostTree(record.folder))
+            ec = std::make_error_code(std::errc::io_error);
         log(ec ? "Could not remove the undo record " + record.name + ": " + ec.message()
                : "Removed the undo record " + record.name + ", older than " + std::to_string(days) +
                      " days");

@@ -22,6 +22,9 @@ struct RestoreResult {
 
 // Puts back every entry of the record in `folder`, last change first. What changed since the
 // clean is never overwritten: it is reported and the restore goes on. Each step is logged.
+// The restore keeps a journal in the record: one stopped part-way is finished by the next.
+// Only a record of the running user (or root) that no one else may change is read; run as
+// root on another user's prefix, the restore is made as that user.
 RestoreResult restoreRecord(const platform::Prefix& prefix, platform::Registry& registry,
                             const std::filesystem::path& folder, const RestoreLog& log);
 

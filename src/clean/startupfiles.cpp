@@ -36,15 +36,13 @@ std::string withoutLinesNaming(const std::string& text, const std::string& name)
     return out;
 }
 
-bool stripFile(const platform::Prefix& prefix, const std::string& file, const std::string& name) {
-    platform::clearFileAttributes(prefix, file);
-    const auto host = platform::hostPath(prefix, file);
-    if (!host) return false;
-    const auto text = platform::readWholeFile(*host);
-    if (!text) return false;
-    // Written back even when no line goes: a file that cannot be written must stop the
-    // routine before the next file is touched.
-    return platform::writeFileAtomically(*host, withoutLinesNaming(*text, name));
+// Whether some line of the text names `name`.
+bool namesInSomeLine(const std::string& text, const std::string& name) {
+    if (name.empty()) return false;
+    for (const std::string& line : platform::splitLines(text)) {
+        if (line.find(name) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -84,10 +82,11 @@ bool Cleaner::stripinivalue(const std::string& file, const std::string& section,
     const size_t at = text.empty() ? std::string::npos : value.find(text);
     if (at == std::string::npos) return true;
     value.erase(at, text.size());
-    if (!undoText(*host)) return false;
-    const bool written = platform::writeProfileString(*host, section, key, value);
-    undoTextChanged(*host);
-    return written;
+    const auto before = platform::readWholeFile(*host);
+    const auto after =
+        before ? platform::profileWithValue(*before, section, key, value) : std::nullopt;
+    if (!after || !undoText(*host, *after)) return false;
+    return platform::writeFileAtomically(*host, *after);
 }
 
 bool Cleaner::stripstartuplines(const std::string& name) {
@@ -96,11 +95,14 @@ bool Cleaner::stripstartuplines(const std::string& name) {
     for (const std::string& file : {std::string("c:\\config.sys"), std::string("c:\\autoexec.bat"),
                                     windir + "winstart.bat"}) {
         if (!platform::fileExists(prefix(), file)) continue;
+        platform::clearFileAttributes(prefix(), file);
         const auto host = platform::hostPath(prefix(), file);
-        if (host && !undoText(*host)) return false;
-        const bool stripped = stripFile(prefix(), file, name);
-        if (host) undoTextChanged(*host);
-        if (!stripped) return false;
+        const auto text = host ? platform::readWholeFile(*host) : std::nullopt;
+        if (!text) return false;
+        // A file no line of which names the file stays as it is, line ends and all.
+        if (!namesInSomeLine(*text, name)) continue;
+        const std::string after = withoutLinesNaming(*text, name);
+        if (!undoText(*host, after) || !platform::writeFileAtomically(*host, after)) return false;
     }
     return true;
 }
@@ -112,18 +114,28 @@ void Cleaner::deleteatreboot(const std::string& path) {
             const platform::FileLock lock(prefix().textFilesLock());
             // Placed under [rename], the only section that 95/98/ME and Wine act on.
             const auto wininit = platform::hostPath(prefix(), windir + "wininit.ini");
-            scheduled = wininit && undoText(*wininit) &&
-                        platform::addWininitRename(*wininit, kNulDevice, path);
-            if (wininit) undoTextChanged(*wininit);
+            std::error_code ec;
+            const auto text = wininit ? platform::readWholeFile(*wininit) : std::nullopt;
+            // A file that is there but cannot be read is never replaced.
+            const bool missing = wininit && !text && !std::filesystem::exists(*wininit, ec) && !ec;
+            const auto after =
+                text || missing ? platform::withWininitRename(text.value_or(""), kNulDevice, path)
+                                : std::nullopt;
+            scheduled = after && undoText(*wininit, *after) &&
+                        platform::writeFileAtomically(*wininit, *after);
             break;
         }
         case 2: {
-            int kept = 0;
-            scheduled = undoValue(platform::RegRoot::LocalMachine,
-                                  "System\\CurrentControlSet\\Control\\Session Manager",
-                                  "PendingFileRenameOperations", kept) &&
-                        platform::addPendingDelete(registry(), path) == platform::RegStatus::Ok;
-            undoValueChanged(kept);
+            constexpr const char* kSessionManager =
+                "System\\CurrentControlSet\\Control\\Session Manager";
+            constexpr const char* kPending = "PendingFileRenameOperations";
+            const auto after = platform::withPendingDelete(
+                registry().readValue(platform::RegRoot::LocalMachine, kSessionManager, kPending),
+                path);
+            scheduled =
+                after &&
+                undoValue(platform::RegRoot::LocalMachine, kSessionManager, kPending, after) &&
+                platform::addPendingDelete(registry(), path) == platform::RegStatus::Ok;
             break;
         }
         default:

@@ -70,7 +70,39 @@ bool copyKeepingTimes(const fs::path& from, const fs::path& to) {
     return ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Owned by the running user or root, and writable by no one else.
+bool trustedOwner(const struct stat& st) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    if (st.st_mode & S_IWOTH) return false;
+    return !(st.st_mode & S_IWGRP) || st.st_gid == ::getegid();
+}
+
 }  // namespace
+
+std::optional<std::string> readRecordFile(const fs::path& file, struct stat* status) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> data;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trustedOwner(st)) {
+        std::string text;
+        char buffer[65536];
+        for (size_t n; (n = platform::readFull(fd, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, n);
+            if (n < sizeof buffer) break;
+        }
+        // Fewer bytes than the file holds: a read error, not the file.
+        if (text.size() >= static_cast<size_t>(st.st_size)) data = std::move(text);
+    }
+    ::close(fd);
+    if (data && status) *status = st;
+    return data;
+}
+
+bool trustedRecordFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && trustedOwner(st);
+}
 
 std::string recordField(const std::string& text) {
     std::string out = "=";
@@ -109,7 +141,23 @@ UndoRecord::UndoRecord(const platform::Prefix& prefix, platform::Registry& regis
                        fs::path folder)
     : prefix_(prefix), registry_(registry), folder_(std::move(folder)) {
     // A finished run's record may be reopened (its journal resumed): go on after its entries.
-    for (const Entry& entry : read(folder_)) next_ = std::max(next_, entry.id + 1);
+    earlier_ = read(folder_);
+    for (const Entry& entry : earlier_) {
+        next_ = std::max(next_, entry.id + 1);
+        if (entry.kind != Entry::Kind::Text) continue;
+        if (const auto host = platform::hostPath(prefix_, entry.path))
+            texts_.emplace_back(*host, entry.id);
+    }
+}
+
+std::optional<UndoRecord::Entry> UndoRecord::earlier(Entry::Kind kind, RegRoot root,
+                                                     const std::string& path,
+                                                     const std::string& other) const {
+    for (const Entry& entry : earlier_) {
+        if (entry.kind == kind && entry.root == root && entry.path == path && entry.other == other)
+            return entry;
+    }
+    return std::nullopt;
 }
 
 bool UndoRecord::append(const std::string& line) {
@@ -152,12 +200,15 @@ UndoRecord::Outcome UndoRecord::keepFile(const std::string& winPath) {
 }
 
 bool UndoRecord::noteMove(const std::string& from, const std::string& to) {
+    if (earlier(Entry::Kind::Move, RegRoot::None, from, to)) return true;
     return append(std::string(kindName(Entry::Kind::Move)) + " " + std::to_string(next_++) + " " +
                   recordField(from) + " " + recordField(to));
 }
 
-std::optional<int> UndoRecord::keepValue(RegRoot root, const std::string& key,
-                                         const std::string& name) {
+bool UndoRecord::keepValue(RegRoot root, const std::string& key, const std::string& name,
+                           const std::optional<platform::RegValue>& after) {
+    // Tried before: the first try kept the value as the clean found it.
+    if (earlier(Entry::Kind::Value, root, key, name)) return true;
     const int id = next_++;
     platform::RegistryFile before = platform::RegistryFile::newFile(kExportRoot);
     const auto value = registry_.readValue(root, key, name);
@@ -169,37 +220,24 @@ std::optional<int> UndoRecord::keepValue(RegRoot root, const std::string& key,
     }
     if (!there.empty()) before.createKey(there, std::time(nullptr));
     if (value) before.setValue(key, *value, true, std::time(nullptr));
-    if (!platform::writeFileAtomically(folder_ / exportFile(id, ".before.reg"), before.serialize()))
-        return std::nullopt;
-    Entry entry;
-    entry.kind = Entry::Kind::Value;
-    entry.id = id;
-    entry.root = root;
-    entry.path = key;
-    entry.other = name;
-    entry.existed = value.has_value();
-    if (!append(std::string("value ") + std::to_string(id) + " " +
-                std::to_string(static_cast<uint32_t>(root)) + " " + recordField(key) + " " +
-                recordField(name) + (value ? " 1" : " 0")))
-        return std::nullopt;
-    values_.emplace_back(id, entry);
-    return id;
-}
-
-void UndoRecord::valueChanged(int id) {
-    for (const auto& [valueId, entry] : values_) {
-        if (valueId != id) continue;
-        platform::RegistryFile after = platform::RegistryFile::newFile(kExportRoot);
-        after.createKey(entry.path, std::time(nullptr));
-        if (const auto value = registry_.readValue(entry.root, entry.path, entry.other)) {
-            after.setValue(entry.path, *value, true, std::time(nullptr));
-        }
-        // Without it a restore finds the value changed and leaves it: nothing is lost.
-        platform::writeFileAtomically(folder_ / exportFile(id, ".after.reg"), after.serialize());
+    platform::RegistryFile changed = platform::RegistryFile::newFile(kExportRoot);
+    changed.createKey(key, std::time(nullptr));
+    if (after) {
+        platform::RegValue named = *after;
+        named.name = name;
+        changed.setValue(key, named, true, std::time(nullptr));
     }
+    if (!platform::writeFileAtomically(folder_ / exportFile(id, ".before.reg"),
+                                       before.serialize()) ||
+        !platform::writeFileAtomically(folder_ / exportFile(id, ".after.reg"), changed.serialize()))
+        return false;
+    return append(std::string("value ") + std::to_string(id) + " " +
+                  std::to_string(static_cast<uint32_t>(root)) + " " + recordField(key) + " " +
+                  recordField(name) + (value ? " 1" : " 0"));
 }
 
 bool UndoRecord::keepKey(RegRoot root, const std::string& key) {
+    if (earlier(Entry::Kind::Key, root, key, "")) return true;
     const int id = next_++;
     platform::RegistryFile tree = platform::RegistryFile::newFile(kExportRoot);
     exportTree(registry_, root, key, tree);
@@ -208,9 +246,16 @@ bool UndoRecord::keepKey(RegRoot root, const std::string& key) {
                   " " + recordField(key));
 }
 
-bool UndoRecord::keepText(const fs::path& host) {
+bool UndoRecord::keepText(const fs::path& host, const std::string& after) {
     for (const auto& [file, id] : texts_) {
-        if (file == host) return true;  // kept before the run's first edit
+        // Kept before the run's first edit. What the last edit left stays known until this
+        // one is made: a restore after a kill in between finds either.
+        if (file != host) continue;
+        const fs::path last = folder_ / exportFile(id, ".after");
+        const auto text = readRecordFile(last);
+        return (!text ||
+                platform::writeFileAtomically(folder_ / exportFile(id, ".previous"), *text)) &&
+               platform::writeFileAtomically(last, after);
     }
     const auto winPath = platform::windowsPath(prefix_, host);
     if (!winPath) return false;
@@ -228,20 +273,12 @@ bool UndoRecord::keepText(const fs::path& host) {
             ::utimensat(AT_FDCWD, before.c_str(), times, 0);
         }
     }
-    if (!append("text " + std::to_string(id) + " " + recordField(*winPath) +
+    if (!platform::writeFileAtomically(folder_ / exportFile(id, ".after"), after) ||
+        !append("text " + std::to_string(id) + " " + recordField(*winPath) +
                 (existed ? " 1" : " 0")))
         return false;
     texts_.emplace_back(host, id);
     return true;
-}
-
-void UndoRecord::textChanged(const fs::path& host) {
-    for (const auto& [file, id] : texts_) {
-        if (file != host) continue;
-        if (const auto text = platform::readWholeFile(host)) {
-            platform::writeFileAtomically(folder_ / exportFile(id, ".after"), *text);
-        }
-    }
 }
 
 bool UndoRecord::noteRestart(const std::string& winPath) {
@@ -250,7 +287,7 @@ bool UndoRecord::noteRestart(const std::string& winPath) {
 
 std::vector<UndoRecord::Entry> UndoRecord::read(const fs::path& folder) {
     std::vector<Entry> entries;
-    const auto text = platform::readWholeFile(folder / kIndexFile);
+    const auto text = readRecordFile(folder / kIndexFile);
     if (!text) return entries;
     size_t at = 0;
     while (true) {
@@ -309,7 +346,7 @@ std::vector<UndoRecord::Entry> UndoRecord::read(const fs::path& folder) {
 }
 
 std::optional<platform::RegistryFile> UndoRecord::readExport(const fs::path& file) {
-    const auto text = platform::readWholeFile(file);
+    const auto text = readRecordFile(file);
     if (!text) return std::nullopt;
     return platform::RegistryFile::parse(*text);
 }

@@ -5,6 +5,8 @@
 // line cut short by a kill names no entry. Registry data is kept in Wine's registry text
 // format. Restore (clean/restore.h) reads it back.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,16 +44,16 @@ class UndoRecord {
     Outcome keepFile(const std::string& winPath);
     // A rename or move the cleaner is about to make.
     bool noteMove(const std::string& from, const std::string& to);
-    // A value about to be deleted or overwritten; valueChanged writes what it became.
-    std::optional<int> keepValue(platform::RegRoot root, const std::string& key,
-                                 const std::string& name);
-    void valueChanged(int id);
+    // The record of a change is whole before the change is made: what it destroys and what
+    // it leaves, so that a restore after a kill at any point tells the change from the user's.
+    // A value about to become `after` (nullopt: deleted).
+    bool keepValue(platform::RegRoot root, const std::string& key, const std::string& name,
+                   const std::optional<platform::RegValue>& after);
     // A key about to be deleted, with every subkey and value.
     bool keepKey(platform::RegRoot root, const std::string& key);
-    // A text file (INI, start-up file) about to be edited: its content before the run's
-    // first edit is kept once; textChanged keeps what it became after each edit.
-    bool keepText(const std::filesystem::path& host);
-    void textChanged(const std::filesystem::path& host);
+    // A text file (INI, start-up file) about to get the content `after`: its content before
+    // the run's first edit is kept once, and `after` before each edit.
+    bool keepText(const std::filesystem::path& host, const std::string& after);
     // A removal at restart the cleaner scheduled.
     bool noteRestart(const std::string& winPath);
 
@@ -68,10 +70,23 @@ class UndoRecord {
     const platform::Prefix& prefix_;
     platform::Registry& registry_;
     std::filesystem::path folder_;
+    // An entry written by an earlier try of the same run (a resumed journal); nullopt when
+    // there is none. A step tried again keeps what its first try kept.
+    std::optional<Entry> earlier(Entry::Kind kind, platform::RegRoot root, const std::string& path,
+                                 const std::string& other) const;
+
     int next_ = 1;
+    std::vector<Entry> earlier_;
     std::vector<std::pair<std::filesystem::path, int>> texts_;  // kept text files and their ids
-    std::vector<std::pair<int, Entry>> values_;                 // values awaiting valueChanged
 };
+
+// A file of an undo record: read without following a link, and only when it is a regular
+// file that the running user or root owns and no one else may write. A restore run as root
+// must never read what another user planted in a record. `st` receives its status.
+std::optional<std::string> readRecordFile(const std::filesystem::path& file,
+                                          struct stat* st = nullptr);
+// Whether a record folder may be trusted by the same rules (a folder, not a link).
+bool trustedRecordFolder(const std::filesystem::path& folder);
 
 // The fields of undo.txt lines: '=' and the text with '%', blanks and control characters as
 // %XX. Shared with the journal.

@@ -162,25 +162,18 @@ std::string getProfileString(const std::filesystem::path& file, std::string_view
     return cut(fallback, bufferSize);
 }
 
-bool writeProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, const std::optional<std::string>& value) {
+std::optional<std::string> profileWithValue(std::string_view original, std::string_view section,
+                                            std::string_view key,
+                                            const std::optional<std::string>& value) {
     section = trim(section);
     key = trim(key);
     // Names and values that would break the line structure are refused rather than written.
     // A key starting with ';' or '[' would read back as a comment or a section header.
     if (!validName(section, "]\r\n") || !validName(key, "=\r\n") || key.front() == ';' ||
         key.front() == '[' || (value && value->find_first_of("\r\n") != std::string::npos)) {
-        return false;
+        return std::nullopt;
     }
-    std::string text;
-    if (auto old = readWholeFile(file)) {
-        text = std::move(*old);
-    } else {
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec) || ec) return false;  // there but unreadable
-        if (!value) return true;                                    // nothing to remove
-    }
-    const std::string before = text;
+    std::string text(original);
     auto lines = splitLines(text);
     Lookup found = find(lines, section, key);
     if (found.entry) {
@@ -197,15 +190,29 @@ bool writeProfileString(const std::filesystem::path& file, std::string_view sect
             text.replace(from, l.end - from, (l.hasEquals ? "" : "=") + *value);
         }
     } else if (!value) {
-        return true;
+        return text;
     } else if (found.section) {
         addToSection(text, lines, *found.section, std::string(key) + "=" + *value + "\r\n");
     } else {
         if (!text.empty() && text.back() != '\n') text += "\r\n";
         text += "[" + std::string(section) + "]\r\n" + std::string(key) + "=" + *value + "\r\n";
     }
-    if (text == before && !before.empty()) return true;
-    return writeFileAtomically(file, text);
+    return text;
+}
+
+bool writeProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, const std::optional<std::string>& value) {
+    std::string before;
+    if (auto old = readWholeFile(file)) {
+        before = std::move(*old);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec) || ec) return false;  // there but unreadable
+    }
+    const auto text = profileWithValue(before, section, key, value);
+    if (!text) return false;
+    if (*text == before && (!before.empty() || !value)) return true;
+    return writeFileAtomically(file, *text);
 }
 
 bool hasUtf16Mark(const std::filesystem::path& file) {

@@ -22,6 +22,12 @@ std::string getProfileString(const std::filesystem::path& file, std::string_view
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, const std::optional<std::string>& value);
 
+// The text of an INI file after writeProfileString: nullopt when the names or the value are
+// refused. An empty text stands for a missing file.
+std::optional<std::string> profileWithValue(std::string_view text, std::string_view section,
+                                            std::string_view key,
+                                            const std::optional<std::string>& value);
+
 // The file begins with a UTF-16 byte-order mark (FF FE or FE FF).
 bool hasUtf16Mark(const std::filesystem::path& file);
 

@@ -129,6 +129,19 @@ FoundInstallation findWindowsInstallation(const fs::path& root,
         windows ? findEntryIgnoringCase(w.root / *windows, "System32") : std::nullopt;
     const auto config =
         system32 ? findPath(w.root / *windows / *system32, {"config"}) : std::nullopt;
+    // Every folder on the way is the partition's own: a link would take the hives, their
+    // backups and every change made to them out of the installation.
+    for (const auto& [folder, name] :
+         {std::pair{windows ? std::optional(w.root / *windows) : std::nullopt, "Windows"},
+          std::pair{system32 ? std::optional(w.root / *windows / *system32) : std::nullopt,
+                    "Windows\\System32"},
+          std::pair{config, "Windows\\System32\\config"}}) {
+        if (folder && !isPlainFolder(*folder)) {
+            result.error = "the Windows installation " + root.string() + " has a link or no " +
+                           "folder at " + name + ": its hives are taken only from inside it";
+            return result;
+        }
+    }
     const auto software = config ? findEntryIgnoringCase(*config, "SOFTWARE") : std::nullopt;
     const auto system = config ? findEntryIgnoringCase(*config, "SYSTEM") : std::nullopt;
     if (!software || !isPlainFile(*config / *software)) {

@@ -45,41 +45,15 @@ struct Freer {
 template <typename T>
 using Owned = std::unique_ptr<T, Freer>;
 
-// Names as hivex hands them (UTF-8) and as the callers spell them (a byte is the code point of
-// the same number; a character beyond 0xFF reads as '?').
+// Names as hivex takes them: UTF-8. The callers' names are UTF-8 too, but a byte that starts
+// no UTF-8 sequence stands for the code point of the same number, as everywhere in the
+// registry.
 std::string ansiToUtf8(std::string_view ansi) {
-    std::string out;
-    for (char c : ansi) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(char(0xC0 | (u >> 6)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        }
-    }
-    return out;
+    return rf::toAnsi(rf::toUnits(ansi));
 }
 
 std::string utf8ToAnsi(std::string_view utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto u = static_cast<unsigned char>(utf8[i]);
-        const int length = u < 0x80         ? 1
-                           : (u >> 5) == 6  ? 2
-                           : (u >> 4) == 14 ? 3
-                           : (u >> 3) == 30 ? 4
-                                            : 1;
-        if (length == 2 && i + 1 < utf8.size()) {
-            const unsigned cp =
-                ((u & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-            out.push_back(cp <= 0xFF ? char(cp) : '?');
-        } else {
-            out.push_back(length == 1 && u < 0x80 ? char(u) : '?');
-        }
-        i += std::min<size_t>(length, utf8.size() - i);
-    }
-    return out;
+    return std::string(utf8);
 }
 
 char lowerAscii(char c) {
@@ -137,6 +111,23 @@ bool writeValues(hive_h* h, hive_node_h node, std::vector<RawValue>& values) {
         set.push_back({v.name.data(), hive_type(v.type), v.data.size(), v.data.data()});
     }
     return hivex_node_set_values(h, node, set.size(), set.data(), 0) == 0;
+}
+
+// Whether the key (and its subkeys when asked) holds a value too large to be written again.
+bool holdsLargeValue(hive_h* h, hive_node_h node, bool withSubkeys, int depth = 0) {
+    Owned<hive_value_h> values(hivex_node_values(h, node));
+    for (size_t i = 0; values && values.get()[i]; ++i) {
+        hive_type type{};
+        size_t length = 0;
+        if (hivex_value_type(h, values.get()[i], &type, &length) == 0 && length > kLargestCellData)
+            return true;
+    }
+    if (!withSubkeys || depth > 512) return false;
+    Owned<hive_node_h> children(hivex_node_children(h, node));
+    for (size_t i = 0; children && children.get()[i]; ++i) {
+        if (holdsLargeValue(h, children.get()[i], true, depth + 1)) return true;
+    }
+    return false;
 }
 
 int findValue(const std::vector<RawValue>& values, std::string_view utf8Name) {
@@ -517,8 +508,9 @@ std::optional<RegValue> HiveRegistry::readValue(RegRoot root, std::string_view k
     size_t length = 0;
     Owned<char> data(hivex_value_value(h, v, &type, &length));
     if (!stored || !data) return std::nullopt;
-    return RegValue{utf8ToAnsi(stored.get()), uint32_t(type),
-                    rf::wireToAnsi(uint32_t(type), std::string_view(data.get(), length))};
+    const std::string_view bytes(data.get(), length);
+    return RegValue{utf8ToAnsi(stored.get()), uint32_t(type), rf::wireToAnsi(uint32_t(type), bytes),
+                    std::string(bytes)};
 }
 
 std::vector<std::string> HiveRegistry::valueNames(RegRoot root, std::string_view key) {
@@ -576,8 +568,9 @@ RegStatus HiveRegistry::setValue(RegRoot root, std::string_view key, const RegVa
     return t->hive->change([&](hive_h* h) {
         hive_node_h node = createKey ? impl_->make(*t, h) : impl_->find(*t, h);
         if (!node) return createKey ? Edit::Failed : Edit::Missing;
-        return putValue(
-            h, node, {ansiToUtf8(value.name), value.type, rf::ansiToWire(value.type, value.data)});
+        return putValue(h, node,
+                        {ansiToUtf8(value.name), value.type,
+                         rf::storedBytes(value.type, value.data, value.stored)});
     });
 }
 
@@ -650,6 +643,16 @@ RegStatus HiveRegistry::createKey(RegRoot root, std::string_view key) {
         if (impl_->find(*t, h)) return Edit::Unchanged;
         return impl_->make(*t, h) ? Edit::Changed : Edit::Failed;
     });
+}
+
+std::string HiveRegistry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
+    auto t = impl_->locate(root, key);
+    if (!t || t->machineRoot || t->settings) return {};
+    hive_h* h = nullptr;
+    const hive_node_h node = impl_->existing(root, key, h);
+    if (!node || !holdsLargeValue(h, node, withSubkeys)) return {};
+    return "it holds a value larger than " + std::to_string(kLargestCellData) +
+           " bytes, which could not be written back into the hive";
 }
 
 }  // namespace velmora::platform

@@ -52,6 +52,7 @@ class HiveRegistry : public RegistryBackend {
                                 const std::vector<std::string>& elements) override;
     RegStatus deleteKey(RegRoot root, std::string_view key) override;
     RegStatus createKey(RegRoot root, std::string_view key) override;
+    std::string refusedChange(RegRoot root, std::string_view key, bool withSubkeys) override;
 
     // Why the hive holding `root` cannot be changed although the installation may be (a hive
     // Windows did not finish writing, a damaged one); empty when it can.

@@ -247,15 +247,65 @@ void formatHex(const WireValue& v, std::string& out) {
 std::u16string toUnits(std::string_view ansi) {
     std::u16string units;
     units.reserve(ansi.size());
-    for (char c : ansi) units.push_back(char16_t(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < ansi.size();) {
+        const auto lead = static_cast<unsigned char>(ansi[i]);
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = length > 0 && i + length <= ansi.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(ansi[i + k]);
+            whole = (c & 0xC0) == 0x80;
+            cp = cp << 6 | (c & 0x3F);
+        }
+        // Overlong forms and numbers beyond Unicode are no UTF-8: their bytes stand alone.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!whole || cp < kLeast[length] || cp > 0x10FFFF) {
+            units.push_back(char16_t(lead));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            units.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(char16_t(cp));
+        }
+        i += length;
+    }
     return units;
 }
 
 std::string toAnsi(std::u16string_view units) {
-    std::string ansi;
-    ansi.reserve(units.size());
-    for (char16_t u : units) ansi.push_back(u <= 0xFF ? char(u) : '?');
-    return ansi;
+    std::string out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
 }
 
 std::u16string fold(std::u16string_view s) {
@@ -341,6 +391,12 @@ std::string wireToAnsi(uint32_t type, std::string_view bytes) {
 
 std::string ansiToWire(uint32_t type, std::string_view data) {
     return isTextType(type) ? unitsToBytes(toUnits(data)) : std::string(data);
+}
+
+std::string storedBytes(uint32_t type, std::string_view data,
+                        const std::optional<std::string>& stored) {
+    if (stored && wireToAnsi(type, *stored) == data) return *stored;
+    return ansiToWire(type, data);
 }
 
 std::optional<std::u16string> parseValueName(std::string_view line, size_t& pos) {

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of Wine's registry text format: escaped strings, value lines and key paths.
-// Text is held as UTF-16 code units, as Wine stores it; the callers of the registry see 8-bit
-// characters (a byte is the code point of the same number).
+// Text is held as UTF-16 code units, as Wine stores it; the callers of the registry see UTF-8
+// (with lone surrogates as 3-byte sequences, so that any stored text comes back whole).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,8 @@
 
 namespace velmora::platform::regformat {
 
-// 8-bit characters to code units and back; a unit above 0xFF reads as '?'.
+// UTF-8 to code units and back. A byte that starts no UTF-8 sequence is the code point of the
+// same number.
 std::u16string toUnits(std::string_view ansi);
 std::string toAnsi(std::u16string_view units);
 
@@ -37,9 +38,12 @@ struct WireValue {
 std::string unitsToBytes(std::u16string_view units);
 std::u16string bytesToUnits(std::string_view bytes);
 
-// Value data as an 8-bit caller sees it and as Wine stores it (text types in UTF-16LE).
+// Value data as a caller sees it and as Wine stores it (text types in UTF-16LE).
 std::string wireToAnsi(uint32_t type, std::string_view bytes);
 std::string ansiToWire(uint32_t type, std::string_view data);
+// The stored bytes of a value: its `stored` bytes while its data still says the same.
+std::string storedBytes(uint32_t type, std::string_view data,
+                        const std::optional<std::string>& stored);
 
 // The value name at the start of a value line ("name" or @); pos is left after the '='.
 std::optional<std::u16string> parseValueName(std::string_view line, size_t& pos);

@@ -426,6 +426,33 @@ Registry::BatchResult Registry::commitBatch() {
     return result;
 }
 
+std::string Registry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
+    return backend_ ? backend_->refusedChange(root, key, withSubkeys) : std::string();
+}
+
+RegStatus Registry::importTree(RegRoot root, std::string_view key, const RegistryFile& tree) {
+    if (backend_) {
+        RegStatus status = backend_->createKey(root, key);
+        for (const std::string& at : tree.keysBelow(key)) {
+            if (RegStatus made = backend_->createKey(root, at); made != RegStatus::Ok)
+                status = made;
+            for (const std::string& name : tree.valueNames(at)) {
+                const auto value = tree.value(at, name);
+                if (!value) continue;
+                if (RegStatus set = backend_->setValue(root, at, *value, true);
+                    set != RegStatus::Ok)
+                    status = set;
+            }
+        }
+        return status;
+    }
+    auto loc = impl_->locate(root, key);
+    if (!loc) return RegStatus::NotFound;
+    return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
+        return f.importTree(loc->key, tree, key, now) ? Edit::Changed : Edit::Missing;
+    });
+}
+
 bool Registry::wineServerRunning() const {
     if (backend_) return backend_->wineServerRunning();
     return platform::wineServerRunning(impl_->prefix.root());

@@ -37,10 +37,15 @@ enum RegType : uint32_t {
 struct RegValue {
     std::string name;  // empty: the key's default value
     uint32_t type = kRegSz;
-    // The bytes Windows would hand an ANSI caller: for text types the 8-bit characters with
-    // their terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored.
-    // Characters above 0x7F map to the code point of the same number and back.
+    // The bytes a caller sees: for text types the characters in UTF-8 with their
+    // terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored. A lone
+    // UTF-16 surrogate is kept as its own 3-byte sequence, so that every stored text comes
+    // back whole; a byte that starts no UTF-8 sequence is the code point of the same number.
     std::string data;
+    // The bytes as the registry holds them (text types in UTF-16LE), for a value read from
+    // it. Writing the value gives back these bytes, odd lengths included, as long as `data`
+    // still says the same; once `data` is changed, `data` is written.
+    std::optional<std::string> stored = std::nullopt;
 
     // A text value: `value` plus its NUL; for kRegMultiSz `value` holds the strings separated
     // by NULs (an element may be empty) and gets two NULs.
@@ -77,6 +82,9 @@ class RegistryFile {
     std::optional<RegValue> value(std::string_view key, std::string_view name) const;
     std::vector<std::string> valueNames(std::string_view key) const;
     std::vector<std::string> subkeys(std::string_view key) const;
+    // The key and every key below it that has a block of its own, in the file's order: the
+    // whole tree in one pass, where walking it by subkeys would go over the file for each key.
+    std::vector<std::string> keysBelow(std::string_view key) const;
 
     // setValue creates the key (and its parents) when createKey, else fails on a missing key.
     bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
@@ -90,6 +98,11 @@ class RegistryFile {
     // it gets a block of its own dated `now`.
     bool deleteKey(std::string_view key, int64_t now = 0);
     bool createKey(std::string_view key, int64_t now);
+    // Puts the key `fromKey` of `from`, with everything below it, at `key`: its value lines
+    // as they are written there. Where nothing is at `key` yet, the whole tree goes in at
+    // once rather than key by key.
+    bool importTree(std::string_view key, const RegistryFile& from, std::string_view fromKey,
+                    int64_t now);
 
     RegistryFile();
     ~RegistryFile();
@@ -134,9 +147,17 @@ class Registry {
                                 const std::vector<std::string>& elements);
     RegStatus deleteKey(RegRoot root, std::string_view key);
     RegStatus createKey(RegRoot root, std::string_view key);
+    // RegistryFile::importTree into the registry: `tree`'s key `key` with all below it, put at
+    // the same key under `root`.
+    RegStatus importTree(RegRoot root, std::string_view key, const RegistryFile& tree);
 
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
+
+    // Why changing the key `key` (with its subkeys when `withSubkeys`) would lose what could
+    // not be written back, for a store that cannot hold all it can read (a hive's values over
+    // its largest cell); empty when nothing stands in the way.
+    std::string refusedChange(RegRoot root, std::string_view key, bool withSubkeys);
 
     // A batch of changes, as a clean run makes them: from beginBatch on, each registry file
     // is locked and parsed once, when it is first used; reads see the batch's changes, and

@@ -32,6 +32,7 @@ class RegistryBackend {
     virtual RegStatus createKey(RegRoot root, std::string_view key) = 0;
 
     virtual bool wineServerRunning() const { return false; }
+    virtual std::string refusedChange(RegRoot, std::string_view, bool) { return {}; }
 };
 
 }  // namespace velmora::platform

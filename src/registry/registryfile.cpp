@@ -2,6 +2,7 @@
 // their lines. Only the lines a change touches are rewritten; everything else is written back
 // byte for byte from the original text.
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -356,6 +357,7 @@ std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_vi
     v.name = rf::toAnsi(wire->name);
     v.type = wire->type;
     v.data = rf::wireToAnsi(wire->type, wire->bytes);
+    v.stored = std::move(wire->bytes);
     return v;
 }
 
@@ -387,11 +389,21 @@ std::vector<std::string> RegistryFile::subkeys(std::string_view key) const {
     return names;
 }
 
+std::vector<std::string> RegistryFile::keysBelow(std::string_view key) const {
+    const std::u16string folded = rf::fold(rf::keyPath(key));
+    std::vector<std::string> keys;
+    for (const auto& b : impl_->blocks) {
+        if (b.key == folded || isDescendant(b.key, folded)) keys.push_back(rf::toAnsi(b.path));
+    }
+    return keys;
+}
+
 bool RegistryFile::setValue(std::string_view key, const RegValue& value, bool createKey,
                             int64_t now) {
-    return impl_->setWire(
-        key, {rf::toUnits(value.name), value.type, rf::ansiToWire(value.type, value.data)},
-        createKey, now);
+    return impl_->setWire(key,
+                          {rf::toUnits(value.name), value.type,
+                           rf::storedBytes(value.type, value.data, value.stored)},
+                          createKey, now);
 }
 
 bool RegistryFile::Impl::setWire(std::string_view key, rf::WireValue wire, bool createKey,
@@ -475,6 +487,69 @@ bool RegistryFile::deleteKey(std::string_view key, int64_t now) {
 bool RegistryFile::createKey(std::string_view key, int64_t now) {
     std::u16string path = rf::keyPath(key);
     if (!impl_->exists(path)) impl_->insertBlock(path, now);
+    return true;
+}
+
+bool RegistryFile::importTree(std::string_view key, const RegistryFile& from,
+                              std::string_view fromKey, int64_t now) {
+    const std::u16string dest = rf::keyPath(key);
+    const std::u16string source = rf::keyPath(fromKey);
+    if (dest.empty()) return false;
+    const std::u16string foldedDest = rf::fold(dest);
+    const std::u16string foldedSource = rf::fold(source);
+    const auto below = [](const Block& b, const std::u16string& folded) {
+        return b.key == folded || isDescendant(b.key, folded);
+    };
+    bool present = false;
+    for (const Block& b : impl_->blocks) present = present || below(b, foldedDest);
+    if (present) {
+        // Some of it is there: key by key, each value going where it belongs.
+        for (const std::string& at : from.keysBelow(fromKey)) {
+            const std::string to =
+                rf::toAnsi(dest) + at.substr(std::min(at.size(), rf::toAnsi(source).size()));
+            createKey(to, now);
+            for (const std::string& name : from.valueNames(at)) {
+                if (const auto value = from.value(at, name)) setValue(to, *value, true, now);
+            }
+        }
+        return true;
+    }
+    // Nothing is there: the tree's blocks, in Wine's order, go in as one run where the key
+    // belongs, since a key's subtree sorts as one stretch of the file.
+    const std::u16string spelled = impl_->spelledAsExisting(dest);
+    std::vector<Block> added;
+    for (const Block& b : from.impl_->blocks) {
+        if (!below(b, foldedSource)) continue;
+        Block block;
+        block.path = spelled + b.path.substr(source.size());
+        block.key = rf::fold(block.path);
+        block.head = Piece("\n" + rf::formatKeyHeader(block.path, now));
+        for (const Entry& e : b.entries) {
+            if (!e.isValue) continue;
+            std::string raw(from.impl_->text(e.raw));
+            if (raw.empty() || raw.back() != '\n') raw += '\n';
+            block.entries.push_back({Piece(std::move(raw)), true});
+        }
+        added.push_back(std::move(block));
+    }
+    if (added.empty()) {
+        createKey(key, now);
+        return true;
+    }
+    std::stable_sort(added.begin(), added.end(),
+                     [](const Block& a, const Block& b) { return compareKeys(a.key, b.key) < 0; });
+    auto& blocks = impl_->blocks;
+    size_t at = 0;
+    while (at < blocks.size() && compareKeys(blocks[at].key, added.front().key) <= 0) ++at;
+    if (at == blocks.size() && !blocks.empty()) {
+        Block& last = blocks.back();
+        (last.entries.empty() ? last.head : last.entries.back().raw).ensureLineEnd(*impl_->source);
+    } else if (blocks.empty() && !impl_->preamble.empty() && impl_->preamble.back() != '\n') {
+        impl_->preamble += '\n';
+    }
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    impl_->indexed = false;
     return true;
 }
 

@@ -78,18 +78,12 @@ size_t renameInsertPoint(std::string_view text, const std::vector<Line>& lines, 
 
 }  // namespace
 
-bool addWininitRename(const std::filesystem::path& wininit, std::string_view device,
-                      std::string_view winPath) {
+std::optional<std::string> withWininitRename(std::string_view original, std::string_view device,
+                                             std::string_view winPath) {
     const std::string entry = std::string(device) + "=" + std::string(winPath);
-    if (entry.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
-    std::string text;
-    if (auto old = readWholeFile(wininit)) {
-        text = std::move(*old);
-    } else {
-        struct stat st {};
-        // There but unreadable: never replaced by a file without its lines.
-        if (::lstat(wininit.c_str(), &st) == 0 || errno != ENOENT) return false;
-    }
+    if (entry.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        return std::nullopt;
+    std::string text(original);
     bool unended = false;
     const size_t at = renameInsertPoint(text, splitLines(text), unended);
     if (at == std::string::npos) {
@@ -98,7 +92,21 @@ bool addWininitRename(const std::filesystem::path& wininit, std::string_view dev
     } else {
         text.insert(at, (unended ? "\r\n" : "") + entry + "\r\n");
     }
-    return writeFileAtomically(wininit, text);
+    return text;
+}
+
+bool addWininitRename(const std::filesystem::path& wininit, std::string_view device,
+                      std::string_view winPath) {
+    std::string text;
+    if (auto old = readWholeFile(wininit)) {
+        text = std::move(*old);
+    } else {
+        struct stat st {};
+        // There but unreadable: never replaced by a file without its lines.
+        if (::lstat(wininit.c_str(), &st) == 0 || errno != ENOENT) return false;
+    }
+    const auto changed = withWininitRename(text, device, winPath);
+    return changed && writeFileAtomically(wininit, *changed);
 }
 
 RegStatus addPendingDelete(Registry& registry, std::string_view winPath) {
@@ -106,6 +114,17 @@ RegStatus addPendingDelete(Registry& registry, std::string_view winPath) {
     // The file, then the empty new name that means: delete.
     return registry.appendMultiString(RegRoot::LocalMachine, kSessionManager, kPendingValue,
                                       {"\\??\\" + std::string(winPath), ""});
+}
+
+std::optional<RegValue> withPendingDelete(const std::optional<RegValue>& now,
+                                          std::string_view winPath) {
+    // The same append on a copy of the value alone.
+    RegistryFile scratch = RegistryFile::newFile("REGISTRY\\Machine");
+    if (now && !scratch.setValue(kSessionManager, *now, true, 0)) return std::nullopt;
+    if (!scratch.appendMultiString(kSessionManager, kPendingValue,
+                                   {"\\??\\" + std::string(winPath), ""}, 0))
+        return std::nullopt;
+    return scratch.value(kSessionManager, kPendingValue);
 }
 
 }  // namespace velmora::platform

@@ -3,6 +3,8 @@
 // Wine carries out both when the prefix restarts.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "registry/registry.h"
@@ -17,10 +19,18 @@ namespace velmora::platform {
 bool addWininitRename(const std::filesystem::path& wininit, std::string_view device,
                       std::string_view winPath);
 
+// The text of a wininit.ini after addWininitRename (an empty text: a missing file); nullopt
+// when the line could not be one line.
+std::optional<std::string> withWininitRename(std::string_view text, std::string_view device,
+                                             std::string_view winPath);
+
 // NT: appends "\??\" + winPath and an empty target (delete) to the REG_MULTI_SZ value
 // PendingFileRenameOperations of HKLM\System\CurrentControlSet\Control\Session Manager, as
 // MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT and no new name does. A value of another type
 // is left alone (IoError).
 RegStatus addPendingDelete(Registry& registry, std::string_view winPath);
+// What PendingFileRenameOperations holds after addPendingDelete, from what it holds now.
+std::optional<RegValue> withPendingDelete(const std::optional<RegValue>& now,
+                                          std::string_view winPath);
 
 }  // namespace velmora::platform

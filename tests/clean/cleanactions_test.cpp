@@ -345,6 +345,13 @@ TEST_F(CleanActions, RenameClearsReadOnlyAndNeverReplacesAnExistingFile) {
         scanDialog().ProblemReport,
         (Lines{"Ren", "C:\\windows\\a.exe to C:\\windows\\b.exe", "PROBLEM: Could not rename file.",
                "SOLUTION: Check for and rename listed file.", ""}));
+    // Every try would meet the taken name again: the run is done with, the dry run said so.
+    EXPECT_TRUE(cleaner().unfinishedRuns().empty());
+    env.writeFile("C:\\windows\\a.exe", "a");
+    auto& again = addEntry("Ren2", {renameItem("C:\\windows\\a.exe", "C:\\windows\\b.exe")});
+    const std::vector<std::string> planned = cleaner().plannedChanges(again);
+    EXPECT_EQ(planned, (Lines{"Rename C:\\windows\\a.exe to C:\\windows\\b.exe (will fail: "
+                              "C:\\windows\\b.exe exists already)"}));
 }
 
 TEST_F(CleanActions, NetworkEntryRemovesFilesOnlyAndReportsTheRegistry) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/cleanfixture.h"
@@ -11,6 +12,7 @@
 namespace velmora::test {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::RegRoot;
 using Lines = std::vector<std::string>;
 
@@ -117,7 +119,11 @@ TEST_F(StartupFiles, AUtf16IniFileIsLeftUntouchedAndReported) {
     const std::string utf16("\xff\xfe[\0w\0i\0n\0]\0\r\0\n\0r\0u\0n\0=\0x\0.\0e\0x\0e\0", 34);
     env.writeFile("C:\\windows\\win.ini", utf16);
     env.writeFile("C:\\windows\\x.exe", "MZ");
-    addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    auto& entry = addEntry("X", {fileItem("C:\\windows\\x.exe")});
+    // The dry run says so too.
+    EXPECT_EQ(cleaner().plannedChanges(entry),
+              (Lines{"Remove file C:\\windows\\x.exe",
+                     "Strip x.exe from C:\\windows\\win.ini (will fail: it is a UTF-16 file)"}));
     cleaner().cleantrojan("X");
     EXPECT_EQ(env.readFile("C:\\windows\\win.ini"), utf16);
     ASSERT_FALSE(scanDialog().ProblemReport.empty());
@@ -154,9 +160,8 @@ TEST_F(StartupFiles, StripStartupLinesWithoutTheFilesSucceedsAndCreatesNothing) 
 
 TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
     prepare();
-    // config.sys does not name the trojan: it is written back all the same, and failing to
-    // must stop before autoexec.bat.
-    env.writeFile("C:\\config.sys", "DEVICE=HIMEM.SYS\r\n");
+    // config.sys names the trojan too: failing to write it must stop before autoexec.bat.
+    env.writeFile("C:\\config.sys", "DEVICE=HIMEM.SYS\r\nDEVICE=TROJAN.EXE\r\n");
     env.writeFile("C:\\autoexec.bat", "TROJAN.EXE\r\n");
     env.writeFile("C:\\windows\\trojan.exe", "MZ");
     Unchangeable locked(env.host("C:\\config.sys"));
@@ -167,13 +172,31 @@ TEST_F(StartupFiles, ConfigSysThatCannotBeWrittenStopsBeforeAutoexecBat) {
     cleaner().cleantrojan("Trojan");
 
     EXPECT_EQ(env.readFile("C:\\autoexec.bat"), "TROJAN.EXE\r\n");
-    EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=HIMEM.SYS\r\n");
+    EXPECT_EQ(env.readFile("C:\\config.sys"), "DEVICE=HIMEM.SYS\r\nDEVICE=TROJAN.EXE\r\n");
     EXPECT_EQ(scanDialog().ProblemReport,
               (Lines{"Trojan", "C:\\windows\\TROJAN.EXE",
                      "PROBLEM: Could not remove line from system files.",
                      "SOLUTION: Check CONFIG.SYS and AUTOEXEC.BAT for this file and remove the "
                      "line.",
                      ""}));
+}
+
+// The dry run lists only lines that go: a file none of whose lines names the trojan keeps
+// every byte, its line ends too, and its time.
+TEST_F(StartupFiles, AFileNamingNoTrojanIsNeverRewritten) {
+    prepare();
+    const auto autoexec = env.writeFile("C:\\autoexec.bat", "@echo off\nset PATH=C:\\DOS\n");
+    const auto before = fs::last_write_time(autoexec);
+    env.writeFile("C:\\windows\\trojan.exe", "MZ");
+    auto& entry = addEntry("Trojan", {fileItem("C:\\windows\\TROJAN.EXE")});
+    for (const std::string& line : cleaner().plannedChanges(entry))
+        EXPECT_EQ(line.find("autoexec"), std::string::npos) << line;
+
+    cleaner().cleantrojan("Trojan");
+
+    EXPECT_EQ(env.readFile("C:\\autoexec.bat"), "@echo off\nset PATH=C:\\DOS\n");
+    EXPECT_EQ(fs::last_write_time(autoexec), before);
+    EXPECT_TRUE(scanDialog().ProblemReport.empty());
 }
 
 TEST_F(StartupFiles, WininitLineGoesIntoTheRenameSectionAndKeepsEveryOtherLine) {

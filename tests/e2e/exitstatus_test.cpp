@@ -62,9 +62,12 @@ TEST_F(ExitStatusTest, QuietRunsEndWithZeroOneOrTwo) {
 TEST_F(ExitStatusTest, ARunThatCannotScanEndsWithTwo) {
     const std::string folder = env.makeFolder("any").string();
     env.writeFile("C:\\Program Files\\Velmora\\velmora.vdb", std::string("QDB\0garbage", 11));
-    const ProgramRun damaged = velmora({"-x", folder});
+    const ProgramRun damaged = velmora({"-x", folder}, true);
     EXPECT_EQ(damaged.exitCode, 2);
     EXPECT_THAT(damaged.output, HasSubstr("Unable to load the trojan database!"));
+    // A script reads why on standard error, with a reason.
+    EXPECT_THAT(damaged.errors, HasSubstr("velmora: Unable to load the trojan database: "));
+    EXPECT_THAT(damaged.errors, Not(HasSubstr("database: \n")));
 
     const auto file = env.base() / "plain";
     writeHostFile(file, "a file where the prefix's folder would be");

@@ -196,6 +196,29 @@ TEST_F(UndoRun, AFileChangedSinceTheCleanIsKeptAndReported) {
     EXPECT_THAT(restore.output, HasSubstr("2 kept as changed since the clean"));
 }
 
+TEST_F(UndoRun, WhatARestoreCannotDoIsSaidOnStandardError) {
+    const ProgramRun none =
+        runProgram("velmora", {"--prefix", env.root().string(), "--restore"}, kEnv, true);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_THAT(none.errors, HasSubstr("velmora: There is no undo record to restore."));
+
+    ASSERT_EQ(velmora({"-x", "-c", (d / "u").string()}).exitCode, 1);
+    {
+        Unchangeable locked(d / "u");
+        if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+        const ProgramRun stuck =
+            runProgram("velmora", {"--prefix", env.root().string(), "--restore"}, kEnv, true);
+        EXPECT_EQ(stuck.exitCode, 1);
+        EXPECT_THAT(stuck.errors,
+                    HasSubstr("velmora: RESTORE: Could not put back D:\\u\\evil.exe."));
+    }
+    // The restore left unfinished is finished by the next.
+    const ProgramRun finished = velmora({"--restore"});
+    EXPECT_EQ(finished.exitCode, 0) << finished.output;
+    EXPECT_THAT(finished.output, HasSubstr("Finishing the restore that was stopped earlier"));
+    EXPECT_EQ(readHostFile(d / "u" / "evil.exe"), kEvil);
+}
+
 TEST_F(UndoRun, ADryRunChangesNothingAndListsWhatTheCleanDoes) {
     const Snapshot before = snapshot();
     const std::string userReg = readHostFile(env.root() / "user.reg");

@@ -158,6 +158,30 @@ TEST_F(WindowsRunTest, AFileThatCannotBeRemovedIsLeftToWindowsAtItsNextStart) {
                                          "not remove file.\r\nSOLUTION: Reboot to allow Windows"));
 }
 
+// A hive cannot take back a value over its largest cell: what holds one is not removed but
+// reported, every try would meet it again, so the run is done with and can be restored.
+TEST_F(WindowsRunTest, WhatCouldNotBePutBackIsReportedAndTheRunEnds) {
+    setHiveValue(software, "EvilCorp\\Agent", "Blob", 3, std::string(20000, 'x'));
+    setHiveValue(software, kHiveRun, "Big", 3, std::string(20000, 'y'));
+    const ProgramRun dry = velmora({"-x", "-n", "-c", "--drives", "C"});
+    EXPECT_THAT(dry.output, HasSubstr("Delete key HKEY_LOCAL_MACHINE\\Software\\EvilCorp with its "
+                                      "subkeys (will fail: it holds a value larger than 16344"));
+
+    const ProgramRun run = velmora({"-x", "-c", "--drives", "C"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_FALSE(fs::exists(win / "Program Files/Evil/evil.exe"));
+    EXPECT_EQ(hivexget(software, "EvilCorp\\Agent", "Blob").exitCode, 0);
+    EXPECT_THAT(hivexget(software, kHiveRun).output, HasSubstr("EvilRun"));
+    EXPECT_THAT(problemsLog(), HasSubstr("HKEY_LOCAL_MACHINE\\Software\\EvilCorp\r\n"
+                                         "PROBLEM: Could not remove key."));
+    EXPECT_THAT(run.output, HasSubstr("could not be written back into the hive"));
+    EXPECT_THAT(velmora({"--list-undo"}).output, Not(HasSubstr("unfinished")));
+
+    const ProgramRun restore = velmora({"--restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.output;
+    EXPECT_EQ(readHostFile(win / "Program Files/Evil/evil.exe"), kTrojan);
+}
+
 TEST_F(WindowsRunTest, AHibernatedWindowsIsScannedButNothingChanges) {
     writeHostFile(win / "hiberfil.sys", "HIBR" + std::string(4092, '\0'));
     const Tree before = snapshot(win);

@@ -85,6 +85,31 @@ TEST_F(WindowsInstallationTest, WhatIsNoWindowsInstallationIsRefusedWithTheReaso
                 HasSubstr("is not a folder"));
 }
 
+TEST_F(WindowsInstallationTest, AFolderOnTheWayToTheHivesThatIsALinkIsRefused) {
+    const fs::path elsewhere = env.makeFolder("elsewhere");
+    writeEmptyHive(elsewhere / "config/SOFTWARE");
+    writeEmptyHive(elsewhere / "config/SYSTEM");
+    for (const char* linked : {"Windows/System32/config", "Windows/System32", "Windows"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(root / "Windows");
+        const fs::path target =
+            elsewhere / (std::string("for-") + fs::path(linked).filename().string());
+        fs::remove_all(target);
+        // The link's target holds a whole tree below it, as the link would show it.
+        const fs::path below = fs::path(linked) == "Windows/System32/config" ? target
+                               : fs::path(linked) == "Windows/System32"
+                                   ? target / "config"
+                                   : target / "System32/config";
+        fs::create_directories(below);
+        fs::copy(elsewhere / "config", below);
+        fs::create_directories((root / linked).parent_path());
+        fs::create_directory_symlink(target, root / linked);
+        const auto found = platform::findWindowsInstallation(root, std::nullopt);
+        EXPECT_FALSE(found.installation);
+        EXPECT_THAT(found.error, HasSubstr("has a link or no folder at"));
+    }
+}
+
 TEST_F(WindowsInstallationTest, AHibernationImageForbidsEveryChange) {
     layOut();
     struct Case {

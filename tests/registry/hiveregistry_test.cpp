@@ -190,6 +190,32 @@ TEST_F(HiveRegistryTest, WhatMustNotChangeIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(fs::exists(backupOf(user)));
 }
 
+TEST_F(HiveRegistryTest, TextBeyondLatin1IsReadAndWrittenWhole) {
+    using namespace std::string_literals;
+    const std::string key = "EvilCorp\\\xe4\xb8\xad\xe6\x96\x87";  // U+4E2D U+6587
+    const std::string name = "\xe5\x90\x8d";                       // U+540D
+    // U+041F U+0440 U+0438 and its NUL, in UTF-16LE; and a REG_SZ of an odd length.
+    const std::string cyrillic = "\x1f\x04\x40\x04\x38\x04\0\0"s;
+    const std::string odd = "a\0b"s;
+    setHiveValue(software, key, name, 1, cyrillic);
+    setHiveValue(software, "EvilCorp", "odd", 1, odd);
+    platform::Registry registry = open();
+    EXPECT_THAT(registry.subkeys(RegRoot::LocalMachine, "Software\\EvilCorp"),
+                ElementsAre("\xe4\xb8\xad\xe6\x96\x87"));
+    const auto text = registry.readValue(RegRoot::LocalMachine, "Software\\" + key, name);
+    const auto oddValue = registry.readValue(RegRoot::LocalMachine, "Software\\EvilCorp", "odd");
+    ASSERT_TRUE(text && oddValue);
+    EXPECT_EQ(text->data, "\xd0\x9f\xd1\x80\xd0\xb8\0"s);
+
+    // Taken out and put back as a restore does: the same bytes in the hive.
+    EXPECT_EQ(registry.deleteKey(RegRoot::LocalMachine, "Software\\EvilCorp"), RegStatus::Ok);
+    EXPECT_EQ(registry.setValue(RegRoot::LocalMachine, "Software\\" + key, *text), RegStatus::Ok);
+    EXPECT_EQ(registry.setValue(RegRoot::LocalMachine, "Software\\EvilCorp", *oddValue),
+              RegStatus::Ok);
+    EXPECT_EQ(hiveValue(software, key, name), (HiveValue{1, cyrillic}));
+    EXPECT_EQ(hiveValue(software, "EvilCorp", "odd"), (HiveValue{1, odd}));
+}
+
 TEST_F(HiveRegistryTest, AKeyHoldingALargeValueIsNeverRewritten) {
     // Windows keeps such data in big-data records, which a rewrite would not make.
     setHiveValue(software, kHiveRun, "evil", 1, hiveText("C:\\evil.exe"));

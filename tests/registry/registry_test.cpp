@@ -288,11 +288,14 @@ struct TextCase {
 
 TEST(RegistryFile, WritesValuesAsWineDoesAndReadsThemBack) {
     const TextCase cases[] = {
-        {RegValue::text("v", "caf\xe9"), "\"v\"=\"caf\\xe9\""},
+        {RegValue::text("v", "caf\xc3\xa9"), "\"v\"=\"caf\\xe9\""},
         {RegValue::text("v",
-                        "\xe9"
+                        "\xc3\xa9"
                         "a"),
          "\"v\"=\"\\x00e9a\""},  // a hex digit follows
+        // Beyond Latin-1, beyond the first plane, and a lone surrogate: all kept.
+        {RegValue::text("\xe5\x90\x8d", "\xd0\x9f \xf0\x9f\x98\x80 \xed\xb0\x80"),
+         "\"\\x540d\"=\"\\x41f \\xd83d\\xde00 \\xdc00\""},
         {RegValue::text("q\"", "a\"b\\c\nd"), "\"q\\\"\"=\"a\\\"b\\\\c\\nd\""},
         {RegValue::text("", "x", kRegExpandSz), "@=str(2):\"x\""},
         {RegValue::text("v", "a\0b"s, kRegMultiSz), "\"v\"=str(7):\"a\\0b\\0\""},
@@ -320,14 +323,40 @@ TEST(RegistryFile, WritesValuesAsWineDoesAndReadsThemBack) {
     }
 }
 
+// A removed key put back whole: in Wine's order among the keys around it, each value line as
+// it was written; into a key partly there, value by value.
+TEST(RegistryFile, ATreeGoesBackWholeOrIntoWhatIsLeft) {
+    const std::string kept =
+        "WINE REGISTRY Version 2\n\n[Evil] 1\n\"a\"=hex(1):61,00,62\n\n[Evil\\\\Sub\\\\Deep] 1\n"
+        "\"n\"=dword:00000002\n\n[Evil\\\\b] 1\n\"x\"=\"\\x540d\"\n";
+    const RegistryFile tree = parsed(kept);
+    RegistryFile file =
+        parsed("WINE REGISTRY Version 2\n\n[Software\\\\A] 1\n\n[Software\\\\Z] 1\n");
+    ASSERT_TRUE(file.importTree("Software\\Evil", tree, "Evil", kNow));
+    const std::string text = file.serialize();
+    const size_t a = text.find("[Software\\\\A]"), evil = text.find("[Software\\\\Evil]"),
+                 b = text.find("[Software\\\\Evil\\\\b]"),
+                 deep = text.find("[Software\\\\Evil\\\\Sub\\\\Deep]"),
+                 z = text.find("[Software\\\\Z]");
+    EXPECT_TRUE(a < evil && evil < b && b < deep && deep < z) << text;
+    EXPECT_NE(text.find("\"a\"=hex(1):61,00,62\n"), std::string::npos);
+    EXPECT_EQ(parsed(text).value("Software\\Evil\\b", "x")->data, "\xe5\x90\x8d\0"s);
+
+    RegistryFile partly = parsed("WINE REGISTRY Version 2\n\n[Software\\\\Evil\\\\b] 1\n");
+    ASSERT_TRUE(partly.importTree("Software\\Evil", tree, "Evil", kNow));
+    EXPECT_EQ(partly.value("Software\\Evil\\Sub\\Deep", "n")->data, "\x02\0\0\0"s);
+    EXPECT_EQ(partly.value("Software\\Evil\\b", "x")->data, "\xe5\x90\x8d\0"s);
+    EXPECT_EQ(partly.value("Software\\Evil", "a")->stored, "a\0b"s);
+}
+
 TEST(RegistryFile, ReadsWhatOnlyWineWrites) {
     RegistryFile file = parsed(
         "WINE REGISTRY Version 2\n\n[K\\\\Br\\]acket] 1\n"
-        "\"wide\"=\"\\x20ac!\"\n"  // beyond 8 bits: '?'
+        "\"wide\"=\"\\x20ac!\"\n"  // beyond 8 bits: UTF-8
         "\"oct\"=\"\\1x\\033\"\n"  // octal escapes
         "\"odd\"=weird:stuff\n"    // an unknown type: listed, kept, not read
         "\"cont\"=hex:01,\\\n  02\n");
-    EXPECT_EQ(file.value("K\\Br]acket", "wide")->data, "?!\0"s);
+    EXPECT_EQ(file.value("K\\Br]acket", "wide")->data, "\xe2\x82\xac!\0"s);
     EXPECT_EQ(file.value("K\\Br]acket", "oct")->data, "\x01x\x1b\0"s);
     EXPECT_FALSE(file.value("K\\Br]acket", "odd"));
     EXPECT_EQ(file.value("K\\Br]acket", "cont")->data, "\x01\x02");

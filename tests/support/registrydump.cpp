@@ -18,7 +18,18 @@ void dumpKey(const platform::RegistryFile& file, const std::string& key, std::st
     for (const std::string& name : names) {
         const auto value = file.value(key, name);
         out += "  \"" + name + "\" " + std::to_string(value ? value->type : 0) + " " +
-               (value ? value->data : "?") + "\n";
+               (value ? value->data : "?");
+        // The bytes as stored too: text that reads alike may be stored otherwise.
+        if (value && value->stored && *value->stored != value->data) {
+            out += " [";
+            for (const unsigned char c : *value->stored) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+            out += "]";
+        }
+        out += "\n";
     }
     std::vector<std::string> children = file.subkeys(key);
     std::sort(children.begin(), children.end());
