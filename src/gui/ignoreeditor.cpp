@@ -11,7 +11,7 @@
 namespace velmora::gui {
 
 IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer& help,
-                           const char* objectName, const char* caption, QWidget* parent)
+                           const char* objectName, const QString& caption, QWidget* parent)
     : QDialog(parent), program_(program), model_(model) {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -19,18 +19,18 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setGeometry(8, 12, 358, 21);
-    auto* okbtn = new QPushButton("&Ok", this);
+    auto* okbtn = new QPushButton(tr("&Ok"), this);
     okbtn->setObjectName("okbtn");
     okbtn->setGeometry(210, 45, 75, 25);
     okbtn->setDefault(true);
-    okbtn->setAccessibleDescription(QStringLiteral("Takes the entry"));
+    okbtn->setAccessibleDescription(tr("Takes the entry"));
     Edit1->setAccessibleName(windowTitle());
-    Edit1->setAccessibleDescription(QStringLiteral("A file type, a name or a folder to ignore"));
-    auto* closebtn = new QPushButton("&Close", this);
+    Edit1->setAccessibleDescription(tr("A file type, a name or a folder to ignore"));
+    auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
     closebtn->setGeometry(291, 45, 75, 25);
     closebtn->setAutoDefault(false);
-    closebtn->setAccessibleDescription(QStringLiteral("Closes without a change"));
+    closebtn->setAccessibleDescription(tr("Closes without a change"));
     connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

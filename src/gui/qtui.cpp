@@ -7,20 +7,13 @@
 #include <QWindow>
 
 #include "app/program.h"
+#include "gui/coretext.h"
 #include "gui/mainwindow.h"
 #include "gui/pictures.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
 
 namespace velmora::gui {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 QtUi::QtUi() {
     initPictures();
@@ -75,7 +68,7 @@ QMessageBox::StandardButton QtUi::ask(QMessageBox::Icon icon, const std::string&
     }
     QWidget* parent = QApplication::activeWindow();
     if (!parent) parent = main_;
-    QMessageBox box(icon, QStringLiteral("Velmora 3.1"), qs(text), buttons, parent);
+    QMessageBox box(icon, QStringLiteral("Velmora 3.1"), coreText(text), buttons, parent);
     box.setObjectName(QStringLiteral("messagebox"));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -93,11 +86,11 @@ void QtUi::beep() {
 }
 
 void QtUi::statusChanged(bool busy, const std::string& text) {
-    if (main_) main_->setstatus(busy, qs(text));
+    if (main_) main_->setstatus(busy, coreText(text));
 }
 
 void QtUi::databaseInfoChanged(const std::string& text) {
-    if (main_) main_->showDatabaseInfo(qs(text));
+    if (main_) main_->showDatabaseInfo(coreText(text));
 }
 
 namespace {
@@ -125,7 +118,7 @@ void QtUi::showSplash() {
 
 void QtUi::splashStatus(const std::string& text) {
     if (!splash_) return;
-    splash_->setStatus(qs(text));
+    splash_->setStatus(coreText(text));
     splash_->repaint();
 }
 

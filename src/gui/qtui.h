@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/uiport.h"
 #include "gui/shutdownwindow.h"
 #include "gui/splashwindow.h"
+#include "ui/uiport.h"
 
 namespace velmora {
 class Program;
