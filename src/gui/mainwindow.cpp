@@ -38,7 +38,8 @@ namespace velmora::gui {
 namespace {
 
 constexpr const char* kBuildText = "3138";
-constexpr const char* kCopyHint = QT_TR_NOOP("Right click to copy contents to the clipboard.");
+constexpr const char* kCopyHint =
+    QT_TRANSLATE_NOOP("velmora::gui::MainWindow", "Right click to copy contents to the clipboard.");
 
 QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
