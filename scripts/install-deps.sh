@@ -9,6 +9,7 @@ packages=(
     arj unace zip python3 xvfb xauth
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 # Wine runs the end-to-end tests where Wine is the other side. It is not there for every
