@@ -55,15 +55,18 @@ TEST_F(GermanTest, CoreTextsComeInGermanWithTheirParts) {
 }
 
 TEST_F(GermanTest, MainWindowShowsGermanMenusAndButtons) {
+    installDatabase({{"One", {fingerprintOf("one")}}});
     gui::MainWindow& shown = start();
     QStringList menus;
     for (QAction* action : shown.menuBar()->actions()) menus << action->text();
     EXPECT_THAT(menus.join(QLatin1Char(' ')).toStdString(), ::testing::HasSubstr("&Datei"));
-    if (auto* scan = find<QToolButton>(&shown, "Collectfiledata1Btn"))
+    if (auto* scan = find<QToolButton>(&shown, "Collectfiledata1Btn")) {
         EXPECT_EQ(scan->text(), QStringLiteral("&Suchen"));
+    }
     // The status line the core sets once the database is loaded.
-    if (auto* status = find<QLabel>(&shown, "statustext"))
+    if (auto* status = find<QLabel>(&shown, "statustext")) {
         EXPECT_EQ(status->text(), QStringLiteral("Bereit."));
+    }
 }
 
 }  // namespace
