@@ -1,5 +1,7 @@
 #include "gui/ignoreeditor.h"
 
+#include <algorithm>
+
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +33,12 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
     closebtn->setGeometry(291, 45, 75, 25);
     closebtn->setAutoDefault(false);
     closebtn->setAccessibleDescription(tr("Closes without a change"));
+    // A longer caption (a larger font, another language) widens the buttons to the left,
+    // keeping their right edge where the design has it.
+    const int closeWidth = std::max(75, closebtn->sizeHint().width());
+    const int okWidth = std::max(75, okbtn->sizeHint().width());
+    closebtn->setGeometry(366 - closeWidth, 45, closeWidth, 25);
+    okbtn->setGeometry(366 - closeWidth - 6 - okWidth, 45, okWidth, 25);
     connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

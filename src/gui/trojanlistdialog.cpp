@@ -1,5 +1,7 @@
 #include "gui/trojanlistdialog.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,7 +114,9 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
 
     auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
-    closebtn->setGeometry(236, 310, 75, 25);
+    // A longer caption widens the button to the left of its design's right edge.
+    const int closeWidth = std::max(75, closebtn->sizeHint().width());
+    closebtn->setGeometry(311 - closeWidth, 310, closeWidth, 25);
     closebtn->setAutoDefault(false);
     describe(closebtn, tr("Closes the trojan list"));
     connect(closebtn, &QPushButton::clicked, this, &TrojanListDialog::accept);
