@@ -11,6 +11,7 @@ packages=(
     libhivex-dev libhivex-bin
     libcurl4-openssl-dev minisign tinyproxy openssl
     strace
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 # Wine runs the end-to-end tests where Wine is the other side. It is not there for every

@@ -19,13 +19,13 @@ Tabout::Tabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     Image1->setGeometry(0, 0, 300, 150);
     Image1->setPixmap(picture(QStringLiteral("about"), QSize(300, 150)));
 
-    okbtn = new QPushButton(QStringLiteral("&Ok"), this);
+    okbtn = new QPushButton(tr("&Ok"), this);
     okbtn->setObjectName(QStringLiteral("okbtn"));
     okbtn->setGeometry(112, 158, 75, 25);
     okbtn->setDefault(true);
-    okbtn->setAccessibleDescription(QStringLiteral("Closes the window"));
-    Image1->setAccessibleName(QStringLiteral("About Velmora"));
-    Image1->setAccessibleDescription(QStringLiteral("The program's name, version and makers"));
+    okbtn->setAccessibleDescription(tr("Closes the window"));
+    Image1->setAccessibleName(tr("About Velmora"));
+    Image1->setAccessibleDescription(tr("The program's name, version and makers"));
     connect(okbtn, &QPushButton::clicked, this, &QDialog::accept);
 
     centreOnScreen(this);

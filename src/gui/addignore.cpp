@@ -14,21 +14,21 @@ namespace velmora::gui {
 
 AddIgnoreDialog::AddIgnoreDialog(Program& program, OptionsDlgModel& model, HelpViewer& help,
                                  QWidget* parent)
-    : IgnoreEditor(program, model, help, "addignore", "Add file type", parent) {
+    : IgnoreEditor(program, model, help, "addignore", tr("Add file type"), parent) {
     Edit1->setGeometry(8, 12, 330, 21);
     auto* SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setGeometry(343, 11, 23, 23);
     SpeedButton1->setIcon(
         QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
-    SpeedButton1->setToolTip("Choose a file");
+    SpeedButton1->setToolTip(tr("Choose a file"));
     SpeedButton1->setAccessibleName(SpeedButton1->toolTip());
-    SpeedButton1->setAccessibleDescription("Takes the type or name of a chosen file");
+    SpeedButton1->setAccessibleDescription(tr("Takes the type or name of a chosen file"));
     connect(SpeedButton1, &QToolButton::clicked, this, &AddIgnoreDialog::SpeedButton1Click);
 }
 
 void AddIgnoreDialog::SpeedButton1Click() {
-    QFileDialog addignoredlg(this, "Select File");
+    QFileDialog addignoredlg(this, tr("Select File"));
     addignoredlg.setObjectName("addignoredlg");
     addignoredlg.setOption(QFileDialog::DontUseNativeDialog);
     addignoredlg.setFileMode(QFileDialog::ExistingFile);

@@ -15,7 +15,7 @@ QString CleanPreview::planText(const std::vector<ScanDlgCommands::PlannedClean>&
     QString text;
     for (const auto& plan : plans) {
         text += QString::fromLocal8Bit(plan.name) + QLatin1Char('\n');
-        if (plan.changes.empty()) text += QStringLiteral("  (nothing left to change)\n");
+        if (plan.changes.empty()) text += tr("  (nothing left to change)\n");
         for (const std::string& change : plan.changes)
             text += QStringLiteral("  ") + QString::fromLocal8Bit(change) + QLatin1Char('\n');
     }
@@ -25,28 +25,28 @@ QString CleanPreview::planText(const std::vector<ScanDlgCommands::PlannedClean>&
 CleanPreview::CleanPreview(const std::vector<ScanDlgCommands::PlannedClean>& plans, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("cleanpreview"));
-    setWindowTitle(QStringLiteral("Before cleaning"));
+    setWindowTitle(tr("Before cleaning"));
     setFont(designFont());
 
-    auto* intro = new QLabel(QStringLiteral("Cleaning will make these c&hanges:"), this);
+    auto* intro = new QLabel(tr("Cleaning will make these c&hanges:"), this);
     intro->setObjectName(QStringLiteral("intro"));
     changes = new QPlainTextEdit(planText(plans), this);
     changes->setObjectName(QStringLiteral("changes"));
     changes->setReadOnly(true);
     changes->setLineWrapMode(QPlainTextEdit::NoWrap);
-    changes->setAccessibleName(QStringLiteral("Changes"));
+    changes->setAccessibleName(tr("Changes"));
     changes->setAccessibleDescription(
-        QStringLiteral("Each trojan to clean and what cleaning it removes or changes"));
+        tr("Each trojan to clean and what cleaning it removes or changes"));
     intro->setBuddy(changes);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* cleanbtn = buttons->addButton(QStringLiteral("C&lean"), QDialogButtonBox::AcceptRole);
+    auto* cleanbtn = buttons->addButton(tr("C&lean"), QDialogButtonBox::AcceptRole);
     cleanbtn->setObjectName(QStringLiteral("cleanbtn"));
     cleanbtn->setDefault(true);
-    cleanbtn->setAccessibleDescription(QStringLiteral("Makes these changes"));
-    auto* cancelbtn = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cleanbtn->setAccessibleDescription(tr("Makes these changes"));
+    auto* cancelbtn = buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
     cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
-    cancelbtn->setAccessibleDescription(QStringLiteral("Changes nothing"));
+    cancelbtn->setAccessibleDescription(tr("Changes nothing"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

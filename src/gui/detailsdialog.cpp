@@ -10,7 +10,7 @@ namespace velmora::gui {
 Tdetails::Tdetails(const QString& text, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("details"));
-    setWindowTitle(QStringLiteral("Details"));
+    setWindowTitle(tr("Details"));
     setFont(designFont());
     setFixedSize(329, 316);
 
@@ -25,14 +25,13 @@ Tdetails::Tdetails(const QString& text, QWidget* parent)
     if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
     Memo1->setPlainText(shown);
 
-    closebtn = new QPushButton(QStringLiteral("&Close"), this);
+    closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName(QStringLiteral("closebtn"));
     closebtn->setGeometry(127, 283, 75, 25);
     closebtn->setDefault(true);
-    closebtn->setAccessibleDescription(QStringLiteral("Closes the details"));
-    Memo1->setAccessibleName(QStringLiteral("Details"));
-    Memo1->setAccessibleDescription(
-        QStringLiteral("Where each trojan was found and what was done"));
+    closebtn->setAccessibleDescription(tr("Closes the details"));
+    Memo1->setAccessibleName(tr("Details"));
+    Memo1->setAccessibleDescription(tr("Where each trojan was found and what was done"));
     connect(closebtn, &QPushButton::clicked, this, &QDialog::accept);
 
     centreOnScreen(this);

@@ -8,7 +8,7 @@ namespace velmora::gui {
 
 EditIgnoreDialog::EditIgnoreDialog(Program& program, OptionsDlgModel& model, HelpViewer& help,
                                    QWidget* parent)
-    : IgnoreEditor(program, model, help, "editignore", "Edit file type", parent) {
+    : IgnoreEditor(program, model, help, "editignore", tr("Edit file type"), parent) {
     if (model.canEdit())
         Edit1->setText(QString::fromLocal8Bit(model.ignorelist[size_t(model.itemindex)]));
 }

@@ -31,7 +31,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
 HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* parent)
     : QWidget(parent, Qt::Window), external_(std::move(external)) {
     setObjectName(QStringLiteral("helpwindow"));
-    setWindowTitle(QStringLiteral("Velmora Help"));
+    setWindowTitle(tr("Velmora Help"));
     setFont(designFont());
 
     browser = new QTextBrowser(this);
@@ -39,8 +39,8 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
     browser->setOpenLinks(true);
     // Links out of the document are not followed inside the window.
     browser->setOpenExternalLinks(false);
-    browser->setAccessibleName(QStringLiteral("Help text"));
-    browser->setAccessibleDescription(QStringLiteral("The help document; links move within it"));
+    browser->setAccessibleName(tr("Help text"));
+    browser->setAccessibleDescription(tr("The help document; links move within it"));
     connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.isLocalFile() || url.isRelative()) return;
         // The browser would show nothing for an address of the web: go back to where we were.
@@ -48,12 +48,10 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
         if (external_) external_(url);
     });
 
-    backbtn =
-        toolButton(this, "backbtn", QStringLiteral("&Back"), QStringLiteral("The page before"));
-    forwardbtn =
-        toolButton(this, "forwardbtn", QStringLiteral("F&orward"), QStringLiteral("The next page"));
-    auto* contentsbtn = toolButton(this, "contentsbtn", QStringLiteral("&Contents"),
-                                   QStringLiteral("The list of contents"));
+    backbtn = toolButton(this, "backbtn", tr("&Back"), tr("The page before"));
+    forwardbtn = toolButton(this, "forwardbtn", tr("F&orward"), tr("The next page"));
+    auto* contentsbtn =
+        toolButton(this, "contentsbtn", tr("&Contents"), tr("The list of contents"));
     connect(backbtn, &QToolButton::clicked, browser, &QTextBrowser::backward);
     connect(forwardbtn, &QToolButton::clicked, browser, &QTextBrowser::forward);
     connect(contentsbtn, &QToolButton::clicked, this,
@@ -63,14 +61,14 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
     backbtn->setEnabled(false);
     forwardbtn->setEnabled(false);
 
-    auto* findcaption = new QLabel(QStringLiteral("&Find:"), this);
+    auto* findcaption = new QLabel(tr("&Find:"), this);
     findcaption->setObjectName(QStringLiteral("findcaption"));
     findedit = new QLineEdit(this);
     findedit->setObjectName(QStringLiteral("findedit"));
-    findedit->setAccessibleDescription(QStringLiteral("Text to find; Enter finds the next place"));
+    findedit->setAccessibleDescription(tr("Text to find; Enter finds the next place"));
     findcaption->setBuddy(findedit);
-    auto* findbtn = toolButton(this, "findbtn", QStringLiteral("Find &next"),
-                               QStringLiteral("Finds the next place of the text"));
+    auto* findbtn =
+        toolButton(this, "findbtn", tr("Find &next"), tr("Finds the next place of the text"));
     connect(findedit, &QLineEdit::returnPressed, this, &HelpWindow::findNext);
     connect(findbtn, &QToolButton::clicked, this, &HelpWindow::findNext);
     auto* find = new QShortcut(QKeySequence::Find, this);

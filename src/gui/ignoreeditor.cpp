@@ -1,5 +1,7 @@
 #include "gui/ignoreeditor.h"
 
+#include <algorithm>
+
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +13,7 @@
 namespace velmora::gui {
 
 IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer& help,
-                           const char* objectName, const char* caption, QWidget* parent)
+                           const char* objectName, const QString& caption, QWidget* parent)
     : QDialog(parent), program_(program), model_(model) {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -19,18 +21,24 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setGeometry(8, 12, 358, 21);
-    auto* okbtn = new QPushButton("&Ok", this);
+    auto* okbtn = new QPushButton(tr("&Ok"), this);
     okbtn->setObjectName("okbtn");
     okbtn->setGeometry(210, 45, 75, 25);
     okbtn->setDefault(true);
-    okbtn->setAccessibleDescription(QStringLiteral("Takes the entry"));
+    okbtn->setAccessibleDescription(tr("Takes the entry"));
     Edit1->setAccessibleName(windowTitle());
-    Edit1->setAccessibleDescription(QStringLiteral("A file type, a name or a folder to ignore"));
-    auto* closebtn = new QPushButton("&Close", this);
+    Edit1->setAccessibleDescription(tr("A file type, a name or a folder to ignore"));
+    auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
     closebtn->setGeometry(291, 45, 75, 25);
     closebtn->setAutoDefault(false);
-    closebtn->setAccessibleDescription(QStringLiteral("Closes without a change"));
+    closebtn->setAccessibleDescription(tr("Closes without a change"));
+    // A longer caption (a larger font, another language) widens the buttons to the left,
+    // keeping their right edge where the design has it.
+    const int closeWidth = std::max(75, closebtn->sizeHint().width());
+    const int okWidth = std::max(75, okbtn->sizeHint().width());
+    closebtn->setGeometry(366 - closeWidth, 45, closeWidth, 25);
+    okbtn->setGeometry(366 - closeWidth - 6 - okWidth, 45, okWidth, 25);
     connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -28,7 +28,7 @@ class IgnoreEditor : public QDialog {
 
   protected:
     IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer& help, const char* objectName,
-                 const char* caption, QWidget* parent);
+                 const QString& caption, QWidget* parent);
     virtual void store(const std::string& text) = 0;
 
     Program& program_;

@@ -21,35 +21,35 @@ namespace velmora::gui {
 LogWindow::LogWindow(std::filesystem::path file, QWidget* parent)
     : QWidget(parent, Qt::Window), file_(std::move(file)) {
     setObjectName(QStringLiteral("logwindow"));
-    setWindowTitle(QStringLiteral("Session log - %1").arg(QFile::decodeName(file_.c_str())));
+    setWindowTitle(tr("Session log - %1").arg(QFile::decodeName(file_.c_str())));
     setFont(designFont());
 
     logtext = new QPlainTextEdit(this);
     logtext->setObjectName(QStringLiteral("logtext"));
     logtext->setReadOnly(true);
     logtext->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logtext->setAccessibleName(QStringLiteral("Session log"));
+    logtext->setAccessibleName(tr("Session log"));
     logtext->setAccessibleDescription(
-        QStringLiteral("The log's lines; new ones are added as they are written"));
+        tr("The log's lines; new ones are added as they are written"));
 
-    auto* findcaption = new QLabel(QStringLiteral("&Find:"), this);
+    auto* findcaption = new QLabel(tr("&Find:"), this);
     findcaption->setObjectName(QStringLiteral("findcaption"));
     findedit = new QLineEdit(this);
     findedit->setObjectName(QStringLiteral("findedit"));
-    findedit->setAccessibleDescription(QStringLiteral("Text to find; Enter finds the next place"));
+    findedit->setAccessibleDescription(tr("Text to find; Enter finds the next place"));
     findcaption->setBuddy(findedit);
-    auto* findbtn = new QPushButton(QStringLiteral("Find &next"), this);
+    auto* findbtn = new QPushButton(tr("Find &next"), this);
     findbtn->setObjectName(QStringLiteral("findbtn"));
-    findbtn->setAccessibleDescription(QStringLiteral("Finds the next place of the text"));
+    findbtn->setAccessibleDescription(tr("Finds the next place of the text"));
     findbtn->setAutoDefault(false);
-    auto* copybtn = new QPushButton(QStringLiteral("&Copy"), this);
+    auto* copybtn = new QPushButton(tr("&Copy"), this);
     copybtn->setObjectName(QStringLiteral("copybtn"));
     copybtn->setAccessibleDescription(
-        QStringLiteral("Copies the marked lines, or the whole log, to the clipboard"));
+        tr("Copies the marked lines, or the whole log, to the clipboard"));
     copybtn->setAutoDefault(false);
-    auto* closebtn = new QPushButton(QStringLiteral("C&lose"), this);
+    auto* closebtn = new QPushButton(tr("C&lose"), this);
     closebtn->setObjectName(QStringLiteral("closebtn"));
-    closebtn->setAccessibleDescription(QStringLiteral("Closes the log window"));
+    closebtn->setAccessibleDescription(tr("Closes the log window"));
     closebtn->setAutoDefault(false);
     connect(findedit, &QLineEdit::returnPressed, this, &LogWindow::findNext);
     connect(findbtn, &QPushButton::clicked, this, &LogWindow::findNext);

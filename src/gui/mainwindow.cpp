@@ -38,7 +38,8 @@ namespace velmora::gui {
 namespace {
 
 constexpr const char* kBuildText = "3138";
-constexpr const char* kCopyHint = "Right click to copy contents to the clipboard.";
+constexpr const char* kCopyHint =
+    QT_TRANSLATE_NOOP("velmora::gui::MainWindow", "Right click to copy contents to the clipboard.");
 
 QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -100,29 +101,26 @@ QAction* MainWindow::command(const char* name, const QString& text, void (MainWi
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    file->addAction(
-        command("Collectfiledata1", QStringLiteral("&Scan"), &MainWindow::Collectfiledata1Click));
-    file->addAction(command("Viewlog1", QStringLiteral("&View log"), &MainWindow::Viewlog1Click));
-    file->addAction(command("Update1", QStringLiteral("&Update"), &MainWindow::updatebrnClick));
-    file->addAction(command("Restore1", QStringLiteral("&Restore..."), &MainWindow::Restore1Click));
+    file->addAction(command("Collectfiledata1", tr("&Scan"), &MainWindow::Collectfiledata1Click));
+    file->addAction(command("Viewlog1", tr("&View log"), &MainWindow::Viewlog1Click));
+    file->addAction(command("Update1", tr("&Update"), &MainWindow::updatebrnClick));
+    file->addAction(command("Restore1", tr("&Restore..."), &MainWindow::Restore1Click));
     file->addSeparator();
-    file->addAction(command("Exit1", QStringLiteral("E&xit"), &MainWindow::Exit1Click));
+    file->addAction(command("Exit1", tr("E&xit"), &MainWindow::Exit1Click));
     // These two menu titles are commands themselves.
-    menuBar()->addAction(
-        command("Options1", QStringLiteral("&Options"), &MainWindow::Options1Click));
-    menuBar()->addAction(
-        command("TrojanList1", QStringLiteral("&Trojan List"), &MainWindow::TrojanList1Click));
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    menuBar()->addAction(command("Options1", tr("&Options"), &MainWindow::Options1Click));
+    menuBar()->addAction(command("TrojanList1", tr("&Trojan List"), &MainWindow::TrojanList1Click));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     QAction* using_ =
-        command("UsingVelmora1", QStringLiteral("&Using Velmora"), &MainWindow::UsingVelmora1Click);
+        command("UsingVelmora1", tr("&Using Velmora"), &MainWindow::UsingVelmora1Click);
     using_->setShortcut(QKeySequence(Qt::Key_F1));
     // This window's key: the scan dialog, open beside it, has a topic of its own.
     using_->setShortcutContext(Qt::WindowShortcut);
     help->addAction(using_);
-    help->addAction(command("About1", QStringLiteral("&About"), &MainWindow::About1Click));
+    help->addAction(command("About1", tr("&About"), &MainWindow::About1Click));
 }
 
 void MainWindow::buildToolBar() {
@@ -140,29 +138,30 @@ void MainWindow::buildToolBar() {
         void (MainWindow::*handler)();
     };
     const Button buttons[] = {
-        {"Collectfiledata1Btn", "&Scan", "Scans the ticked drives", "system-search", "scan",
-         &MainWindow::Collectfiledata1Click},
-        {"Options1Btn", "O&ptions", "Changes the options", "preferences-system", "options",
-         &MainWindow::Options1Click},
-        {"TrojanList1Btn", "Tro&jan List", "Lists the trojans of the database", "view-list-details",
-         "trojanlist", &MainWindow::TrojanList1Click},
-        {"UsingVelmora1Btn", "He&lp", "Opens the help", "help-contents", "help",
-         &MainWindow::UsingVelmora1Click},
-        {"updatebrn", "&Update", "Looks for a newer database and program", "system-software-update",
-         "update", &MainWindow::updatebrnClick},
-        {"Exit1Btn", "E&xit", "Ends the program", "application-exit", "exit",
-         &MainWindow::Exit1Click},
+        {"Collectfiledata1Btn", QT_TR_NOOP("&Scan"), QT_TR_NOOP("Scans the ticked drives"),
+         "system-search", "scan", &MainWindow::Collectfiledata1Click},
+        {"Options1Btn", QT_TR_NOOP("O&ptions"), QT_TR_NOOP("Changes the options"),
+         "preferences-system", "options", &MainWindow::Options1Click},
+        {"TrojanList1Btn", QT_TR_NOOP("Tro&jan List"),
+         QT_TR_NOOP("Lists the trojans of the database"), "view-list-details", "trojanlist",
+         &MainWindow::TrojanList1Click},
+        {"UsingVelmora1Btn", QT_TR_NOOP("He&lp"), QT_TR_NOOP("Opens the help"), "help-contents",
+         "help", &MainWindow::UsingVelmora1Click},
+        {"updatebrn", QT_TR_NOOP("&Update"), QT_TR_NOOP("Looks for a newer database and program"),
+         "system-software-update", "update", &MainWindow::updatebrnClick},
+        {"Exit1Btn", QT_TR_NOOP("E&xit"), QT_TR_NOOP("Ends the program"), "application-exit",
+         "exit", &MainWindow::Exit1Click},
     };
     for (const Button& b : buttons) {
         auto* button = new QToolButton(ToolBar);
         button->setObjectName(QLatin1String(b.name));
-        button->setText(QLatin1String(b.caption));
+        button->setText(tr(b.caption));
         button->setIcon(toolIcon(QLatin1String(b.theme), QLatin1String(b.own)));
         button->setIconSize(QSize(32, 32));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFixedSize(std::max(56, button->sizeHint().width()), toolButtonHeight_);
-        describe(button, QLatin1String(b.description));
+        describe(button, tr(b.description));
         connect(button, &QToolButton::clicked, this, b.handler);
         ToolBar->addWidget(button);
     }
@@ -183,9 +182,10 @@ void MainWindow::fitDesignToFont() {
     boxHeight_ = std::max(16, textHeight);
     below_ = (toolButtonHeight_ - 52) + (lineHeight_ - 17);
     int widestBox = 0;
-    for (const char* caption :
-         {"Scan local fixed drives", "Scan local removable drives", "Scan network drives"}) {
-        widestBox = std::max(widestBox, metrics.horizontalAdvance(QLatin1String(caption)));
+    for (QString caption : {tr("Scan local fixe&d drives"), tr("Scan local &removable drives"),
+                            tr("Scan &network drives")}) {
+        widestBox =
+            std::max(widestBox, metrics.horizontalAdvance(caption.remove(QLatin1Char('&'))));
     }
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 4;
@@ -198,17 +198,16 @@ void MainWindow::fitDesignToFont() {
 
 void MainWindow::buildClient() {
     Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64 + toolButtonHeight_ - 52, 393, 9);
-    databaseinfo = new QLabel(QStringLiteral("database info"), client);
+    databaseinfo = new QLabel(tr("database info"), client);
     databaseinfo->setObjectName(QStringLiteral("databaseinfo"));
     databaseinfo->setGeometry(5, 71 + toolButtonHeight_ - 52, 393, lineHeight_);
     databaseinfo->setAlignment(Qt::AlignCenter);
-    databaseinfo->setToolTip(QLatin1String(kCopyHint));
+    databaseinfo->setToolTip(tr(kCopyHint));
     databaseinfo->setContextMenuPolicy(Qt::CustomContextMenu);
-    describe(databaseinfo, QLatin1String(kCopyHint), QStringLiteral("Database"));
+    describe(databaseinfo, tr(kCopyHint), tr("Database"));
     dbinfo = new QMenu(this);
     dbinfo->setObjectName(QStringLiteral("dbinfo"));
-    dbinfo->addAction(
-        command("Copy2", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy2Click));
+    dbinfo->addAction(command("Copy2", tr("&Copy to Clipboard"), &MainWindow::Copy2Click));
     connect(databaseinfo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { dbinfo->popup(databaseinfo->mapToGlobal(at)); });
     Bevel3 = bevel(client, "Bevel3", QFrame::HLine, 6, 89 + below_, 393, 9);
@@ -218,9 +217,8 @@ void MainWindow::buildClient() {
     drivescanlist->setGeometry(5, design_.listTop, 168, 160);
     drivescanlist->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     drivescanlist->setSelectionMode(QAbstractItemView::SingleSelection);
-    describe(drivescanlist,
-             QStringLiteral("Tick the drives to scan: Space or Enter ticks the current one."),
-             QStringLiteral("Drives"));
+    describe(drivescanlist, tr("Tick the drives to scan: Space or Enter ticks the current one."),
+             tr("Drives"));
     connect(drivescanlist, &QListWidget::itemClicked, this, &MainWindow::drivescanlistClick);
     // Space and Enter tick the current row as a click does; the arrows only move.
     drivescanlist->installEventFilter(this);
@@ -229,19 +227,20 @@ void MainWindow::buildClient() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     const int boxStep = std::max(20, boxHeight_ + 4);
     GroupBox1->setGeometry(176, 96 + below_, design_.groupWidth, 165 + 3 * (boxStep - 20));
-    const auto box = [this, boxStep](const char* name, const char* text, int y,
+    const auto box = [this, boxStep](const char* name, const QString& text, int y,
                                      void (MainWindow::*handler)()) {
-        auto* check = new QCheckBox(QLatin1String(text), GroupBox1);
+        auto* check = new QCheckBox(text, GroupBox1);
         check->setObjectName(QLatin1String(name));
         check->setGeometry(12, 16 + (y - 16) / 20 * boxStep, boxWidth_, boxHeight_);
-        describe(check, QStringLiteral("Ticks every drive of this kind"));
+        describe(check, tr("Ticks every drive of this kind"));
         connect(check, &QCheckBox::clicked, this, handler);
         return check;
     };
-    scannormal = box("scannormal", "Scan local fixe&d drives", 16, &MainWindow::scannormalClick);
+    scannormal =
+        box("scannormal", tr("Scan local fixe&d drives"), 16, &MainWindow::scannormalClick);
     scanremove =
-        box("scanremove", "Scan local &removable drives", 36, &MainWindow::scanremoveClick);
-    scannet = box("scannet", "Scan &network drives", 56, &MainWindow::scannetClick);
+        box("scanremove", tr("Scan local &removable drives"), 36, &MainWindow::scanremoveClick);
+    scannet = box("scannet", tr("Scan &network drives"), 56, &MainWindow::scannetClick);
 
     Bevel4 = bevel(client, "Bevel4", QFrame::NoFrame, 10, design_.bevel4Top, 50, 9);
     Bevel4->hide();
@@ -255,24 +254,23 @@ void MainWindow::buildClient() {
     readyled->setObjectName(QStringLiteral("readyled"));
     readyled->move(4, 3);
     readyled->setColor(TLED::lcGreen);
-    readyled->setToolTip(QStringLiteral("Program is ready"));
-    describe(readyled, readyled->toolTip(), QStringLiteral("Ready light"));
+    readyled->setToolTip(tr("Program is ready"));
+    describe(readyled, readyled->toolTip(), tr("Ready light"));
     busyled = new TLED(Panel1);
     busyled->setObjectName(QStringLiteral("busyled"));
     busyled->move(19, 3);
-    busyled->setToolTip(QStringLiteral("Program is busy"));
-    describe(busyled, busyled->toolTip(), QStringLiteral("Busy light"));
+    busyled->setToolTip(tr("Program is busy"));
+    describe(busyled, busyled->toolTip(), tr("Busy light"));
     Bevel1 = bevel(Panel1, "Bevel1", QFrame::VLine, 35, 0, 2, 50);
     statustext = new QLabel(QStringLiteral("status"), Panel1);
     statustext->setObjectName(QStringLiteral("statustext"));
     statustext->setGeometry(38, 2, 362, design_.panelHeight - 3);
-    statustext->setToolTip(QLatin1String(kCopyHint));
+    statustext->setToolTip(tr(kCopyHint));
     statustext->setContextMenuPolicy(Qt::CustomContextMenu);
-    describe(statustext, QLatin1String(kCopyHint), QStringLiteral("Status"));
+    describe(statustext, tr(kCopyHint), tr("Status"));
     StatusPopUp = new QMenu(this);
     StatusPopUp->setObjectName(QStringLiteral("StatusPopUp"));
-    StatusPopUp->addAction(
-        command("Copy1", QStringLiteral("&Copy to Clipboard"), &MainWindow::Copy1Click));
+    StatusPopUp->addAction(command("Copy1", tr("&Copy to Clipboard"), &MainWindow::Copy1Click));
     connect(statustext, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { StatusPopUp->popup(statustext->mapToGlobal(at)); });
 }

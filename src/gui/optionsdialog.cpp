@@ -22,6 +22,7 @@
 #include "app/program.h"
 #include "environment/paths.h"
 #include "gui/addignore.h"
+#include "gui/coretext.h"
 #include "gui/editignore.h"
 #include "update/updater.h"
 
@@ -43,7 +44,7 @@ QWidget* page(const char* name, QLayout* layout) {
     return widget;
 }
 
-QLabel* label(const char* name, const char* text) {
+QLabel* label(const char* name, const QString& text) {
     auto* widget = new QLabel(text);
     widget->setObjectName(name);
     return widget;
@@ -70,24 +71,24 @@ class RestrictkSpinBox : public QSpinBox {
 OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent)
     : QDialog(parent), program_(program), help_(help) {
     setObjectName("optionsdlg");
-    setWindowTitle("Options");
+    setWindowTitle(tr("Options"));
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
     // Mnemonics are unique among what shows at once: the tabs, Ok, Cancel and one page.
-    PageControl1->addTab(generalPage(), "&General");
-    PageControl1->addTab(scanningPage(), "&Scanning");
-    PageControl1->addTab(cleaningPage(), "Clea&ning");
-    PageControl1->addTab(loggingPage(), "&Logging");
-    PageControl1->addTab(updatePage(), "&Update");
+    PageControl1->addTab(generalPage(), tr("&General"));
+    PageControl1->addTab(scanningPage(), tr("&Scanning"));
+    PageControl1->addTab(cleaningPage(), tr("Clea&ning"));
+    PageControl1->addTab(loggingPage(), tr("&Logging"));
+    PageControl1->addTab(updatePage(), tr("&Update"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton* okbtn = button("okbtn", "&Ok", &OptionsDialog::okbtnClick);
+    QPushButton* okbtn = button("okbtn", tr("&Ok"), &OptionsDialog::okbtnClick);
     // Enter confirms, from any control.
     okbtn->setDefault(true);
     buttons->addWidget(okbtn);
-    cancelbtn = button("cancelbtn", "&Cancel", &OptionsDialog::cancelbtnClick);
+    cancelbtn = button("cancelbtn", tr("&Cancel"), &OptionsDialog::cancelbtnClick);
     buttons->addWidget(cancelbtn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
@@ -110,47 +111,48 @@ void OptionsDialog::describeControls() {
         const char* name;
         const char* description;
     } descriptions[] = {
-        {"okbtn", "Keeps the changed options"},
-        {"cancelbtn", "Closes without a change"},
-        {"PageControl1", "The pages of options"},
-        {"showsplash", "Shows the splash window while the program starts"},
-        {"floppychk", "Scans the floppy drive when the program starts"},
-        {"ombrixstart", "Starts the resident guard with the desktop"},
-        {"resetbtn", "Forgets where the windows were and how large"},
-        {"ignorelist", "File types, names and folders the scan passes over"},
-        {"addbtn", "Adds an entry to the ignore list"},
-        {"editbtn", "Changes the chosen entry"},
-        {"rembtn", "Removes the chosen entry"},
-        {"scanzips", "Looks inside compressed files"},
-        {"scanstealth", "Scans hidden files that are programs"},
-        {"backup", "Keeps a copy of every file a clean removes"},
-        {"autoclean", "Cleans what a scan found without asking"},
-        {"askclean", "Shows what Clean Selected and Clean All will change before they do"},
-        {"logto", "Writes a log of every session"},
-        {"logfileedit", "The log file"},
-        {"fileopenbtn", "Chooses the log file"},
-        {"restrict", "Keeps the log below a size"},
-        {"restrictk", "The largest log, in kilobytes"},
-        {"updatechk", "Looks for updates when the program starts"},
-        {"useproxy", "Reaches the update server through a proxy"},
-        {"usedefaultproxy", "Uses the desktop's proxy"},
-        {"proxyserver", "The proxy's address"},
-        {"proxyport", "The proxy's port"},
+        {"okbtn", QT_TR_NOOP("Keeps the changed options")},
+        {"cancelbtn", QT_TR_NOOP("Closes without a change")},
+        {"PageControl1", QT_TR_NOOP("The pages of options")},
+        {"showsplash", QT_TR_NOOP("Shows the splash window while the program starts")},
+        {"floppychk", QT_TR_NOOP("Scans the floppy drive when the program starts")},
+        {"ombrixstart", QT_TR_NOOP("Starts the resident guard with the desktop")},
+        {"resetbtn", QT_TR_NOOP("Forgets where the windows were and how large")},
+        {"ignorelist", QT_TR_NOOP("File types, names and folders the scan passes over")},
+        {"addbtn", QT_TR_NOOP("Adds an entry to the ignore list")},
+        {"editbtn", QT_TR_NOOP("Changes the chosen entry")},
+        {"rembtn", QT_TR_NOOP("Removes the chosen entry")},
+        {"scanzips", QT_TR_NOOP("Looks inside compressed files")},
+        {"scanstealth", QT_TR_NOOP("Scans hidden files that are programs")},
+        {"backup", QT_TR_NOOP("Keeps a copy of every file a clean removes")},
+        {"autoclean", QT_TR_NOOP("Cleans what a scan found without asking")},
+        {"askclean",
+         QT_TR_NOOP("Shows what Clean Selected and Clean All will change before they do")},
+        {"logto", QT_TR_NOOP("Writes a log of every session")},
+        {"logfileedit", QT_TR_NOOP("The log file")},
+        {"fileopenbtn", QT_TR_NOOP("Chooses the log file")},
+        {"restrict", QT_TR_NOOP("Keeps the log below a size")},
+        {"restrictk", QT_TR_NOOP("The largest log, in kilobytes")},
+        {"updatechk", QT_TR_NOOP("Looks for updates when the program starts")},
+        {"useproxy", QT_TR_NOOP("Reaches the update server through a proxy")},
+        {"usedefaultproxy", QT_TR_NOOP("Uses the desktop's proxy")},
+        {"proxyserver", QT_TR_NOOP("The proxy's address")},
+        {"proxyport", QT_TR_NOOP("The proxy's port")},
     };
     for (const auto& entry : descriptions) {
         if (auto* widget = findChild<QWidget*>(QLatin1String(entry.name)))
-            widget->setAccessibleDescription(QLatin1String(entry.description));
+            widget->setAccessibleDescription(tr(entry.description));
     }
     // Controls without a caption of their own are named by the label before them.
-    logfileedit->setAccessibleName(QStringLiteral("Log file"));
-    ignorelist->setAccessibleName(QStringLiteral("Ignore files of type"));
-    PageControl1->setAccessibleName(QStringLiteral("Options pages"));
-    restrictk->setAccessibleName(QStringLiteral("Log size in kilobytes"));
+    logfileedit->setAccessibleName(tr("Log file"));
+    ignorelist->setAccessibleName(tr("Ignore files of type"));
+    PageControl1->setAccessibleName(tr("Options pages"));
+    restrictk->setAccessibleName(tr("Log size in kilobytes"));
     fileopenbtn->setAccessibleName(fileopenbtn->toolTip());
 }
 
-QCheckBox* OptionsDialog::box(const char* name, const char* caption, bool OptionsDlgModel::*field,
-                              void (OptionsDialog::*rule)()) {
+QCheckBox* OptionsDialog::box(const char* name, const QString& caption,
+                              bool OptionsDlgModel::*field, void (OptionsDialog::*rule)()) {
     auto* widget = new QCheckBox(caption);
     widget->setObjectName(name);
     connect(widget, &QCheckBox::clicked, this, [this, field, rule](bool checked) {
@@ -168,7 +170,7 @@ QLineEdit* OptionsDialog::edit(const char* name, std::string OptionsDlgModel::*f
     return widget;
 }
 
-QPushButton* OptionsDialog::button(const char* name, const char* caption,
+QPushButton* OptionsDialog::button(const char* name, const QString& caption,
                                    void (OptionsDialog::*handler)()) {
     auto* widget = new QPushButton(caption);
     widget->setObjectName(name);
@@ -179,15 +181,16 @@ QPushButton* OptionsDialog::button(const char* name, const char* caption,
 }
 
 QWidget* OptionsDialog::generalPage() {
-    showsplash = box("showsplash", "Show s&plash screen at startup", &OptionsDlgModel::showsplash);
-    floppychk = box("floppychk", "Scan &floppy drive at startup", &OptionsDlgModel::floppychk);
-    ombrixstart = box("ombrixstart", "Run Ombri&x! at startup", &OptionsDlgModel::ombrixstart);
+    showsplash =
+        box("showsplash", tr("Show s&plash screen at startup"), &OptionsDlgModel::showsplash);
+    floppychk = box("floppychk", tr("Scan &floppy drive at startup"), &OptionsDlgModel::floppychk);
+    ombrixstart = box("ombrixstart", tr("Run Ombri&x! at startup"), &OptionsDlgModel::ombrixstart);
     auto* layout = new QVBoxLayout;
     layout->addWidget(showsplash);
     layout->addWidget(floppychk);
     layout->addWidget(ombrixstart);
     layout->addStretch();
-    layout->addWidget(button("resetbtn", "&Reset Saved Window Positions and Sizes",
+    layout->addWidget(button("resetbtn", tr("&Reset Saved Window Positions and Sizes"),
                              &OptionsDialog::resetbtnClick),
                       0, Qt::AlignLeft);
     return page("go", layout);
@@ -201,17 +204,18 @@ QWidget* OptionsDialog::scanningPage() {
         model_.itemindex = selected.isEmpty() ? -1 : ignorelist->row(selected.first());
     });
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(button("addbtn", "&Add", &OptionsDialog::addbtnClick));
-    buttons->addWidget(button("editbtn", "&Edit", &OptionsDialog::editbtnClick));
-    buttons->addWidget(button("rembtn", "&Remove", &OptionsDialog::rembtnClick));
+    buttons->addWidget(button("addbtn", tr("&Add"), &OptionsDialog::addbtnClick));
+    buttons->addWidget(button("editbtn", tr("&Edit"), &OptionsDialog::editbtnClick));
+    buttons->addWidget(button("rembtn", tr("&Remove"), &OptionsDialog::rembtnClick));
     buttons->addStretch();
     auto* list = new QHBoxLayout;
     list->addWidget(ignorelist);
     list->addLayout(buttons);
-    scanzips = box("scanzips", "Scan inside co&mpressed files", &OptionsDlgModel::scanzips);
-    scanstealth = box("scanstealth", "Scan for &hidden executables", &OptionsDlgModel::scanstealth);
+    scanzips = box("scanzips", tr("Scan inside co&mpressed files"), &OptionsDlgModel::scanzips);
+    scanstealth =
+        box("scanstealth", tr("Scan for &hidden executables"), &OptionsDlgModel::scanstealth);
     auto* layout = new QVBoxLayout;
-    QLabel* ignoreCaption = label("StaticText1", "&Ignore files of type:");
+    QLabel* ignoreCaption = label("StaticText1", tr("&Ignore files of type:"));
     ignoreCaption->setBuddy(ignorelist);
     layout->addWidget(ignoreCaption);
     layout->addLayout(list);
@@ -221,10 +225,11 @@ QWidget* OptionsDialog::scanningPage() {
 }
 
 QWidget* OptionsDialog::cleaningPage() {
-    backup = box("backup", "Make a &backup instead of removing files", &OptionsDlgModel::backup);
-    autoclean =
-        box("autoclean", "&Automatically clean trojans after scan", &OptionsDlgModel::autoclean);
-    askclean = box("askclean", "As&k before cleaning", &OptionsDlgModel::askclean);
+    backup =
+        box("backup", tr("Make a &backup instead of removing files"), &OptionsDlgModel::backup);
+    autoclean = box("autoclean", tr("&Automatically clean trojans after scan"),
+                    &OptionsDlgModel::autoclean);
+    askclean = box("askclean", tr("As&k before cleaning"), &OptionsDlgModel::askclean);
     auto* layout = new QVBoxLayout;
     layout->addWidget(backup);
     layout->addWidget(autoclean);
@@ -234,16 +239,16 @@ QWidget* OptionsDialog::cleaningPage() {
 }
 
 QWidget* OptionsDialog::loggingPage() {
-    logto = box("logto", "Log &to", &OptionsDlgModel::logto, &OptionsDialog::logtoClick);
+    logto = box("logto", tr("Log &to"), &OptionsDlgModel::logto, &OptionsDialog::logtoClick);
     logfileedit = edit("logfileedit", &OptionsDlgModel::logfileedit);
     fileopenbtn = new QToolButton;
     fileopenbtn->setObjectName("fileopenbtn");
     fileopenbtn->setAutoRaise(true);
     fileopenbtn->setIcon(
         QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
-    fileopenbtn->setToolTip("Choose the log file");
+    fileopenbtn->setToolTip(tr("Choose the log file"));
     connect(fileopenbtn, &QToolButton::clicked, this, &OptionsDialog::fileopenbtnClick);
-    restrict = box("restrict", "&Restrict log file size to", &OptionsDlgModel::restrict,
+    restrict = box("restrict", tr("&Restrict log file size to"), &OptionsDlgModel::restrict,
                    &OptionsDialog::restrictClick);
     restrictk = new RestrictkSpinBox;
     restrictk->setObjectName("restrictk");
@@ -259,7 +264,7 @@ QWidget* OptionsDialog::loggingPage() {
     auto* size = new QHBoxLayout;
     size->addWidget(restrict);
     size->addWidget(restrictk);
-    size->addWidget(label("StaticText2", "K"));
+    size->addWidget(label("StaticText2", tr("K")));
     size->addStretch();
     auto* layout = new QVBoxLayout;
     layout->addLayout(file);
@@ -269,21 +274,21 @@ QWidget* OptionsDialog::loggingPage() {
 }
 
 QWidget* OptionsDialog::updatePage() {
-    updatechk = box("updatechk", "C&heck for updates at startup", &OptionsDlgModel::updatechk);
-    useproxy =
-        box("useproxy", "Use &proxy", &OptionsDlgModel::useproxy, &OptionsDialog::useproxyClick);
-    usedefaultproxy = box("usedefaultproxy", "Use &default proxy",
+    updatechk = box("updatechk", tr("C&heck for updates at startup"), &OptionsDlgModel::updatechk);
+    useproxy = box("useproxy", tr("Use &proxy"), &OptionsDlgModel::useproxy,
+                   &OptionsDialog::useproxyClick);
+    usedefaultproxy = box("usedefaultproxy", tr("Use &default proxy"),
                           &OptionsDlgModel::usedefaultproxy, &OptionsDialog::usedefaultproxyClick);
     proxyserver = edit("proxyserver", &OptionsDlgModel::proxyserver);
     proxyport = edit("proxyport", &OptionsDlgModel::proxyport);
     proxyport->setMaximumWidth(60);
     auto* address = new QHBoxLayout;
     address->addSpacing(20);
-    QLabel* addressCaption = label("StaticText3", "&Address:");
+    QLabel* addressCaption = label("StaticText3", tr("&Address:"));
     addressCaption->setBuddy(proxyserver);
     address->addWidget(addressCaption);
     address->addWidget(proxyserver, 1);
-    QLabel* portCaption = label("Label1", "Po&rt:");
+    QLabel* portCaption = label("Label1", tr("Po&rt:"));
     portCaption->setBuddy(proxyport);
     address->addWidget(portCaption);
     address->addWidget(proxyport);
@@ -389,7 +394,7 @@ void OptionsDialog::usedefaultproxyClick() {
 }
 
 void OptionsDialog::fileopenbtnClick() {
-    QFileDialog OpenDialog1(this, "Select File/Path");
+    QFileDialog OpenDialog1(this, tr("Select File/Path"));
     OpenDialog1.setObjectName("OpenDialog1");
     OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
     // A log file that does not exist yet may be named.
@@ -429,7 +434,7 @@ void OptionsDialog::rembtnClick() {
 }
 
 void OptionsDialog::resetbtnClick() {
-    QMessageBox warndlg(QMessageBox::Warning, kResetCaption, kResetWarning,
+    QMessageBox warndlg(QMessageBox::Warning, coreText(kResetCaption), coreText(kResetWarning),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
     warndlg.setObjectName("warndlg");
     if (warndlg.exec() != QMessageBox::Ok) return;

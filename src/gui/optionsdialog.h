@@ -54,10 +54,10 @@ class OptionsDialog : public QDialog {
 
   private:
     void describeControls();
-    QCheckBox* box(const char* name, const char* caption, bool OptionsDlgModel::*field,
+    QCheckBox* box(const char* name, const QString& caption, bool OptionsDlgModel::*field,
                    void (OptionsDialog::*rule)() = nullptr);
     QLineEdit* edit(const char* name, std::string OptionsDlgModel::*field);
-    QPushButton* button(const char* name, const char* caption, void (OptionsDialog::*handler)());
+    QPushButton* button(const char* name, const QString& caption, void (OptionsDialog::*handler)());
     QWidget* generalPage();
     QWidget* scanningPage();
     QWidget* cleaningPage();

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app/program.h"
+#include "gui/coretext.h"
 #include "gui/mainwindow.h"
 #include "gui/pictures.h"
 #include "gui/shutdownwindow.h"
@@ -14,14 +15,6 @@
 #include "gui/updatewindow.h"
 
 namespace velmora::gui {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 QtUi::QtUi() {
     initPictures();
@@ -84,7 +77,7 @@ QMessageBox::StandardButton QtUi::ask(QMessageBox::Icon icon, const std::string&
     }
     QWidget* parent = QApplication::activeWindow();
     if (!parent) parent = main_;
-    QMessageBox box(icon, QStringLiteral("Velmora 3.1"), qs(text), buttons, parent);
+    QMessageBox box(icon, QStringLiteral("Velmora 3.1"), coreText(text), buttons, parent);
     box.setObjectName(QStringLiteral("messagebox"));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -114,11 +107,11 @@ void QtUi::beep() {
 }
 
 void QtUi::statusChanged(bool busy, const std::string& text) {
-    if (main_) main_->setstatus(busy, qs(text));
+    if (main_) main_->setstatus(busy, coreText(text));
 }
 
 void QtUi::databaseInfoChanged(const std::string& text) {
-    if (main_) main_->showDatabaseInfo(qs(text));
+    if (main_) main_->showDatabaseInfo(coreText(text));
 }
 
 namespace {
@@ -146,7 +139,7 @@ void QtUi::showSplash() {
 
 void QtUi::splashStatus(const std::string& text) {
     if (!splash_) return;
-    splash_->setStatus(qs(text));
+    splash_->setStatus(coreText(text));
     splash_->repaint();
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/program.h"
+#include "gui/coretext.h"
 #include "gui/help.h"
 #include "gui/windowgeometry.h"
 
@@ -26,31 +27,30 @@ QString qs(const std::string& text) {
 RestoreWindow::RestoreWindow(Program& program, HelpViewer& help, QWidget* parent)
     : QDialog(parent), program_(program) {
     setObjectName(QStringLiteral("restoredlg"));
-    setWindowTitle(QStringLiteral("Restore"));
+    setWindowTitle(tr("Restore"));
     setFont(designFont());
 
-    auto* caption = new QLabel(QStringLiteral("&Undo records of past cleans:"), this);
+    auto* caption = new QLabel(tr("&Undo records of past cleans:"), this);
     caption->setObjectName(QStringLiteral("StaticText1"));
     records = new QTreeWidget(this);
     records->setObjectName(QStringLiteral("records"));
     records->setRootIsDecorated(false);
     records->setColumnCount(4);
-    records->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Trojans"),
-                              QStringLiteral("Changes kept"), QStringLiteral("State")});
+    records->setHeaderLabels({tr("Date"), tr("Trojans"), tr("Changes kept"), tr("State")});
     records->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    records->setAccessibleName(QStringLiteral("Undo records"));
+    records->setAccessibleName(tr("Undo records"));
     records->setAccessibleDescription(
-        QStringLiteral("Each clean's date, trojans, what it kept and whether it was restored"));
+        tr("Each clean's date, trojans, what it kept and whether it was restored"));
     caption->setBuddy(records);
 
     auto* buttons = new QDialogButtonBox(this);
-    restorebtn = buttons->addButton(QStringLiteral("&Restore"), QDialogButtonBox::ActionRole);
+    restorebtn = buttons->addButton(tr("&Restore"), QDialogButtonBox::ActionRole);
     restorebtn->setObjectName(QStringLiteral("restorebtn"));
     restorebtn->setDefault(true);
-    restorebtn->setAccessibleDescription(QStringLiteral("Puts back what the chosen clean changed"));
-    auto* closebtn = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    restorebtn->setAccessibleDescription(tr("Puts back what the chosen clean changed"));
+    auto* closebtn = buttons->addButton(tr("&Close"), QDialogButtonBox::RejectRole);
     closebtn->setObjectName(QStringLiteral("closebtn"));
-    closebtn->setAccessibleDescription(QStringLiteral("Closes the window"));
+    closebtn->setAccessibleDescription(tr("Closes the window"));
     connect(restorebtn, &QPushButton::clicked, this, &RestoreWindow::restorebtnClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(records, &QTreeWidget::itemSelectionChanged, this,
@@ -74,7 +74,7 @@ void RestoreWindow::showRecords() {
     records->clear();
     for (const RestoreRow& row : rows_) {
         auto* item = new QTreeWidgetItem(
-            records, {qs(row.date), qs(row.trojans), qs(row.changes), qs(row.state)});
+            records, {qs(row.date), qs(row.trojans), coreText(row.changes), coreText(row.state)});
         item->setToolTip(1, qs(row.trojans));
     }
     if (!rows_.empty()) records->setCurrentItem(records->topLevelItem(0));

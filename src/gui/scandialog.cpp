@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "gui/accessible.h"
 #include "gui/cleanpreview.h"
+#include "gui/coretext.h"
 #include "gui/detailsdialog.h"
 #include "gui/qtui.h"
 #include "gui/scananimation.h"
@@ -39,16 +40,16 @@ T* place(T* widget, const char* name, int x, int y, int w, int h) {
     return widget;
 }
 
-QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h,
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* l = place(new QLabel(QString::fromLatin1(text), parent), name, x, y, w, h);
+    auto* l = place(new QLabel(text, parent), name, x, y, w, h);
     l->setAlignment(align);
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
                     int h) {
-    auto* b = place(new QPushButton(QString::fromLatin1(text), parent), name, x, y, w, h);
+    auto* b = place(new QPushButton(text, parent), name, x, y, w, h);
     b->setAutoDefault(false);
     return b;
 }
@@ -92,53 +93,49 @@ ScanDialog::ScanDialog(QtUi& ui, Program& program, Tscandlg& model,
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
     // Captions grow away from their values when the face is wider than the design's.
-    label(Panel1, "StaticText1", "Statistics", 139, 5, 100, 17, Qt::AlignCenter);
+    label(Panel1, "StaticText1", tr("Statistics"), 139, 5, 100, 17, Qt::AlignCenter);
     auto* bevel = place(new QFrame(Panel1), "Bevel1", 11, 22, 357, 11);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    label(Panel1, "statictext10", "Files scanned:", 2, 32, 81, 17, right);
-    label(Panel1, "statictext11", "Elapsed time:", 2, 50, 81, 17, right);
-    label(Panel1, "statictext12", "Trojans found:", 2, 85, 81, 17, right);
+    label(Panel1, "statictext10", tr("Files scanned:"), 2, 32, 81, 17, right);
+    label(Panel1, "statictext11", tr("Elapsed time:"), 2, 50, 81, 17, right);
+    label(Panel1, "statictext12", tr("Trojans found:"), 2, 85, 81, 17, right);
     filesscanned = label(Panel1, "filesscanned", " ", 83, 32, 286, 17);
     elapsedtime = label(Panel1, "elapsedtime", " ", 83, 50, 286, 17);
     trojansfound = label(Panel1, "trojansfound", " ", 83, 85, 286, 17);
-    CancelBtn = button(this, "CancelBtn", "&Stop", 110, 311, 75, 25);
+    CancelBtn = button(this, "CancelBtn", tr("&Stop"), 110, 311, 75, 25);
     trojansfoundlist = place(new QListWidget(Panel1), "trojansfoundlist", 8, 104, 185, 105);
     trojansfoundlist->setSortingEnabled(false);
     trojansfoundlist->setSelectionMode(QAbstractItemView::SingleSelection);
     // Stop turns into Close: the clean buttons keep other letters.
-    cleanbtn = button(Panel1, "cleanbtn", "C&lean Selected", 240, 107, 81, 25);
-    cleanallbtn = button(Panel1, "cleanallbtn", "Clean &All", 240, 132, 81, 25);
-    minbtn = button(this, "minbtn", "&Minimize", 206, 311, 75, 25);
-    detailsbtn = button(Panel1, "detailsbtn", "&Details", 240, 157, 81, 25);
-    label(Panel1, "StaticText2", "Time left:", 2, 68, 81, 17, right);
+    cleanbtn = button(Panel1, "cleanbtn", tr("C&lean Selected"), 240, 107, 81, 25);
+    cleanallbtn = button(Panel1, "cleanallbtn", tr("Clean &All"), 240, 132, 81, 25);
+    minbtn = button(this, "minbtn", tr("&Minimize"), 206, 311, 75, 25);
+    detailsbtn = button(Panel1, "detailsbtn", tr("&Details"), 240, 157, 81, 25);
+    label(Panel1, "StaticText2", tr("Time left:"), 2, 68, 81, 17, right);
     timeleft = label(Panel1, "timeleft", " ", 83, 68, 286, 17);
-    tinfodbbtn = button(this, "tinfodbbtn", "&Trojan DB", 247, 262, 81, 25);
+    tinfodbbtn = button(this, "tinfodbbtn", tr("&Trojan DB"), 247, 262, 81, 25);
     dprogress = gauge(this, "dprogress", 68, 61, 317, 13);
     arcfile = label(this, "arcfile", "", 69, 44, 316, 17);
     layOut();
-    describe(Animate, QStringLiteral("Moves while the scan runs"),
-             QStringLiteral("Scan animation"));
-    describe(progress, QStringLiteral("How much of the scan is done"), QStringLiteral("Progress"));
-    describe(dprogress, QStringLiteral("How much of the compressed file is unpacked"),
-             QStringLiteral("Archive progress"));
-    describe(scanfileinfo, QStringLiteral("The folder or file being scanned"),
-             QStringLiteral("Scanning"));
-    describe(arcfile, QStringLiteral("The member of the compressed file being scanned"),
-             QStringLiteral("Archive member"));
-    describe(filesscanned, QStringLiteral("Files scanned"), QStringLiteral("Files scanned"));
-    describe(elapsedtime, QStringLiteral("Elapsed time"), QStringLiteral("Elapsed time"));
-    describe(timeleft, QStringLiteral("Time left"), QStringLiteral("Time left"));
-    describe(trojansfound, QStringLiteral("Trojans found"), QStringLiteral("Trojans found"));
-    describe(trojansfoundlist, QStringLiteral("The trojans found; choose one to clean it"),
-             QStringLiteral("Trojans found"));
-    describe(CancelBtn, QStringLiteral("Stops the scan, or closes the window once it ended"));
-    describe(cleanbtn, QStringLiteral("Cleans the chosen trojan"));
-    describe(cleanallbtn, QStringLiteral("Cleans every trojan found"));
-    describe(minbtn, QStringLiteral("Minimizes the program's windows"));
-    describe(detailsbtn, QStringLiteral("Shows where each trojan was found"));
-    describe(tinfodbbtn, QStringLiteral("Shows the chosen trojan in the trojan list"));
+    describe(Animate, tr("Moves while the scan runs"), tr("Scan animation"));
+    describe(progress, tr("How much of the scan is done"), tr("Progress"));
+    describe(dprogress, tr("How much of the compressed file is unpacked"), tr("Archive progress"));
+    describe(scanfileinfo, tr("The folder or file being scanned"), tr("Scanning"));
+    describe(arcfile, tr("The member of the compressed file being scanned"), tr("Archive member"));
+    describe(filesscanned, tr("Files scanned"), tr("Files scanned"));
+    describe(elapsedtime, tr("Elapsed time"), tr("Elapsed time"));
+    describe(timeleft, tr("Time left"), tr("Time left"));
+    describe(trojansfound, tr("Trojans found"), tr("Trojans found"));
+    describe(trojansfoundlist, tr("The trojans found; choose one to clean it"),
+             tr("Trojans found"));
+    describe(CancelBtn, tr("Stops the scan, or closes the window once it ended"));
+    describe(cleanbtn, tr("Cleans the chosen trojan"));
+    describe(cleanallbtn, tr("Cleans every trojan found"));
+    describe(minbtn, tr("Minimizes the program's windows"));
+    describe(detailsbtn, tr("Shows where each trojan was found"));
+    describe(tinfodbbtn, tr("Shows the chosen trojan in the trojan list"));
 
     connect(CancelBtn, &QPushButton::clicked, this, &ScanDialog::CancelBtnClick);
     // A click re-checks the clean buttons even on the line already chosen; the keys choose
@@ -174,9 +171,9 @@ void ScanDialog::layOut() {
     for (QPushButton* b : {cleanbtn, cleanallbtn, detailsbtn, tinfodbbtn})
         b->setMinimumSize(b->sizeHint().expandedTo(QSize(81, 25)));
     // Stop becomes Close: room for the wider of the two.
-    CancelBtn->setText(QStringLiteral("&Close"));
+    CancelBtn->setText(tr("&Close"));
     const QSize closeSize = CancelBtn->sizeHint();
-    CancelBtn->setText(QStringLiteral("&Stop"));
+    CancelBtn->setText(tr("&Stop"));
     for (QPushButton* b : {CancelBtn, minbtn})
         b->setMinimumSize(b->sizeHint().expandedTo(closeSize).expandedTo(QSize(75, 25)));
 
@@ -240,12 +237,12 @@ void ScanDialog::layOut() {
 }
 
 void ScanDialog::refresh() {
-    setWindowTitle(qs(model_.caption));
-    scanfileinfo->setText(qs(model_.scanfileinfo));
+    setWindowTitle(coreText(model_.caption));
+    scanfileinfo->setText(coreText(model_.scanfileinfo));
     arcfile->setText(qs(model_.arcfile));
     filesscanned->setText(qs(model_.filesscanned));
-    elapsedtime->setText(qs(model_.elapsedtime));
-    timeleft->setText(qs(model_.timeleft));
+    elapsedtime->setText(coreText(model_.elapsedtime));
+    timeleft->setText(coreText(model_.timeleft));
     trojansfound->setText(qs(model_.trojansfound));
     showGauge(progress, model_.progress);
     showGauge(dprogress, model_.dprogress);
@@ -254,7 +251,7 @@ void ScanDialog::refresh() {
     } else {
         Animate->stop();
     }
-    CancelBtn->setText(qs(model_.cancelcaption));
+    CancelBtn->setText(coreText(model_.cancelcaption));
     cleanbtn->setEnabled(model_.cleanbtnEnabled);
     cleanallbtn->setEnabled(model_.cleanallbtnEnabled);
     detailsbtn->setEnabled(model_.detailsbtnEnabled);

@@ -14,7 +14,7 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
     setObjectName(QStringLiteral("shutdown"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(designFont());
-    label = new QLabel(QStringLiteral("Performing logfile maintenence... one moment please"), this);
+    label = new QLabel(tr("Performing logfile maintenence... one moment please"), this);
     label->setObjectName(QStringLiteral("label"));
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TranslucentBackground);
@@ -27,8 +27,8 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
-    progress->setAccessibleName(QStringLiteral("Log maintenance"));
-    progress->setAccessibleDescription(QStringLiteral("How much of the log maintenance is done"));
+    progress->setAccessibleName(tr("Log maintenance"));
+    progress->setAccessibleDescription(tr("How much of the log maintenance is done"));
     progress->setGeometry(4, 4 + lineHeight, width - 8, 14);
     progress->setTextVisible(false);
     progress->setRange(0, 100);

@@ -31,8 +31,8 @@ SplashWindow::SplashWindow(QWidget* parent)
 
     dbload = new QProgressBar(this);
     dbload->setObjectName(QStringLiteral("dbload"));
-    dbload->setAccessibleName(QStringLiteral("Loading the database"));
-    dbload->setAccessibleDescription(QStringLiteral("How much of the database is loaded"));
+    dbload->setAccessibleName(tr("Loading the database"));
+    dbload->setAccessibleDescription(tr("How much of the database is loaded"));
     dbload->setGeometry(0, 214, 395, 16);
     dbload->setRange(0, 100);
     dbload->setValue(0);

@@ -1,5 +1,7 @@
 #include "gui/trojanlistdialog.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,8 +36,9 @@ QTextCharFormat textFormat(Qt::GlobalColor color, int points) {
 QString linkText(bool hover) {
     return QStringLiteral(
                "<a href=\"#online\" style=\"color: blue; text-decoration: %1\">"
-               "Go to online database</a>")
-        .arg(hover ? "underline" : "none");
+               "%2</a>")
+        .arg(hover ? QLatin1String("underline") : QLatin1String("none"),
+             TrojanListDialog::tr("Go to online database"));
 }
 
 }  // namespace
@@ -43,7 +46,7 @@ QString linkText(bool hover) {
 TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* parent)
     : QDialog(parent), program_(program), help_(help) {
     setObjectName("tlist");
-    setWindowTitle("Trojan List");
+    setWindowTitle(tr("Trojan List"));
     setFixedSize(549, 338);
 
     trojanlist = new QListWidget(this);
@@ -67,12 +70,10 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     display->setGeometry(205, 3, 340, 254);
     display->setReadOnly(true);
 
-    describe(trojanlist, QStringLiteral("Choose a trojan to see its description"),
-             QStringLiteral("Trojans"));
-    describe(display, QStringLiteral("The chosen trojan's dates and description"),
-             QStringLiteral("Description"));
+    describe(trojanlist, tr("Choose a trojan to see its description"), tr("Trojans"));
+    describe(display, tr("The chosen trojan's dates and description"), tr("Description"));
 
-    auto* StaticText1 = new QLabel("&Quick Search:", this);
+    auto* StaticText1 = new QLabel(tr("&Quick Search:"), this);
     StaticText1->setObjectName("StaticText1");
     StaticText1->setGeometry(8, 271, 72, 17);
     quicksearch = new QLineEdit(this);
@@ -87,7 +88,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
         quicksearch->setGeometry(left, 266, 201 - left, 21);
     }
     StaticText1->setBuddy(quicksearch);
-    describe(quicksearch, QStringLiteral("Chooses the first trojan whose name begins so"));
+    describe(quicksearch, tr("Chooses the first trojan whose name begins so"));
     connect(quicksearch, &QLineEdit::textChanged, this, &TrojanListDialog::quicksearchChange);
 
     ProUrlLabel1 = new QLabel(linkText(false), this);
@@ -102,8 +103,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     ProUrlLabel1->setToolTip(onlineUrl_);
     ProUrlLabel1->adjustSize();
     ProUrlLabel1->installEventFilter(this);
-    describe(ProUrlLabel1, QStringLiteral("Opens the online trojan database"),
-             QStringLiteral("Go to online database"));
+    describe(ProUrlLabel1, tr("Opens the online trojan database"), tr("Go to online database"));
     connect(ProUrlLabel1, &QLabel::linkActivated, this, &TrojanListDialog::ProUrlLabel1Click);
 
     auto* Bevel1 = new QFrame(this);
@@ -112,11 +112,13 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(0, 298, 545, 2);
 
-    auto* closebtn = new QPushButton("&Close", this);
+    auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
-    closebtn->setGeometry(236, 310, 75, 25);
+    // A longer caption widens the button to the left of its design's right edge.
+    const int closeWidth = std::max(75, closebtn->sizeHint().width());
+    closebtn->setGeometry(311 - closeWidth, 310, closeWidth, 25);
     closebtn->setAutoDefault(false);
-    describe(closebtn, QStringLiteral("Closes the trojan list"));
+    describe(closebtn, tr("Closes the trojan list"));
     connect(closebtn, &QPushButton::clicked, this, &TrojanListDialog::accept);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -10,6 +10,7 @@
 #include "gui/mainwindow.h"
 #include "gui/optionsdialog.h"
 #include "gui/pictures.h"
+#include "gui/translations.h"
 #include "gui/qtui.h"
 #include "gui/restorewindow.h"
 #include "gui/trojanlistdialog.h"
@@ -72,6 +73,7 @@ class WindowsFrontEnd : public FrontEnd {
 int runWindowedSession(RunRequest& request, int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
+    loadTranslations(app);
     // Windows come and go (the splash, the scan dialogs); the program ends by its own close.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());

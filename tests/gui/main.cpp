@@ -4,10 +4,14 @@
 
 #include <QApplication>
 
+#include "gui/translations.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The language of the environment, as the program takes it (LANGUAGE=de runs German).
+    velmora::gui::loadTranslations(app);
     return RUN_ALL_TESTS();
 }
