@@ -9,6 +9,7 @@ packages=(
     arj unace zip python3 xvfb xauth
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
+    libsystemd-dev dbus-daemon dbus-bin xdg-user-dirs
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 # Wine runs the end-to-end tests where Wine is the other side. It is not there for every
