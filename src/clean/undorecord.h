@@ -73,6 +73,10 @@ class UndoRecord {
     std::vector<std::pair<int, Entry>> values_;                 // values awaiting valueChanged
 };
 
+// A new record folder in `undo` (made when missing), named by the local date and time, with
+// "-2", "-3", ... when two runs share a second.
+std::optional<std::filesystem::path> newRecordFolder(const std::filesystem::path& undo);
+
 // The fields of undo.txt lines: '=' and the text with '%', blanks and control characters as
 // %XX. Shared with the journal.
 std::string recordField(const std::string& text);
