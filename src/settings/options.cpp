@@ -90,6 +90,7 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.undodays = key.integer("undodays", 30);
     options.fingerprintworkers =
         std::clamp(key.integer("fingerprintworkers", 8), 1, kMaxFingerprintWorkers);
+    options.guardfolders = key.string("guardfolders", "");
     options.logoptions = LoadLogOptions(registry, localpath);
 
     proxyrec& proxy = options.proxy;
