@@ -151,9 +151,9 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             if (!trojans.empty()) {
                 const std::string host = pathOf(pending->fd);
                 const auto winPath = platform::windowsPath(engine.prefix(), host);
-                engine.WriteLog("Guard: " + trojans.front() + " found in " +
-                                winPath.value_or(host) + "; opening it is denied.");
-                engine.report({trojans.front(), winPath.value_or(host)});
+                // Files on other mounts are not the prefix's to move: denying is enough.
+                engine.report({trojans.front(), winPath.value_or(host)}, false);
+                engine.WriteLog("Guard: opening " + host + " is denied.");
             }
         }
     });

@@ -211,13 +211,13 @@ std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
     return names;
 }
 
-void GuardEngine::report(const GuardFind& find) {
+void GuardEngine::report(const GuardFind& find, bool mayClean) {
     const std::string text = find.trojan + " found in " + find.path;
     WriteLog("Guard: " + text);
     appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
     std::string why;
     bool cleaned = false;
-    if (options_.autoclean) cleaned = moveIntoUndoRecord(find);
+    if (options_.autoclean && mayClean) cleaned = moveIntoUndoRecord(find);
     const std::string body =
         cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
                 : text + ".";

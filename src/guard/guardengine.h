@@ -52,8 +52,9 @@ class GuardEngine : private ScanObserver {
     // The lookup for system mode, which has only a descriptor: the trojans whose fingerprint
     // the open file has. Safe beside check() only when the caller serialises them.
     std::vector<std::string> trojansOfDescriptor(int fd) const;
-    // Reports a find made without the scan engine (system mode).
-    void report(const GuardFind& find);
+    // Reports a find: the log, the finds file, the desktop, and with autoclean and
+    // `mayClean` the undo record.
+    void report(const GuardFind& find, bool mayClean = true);
 
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     const optionsrec& options() const { return options_; }

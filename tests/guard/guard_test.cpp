@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/fanotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "desktop/desktopnotification.h"
@@ -246,6 +251,52 @@ TEST_F(GuardTest, WithoutANotificationServiceTheFindIsStillLogged) {
         waitUntil([&] { return logHas("Guard: no desktop notification: no session bus"); }));
     EXPECT_TRUE(logHas("Guard: Evil-Test found in D:\\setup.exe"));
     EXPECT_TRUE(listener.received().empty());
+}
+
+// Opening a trojan on a guarded mount fails; a killed guard leaves it readable again.
+TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "system mode needs root";
+    const int probe = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (probe < 0) GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+    ::close(probe);
+    TempFolder mountPoint{"velmora-guard-mount"};
+    // A mount of its own, so that only the test's files wait on the guard.
+    if (::mount("velmora-guard-test", mountPoint.path().c_str(), "tmpfs", 0, "size=16m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const fs::path trojan = mountPoint.path() / "setup.exe";
+    const fs::path other = mountPoint.path() / "notes.txt";
+    writeHostFile(trojan, kEvil);
+    writeHostFile(other, "nothing wrong");
+
+    guard = startProgram("velmora-guard",
+                         {"--prefix", env.root().string(), "--system", mountPoint.path().string()},
+                         programEnv());
+    ASSERT_TRUE(waitUntil([&] {
+        return logHas("Guard: started in system mode") || logHas("system mode cannot start");
+    }));
+    if (logHas("system mode cannot start")) GTEST_SKIP() << sessionLogLines(env).back();
+
+    for (int round = 0; round < 2; ++round) {  // the second answered from the kept verdict
+        const ProgramRun denied = runHostProgram("/bin/cat", {trojan.string()});
+        EXPECT_EQ(denied.exitCode, 1) << round;
+        EXPECT_THAT(denied.output, HasSubstr("Operation not permitted")) << round;
+        const ProgramRun allowed = runHostProgram("/bin/cat", {other.string()});
+        EXPECT_EQ(allowed.exitCode, 0) << round;
+        EXPECT_EQ(allowed.output, "nothing wrong");
+    }
+    EXPECT_TRUE(
+        waitUntil([&] { return logHas("Guard: opening " + trojan.string() + " is denied."); }));
+    EXPECT_EQ(logCount("Guard: Evil-Test found in"), 1u);
+    EXPECT_TRUE(listener.waitForBody("Evil-Test found in", 10s));
+
+    EXPECT_EQ(stopGuard(SIGKILL), -1);
+    const ProgramRun after = runHostProgram("/bin/cat", {trojan.string()});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_EQ(after.output, kEvil);
 }
 
 TEST(DesktopNotification, SaysWhyWhenNothingListens) {
