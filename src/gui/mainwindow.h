@@ -11,6 +11,7 @@
 #include <string>
 
 class QAction;
+class QFileSystemWatcher;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -72,6 +73,7 @@ class MainWindow : public QMainWindow {
     void Exit1Click();
     void Copy1Click();
     void Copy2Click();
+    void GuardFinds1Click();
     void drivescanlistClick(QListWidgetItem* item);
     void scannormalClick();
     void scanremoveClick();
@@ -93,6 +95,9 @@ class MainWindow : public QMainWindow {
     // The layout rule, on every size change of the client area.
     void FormResize();
     void runCommand(const std::function<void()>& command);
+    // The guard on the prefix, followed through its files: no timer.
+    void watchGuard();
+    void showGuardStatus();
 
     QtUi& ui_;
     Program& program_;
@@ -118,6 +123,9 @@ class MainWindow : public QMainWindow {
     TLED* busyled;
     QFrame* Bevel1;
     QLabel* statustext;
+    QLabel* guardstatus;
+    QAction* guardFinds = nullptr;
+    QFileSystemWatcher* guardWatch_ = nullptr;
     QMenu* StatusPopUp;
     QMenu* dbinfo;
 };
