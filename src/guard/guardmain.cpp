@@ -187,9 +187,9 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
     for (;;) {
         for (const std::string& note : changes.notes) engine.WriteLog(note);
         changes.notes.clear();
-        // Folders first, then files; each path once per round, and the queue read anew
-        // between files so the kernel's stays short.
-        std::unordered_set<std::string> seen;
+        // Folders first, then files, each path once per batch (its events were all read
+        // before it is checked), and the queue read anew between files so the kernel's stays
+        // short. A signal is heeded between files: a long burst does not hold up the end.
         while (!changes.folders.empty() || !changes.files.empty()) {
             if (!changes.folders.empty()) {
                 const fs::path folder = changes.folders.front();
@@ -208,6 +208,7 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
             }
             std::vector<fs::path> files;
             files.swap(changes.files);
+            std::unordered_set<std::string> seen;
             for (const fs::path& file : files) {
                 if (!seen.insert(file.string()).second) continue;
                 if (file == database) {
@@ -217,10 +218,13 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
                 if (skip(file)) continue;
                 engine.check(file);
                 watch.read(changes);
+                if (const int sig = signals.take()) {
+                    engine.WriteLog("Guard: stopped by " + signalName(sig) + ".");
+                    return 0;
+                }
             }
             for (const std::string& note : changes.notes) engine.WriteLog(note);
             changes.notes.clear();
-            seen.clear();
         }
         // Nothing to do: sleep until the kernel or a signal says otherwise, no timer.
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
