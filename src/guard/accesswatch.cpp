@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
+#include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,7 +62,8 @@ struct Pending {
     int fd;
     FileKey key;
     Clock::time_point deadline;
-    bool answered = false;  // guarded by the reader alone
+    uint64_t generation = 0;  // of the database it is checked against
+    bool answered = false;    // guarded by the reader alone
 };
 
 struct Verdict {
@@ -71,7 +73,8 @@ struct Verdict {
 
 // The work the checker thread does: a check, or a log line the reader hands over (the
 // reader never opens a file itself, as its own open would wait on its own answer).
-using Work = std::variant<std::shared_ptr<Pending>, std::string>;
+struct Reload {};  // the database file was replaced
+using Work = std::variant<std::shared_ptr<Pending>, std::string, Reload>;
 
 void answer(int fan, int fd, bool deny) {
     fanotify_response response{};
@@ -140,6 +143,10 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                 engine.WriteLog(*line);
                 continue;
             }
+            if (std::holds_alternative<Reload>(item)) {
+                engine.reloadDatabase();
+                continue;
+            }
             auto pending = std::get<std::shared_ptr<Pending>>(item);
             const std::vector<std::string> trojans = engine.trojansOfDescriptor(pending->fd);
             {
@@ -165,7 +172,13 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
         wake.notify_one();
     };
 
+    // A replaced database is seen through inotify on its folder; the verdicts go with it.
+    const int dbWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (dbWatch >= 0)
+        ::inotify_add_watch(dbWatch, engine.programFolder().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    const std::string databaseName = engine.databaseFile().filename().string();
     std::unordered_map<FileKey, bool, FileKeyHash> cache;
+    uint64_t generation = 0;
     std::multimap<Clock::time_point, std::shared_ptr<Pending>> waiting;
     const pid_t self = ::getpid();
     int exitCode = 0;
@@ -178,8 +191,9 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                 std::chrono::ceil<std::chrono::milliseconds>(waiting.begin()->first - Clock::now());
             timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
         }
-        pollfd fds[] = {{signalFd, POLLIN, 0}, {fan, POLLIN, 0}, {done, POLLIN, 0}};
-        if (::poll(fds, 3, timeout) < 0 && errno != EINTR) {
+        pollfd fds[] = {
+            {signalFd, POLLIN, 0}, {fan, POLLIN, 0}, {done, POLLIN, 0}, {dbWatch, POLLIN, 0}};
+        if (::poll(fds, 4, timeout) < 0 && errno != EINTR) {
             exitCode = 2;
             break;
         }
@@ -200,7 +214,8 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             }
             for (Verdict& v : ready) {
                 if (cache.size() >= limits::kMaxGuardVerdicts) cache.clear();
-                cache[v.pending->key] = v.deny;
+                // A verdict of the database before a reload is not kept.
+                if (v.pending->generation == generation) cache[v.pending->key] = v.deny;
                 if (v.pending->answered) continue;
                 v.pending->answered = true;
                 answer(fan, v.pending->fd, v.deny);
@@ -210,6 +225,23 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                         break;
                     }
                 }
+            }
+        }
+        if (fds[3].revents & POLLIN) {
+            alignas(inotify_event) char events[4096];
+            bool replaced = false;
+            ssize_t got;
+            while ((got = ::read(dbWatch, events, sizeof events)) > 0) {
+                for (char* p = events; p < events + got;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(p);
+                    p += sizeof(inotify_event) + e->len;
+                    if (e->len > 0 && databaseName == e->name) replaced = true;
+                }
+            }
+            if (replaced) {
+                cache.clear();
+                ++generation;
+                post(Reload{});
             }
         }
         if (fds[1].revents & POLLIN) {
@@ -264,6 +296,7 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
     }
     waiting.clear();
     ::close(fan);
+    if (dbWatch >= 0) ::close(dbWatch);
     {
         std::lock_guard lock(mutex);
         stopping = true;

@@ -293,6 +293,18 @@ TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable
     EXPECT_EQ(logCount("Guard: Evil-Test found in"), 1u);
     EXPECT_TRUE(listener.waitForBody("Evil-Test found in", 10s));
 
+    // A replaced database drops the kept verdicts: a file allowed before is denied now.
+    const fs::path later = mountPoint.path() / "later.exe";
+    writeHostFile(later, kOther);
+    EXPECT_EQ(runHostProgram("/bin/cat", {later.string()}).exitCode, 0);
+    const fs::path next = env.base() / "next.vdb";
+    writeTrojanDatabase(
+        next, {{"Evil-Test", {fingerprintOf(kEvil)}}, {"Other-Test", {fingerprintOf(kOther)}}});
+    fs::rename(next, env.host(kDatabase));
+    ASSERT_TRUE(waitUntil([&] { return logHas("Guard: trojan database reloaded, 2 trojans."); }));
+    EXPECT_THAT(runHostProgram("/bin/cat", {later.string()}).output,
+                HasSubstr("Operation not permitted"));
+
     EXPECT_EQ(stopGuard(SIGKILL), -1);
     const ProgramRun after = runHostProgram("/bin/cat", {trojan.string()});
     EXPECT_EQ(after.exitCode, 0);
