@@ -118,6 +118,7 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             return 2;
         }
     }
+    engine.useDescriptorLookup();
     std::string names;
     for (const fs::path& mount : mounts) names += (names.empty() ? "" : ", ") + mount.string();
     engine.WriteLog("Guard: started in system mode on " + names + ".");

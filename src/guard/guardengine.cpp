@@ -104,8 +104,12 @@ bool GuardEngine::load() {
         log_, static_cast<ScanObserver&>(*this));
     if (!loadDatabaseInto(trojans_, exceptionlist_)) return false;
     engine_->buildLookup();
-    lookup_.build(trojans_);
     return true;
+}
+
+void GuardEngine::useDescriptorLookup() {
+    descriptorLookup_ = true;
+    lookup_.build(trojans_);
 }
 
 bool GuardEngine::reloadDatabase() {
@@ -120,7 +124,7 @@ bool GuardEngine::reloadDatabase() {
     trojans_ = std::move(table);
     exceptionlist_ = std::move(exceptions);
     engine_->buildLookup();
-    lookup_.build(trojans_);
+    if (descriptorLookup_) lookup_.build(trojans_);
     WriteLog("Guard: trojan database reloaded, " + std::to_string(trojans_.count()) + " trojans.");
     return true;
 }

@@ -50,7 +50,9 @@ class GuardEngine : private ScanObserver {
     std::vector<GuardFind> check(const std::filesystem::path& host);
 
     // The lookup for system mode, which has only a descriptor: the trojans whose fingerprint
-    // the open file has. Safe beside check() only when the caller serialises them.
+    // the open file has. Made only when asked for (it costs the memory of a second index).
+    // Safe beside check() only when the caller serialises them.
+    void useDescriptorLookup();
     std::vector<std::string> trojansOfDescriptor(int fd) const;
     // Reports a find: the log, the finds file, the desktop, and with autoclean and
     // `mayClean` the undo record.
@@ -103,6 +105,7 @@ class GuardEngine : private ScanObserver {
     SessionLog log_;
     std::unique_ptr<ScanEngine> engine_;
     FingerprintIndex lookup_;
+    bool descriptorLookup_ = false;
     std::vector<GuardFind> pending_;  // the finds of the check under way
     bool notifyFailed_ = false;
 };
