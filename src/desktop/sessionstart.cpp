@@ -154,7 +154,9 @@ void stopGuardNow(const fs::path& prefixRoot) {
         ::kill(holder->pid, SIGTERM);
 }
 
-bool enableUnit(const fs::path& prefixRoot, std::string* error) {
+// True once the unit is enabled; `startError` says why a running user manager did not start
+// it now.
+bool enableUnit(const fs::path& prefixRoot, std::string* error, std::string* startError) {
     const std::string dropIn =
         "[Service]\nEnvironment=" + unitQuoted("VELMORA_PREFIX=" + prefixRoot.string()) + "\n";
     std::error_code ec;
@@ -170,7 +172,7 @@ bool enableUnit(const fs::path& prefixRoot, std::string* error) {
         runCommand({"systemctl", "--user", "daemon-reload"});
         const CommandResult started =
             runCommand({"systemctl", "--user", "restart", "--no-block", kGuardUnit});
-        if (started.status != 0) return fail(error, started.output);
+        if (started.status != 0) *startError = started.output;
     }
     return true;
 }
@@ -220,9 +222,11 @@ bool setGuardStartsWithSession(bool on, const fs::path& prefixRoot, std::string*
         return ok;
     }
     // The unit is there once the package is installed; a build run from its folder has none.
-    std::string unitError;
-    if (systemd && enableUnit(prefixRoot, &unitError)) {
+    std::string unitError, startError;
+    if (systemd && enableUnit(prefixRoot, &unitError, &startError)) {
         fs::remove(guardAutostartEntry(), ec);
+        if (!startError.empty())
+            return fail(error, "it starts with the next session, but not now: " + startError);
         return true;
     }
     const fs::path program = guardProgram();
