@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -63,7 +64,10 @@ struct Pending {
     FileKey key;
     Clock::time_point deadline;
     uint64_t generation = 0;  // of the database it is checked against
-    bool answered = false;    // guarded by the reader alone
+    // Whoever claims it answers: the checker with its verdict, or the reader when the bound
+    // has passed or the guard ends.
+    bool claim() { return !answered.exchange(true); }
+    std::atomic<bool> answered{false};
 };
 
 struct Verdict {
@@ -101,8 +105,8 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
         fprintf(stderr, "velmora-guard: system mode cannot start: %s\n", why.c_str());
         return 2;
     }
+    uint64_t mask = FAN_OPEN_PERM | FAN_OPEN_EXEC_PERM;
     for (const fs::path& mount : mounts) {
-        uint64_t mask = FAN_OPEN_PERM | FAN_OPEN_EXEC_PERM;
         int r = ::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_MOUNT, mask, AT_FDCWD, mount.c_str());
         if (r < 0 && errno == EINVAL) {
             // A kernel before 5.0 has no separate event for running a file; an open covers it.
@@ -149,13 +153,21 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                 continue;
             }
             auto pending = std::get<std::shared_ptr<Pending>>(item);
+            if (pending->answered) continue;  // let through already
             const std::vector<std::string> trojans = engine.trojansOfDescriptor(pending->fd);
+            // Answered here, at once: the opener waits for nothing else.
+            if (pending->claim()) answer(fan, pending->fd, !trojans.empty());
+            bool first = false;
             {
                 std::lock_guard lock(mutex);
+                first = verdicts.empty();
                 verdicts.push_back({pending, !trojans.empty()});
             }
-            const uint64_t one = 1;
-            (void)!::write(done, &one, sizeof one);
+            // The reader keeps the verdicts when it gets to them; one wake-up serves a batch.
+            if (first) {
+                const uint64_t one = 1;
+                (void)!::write(done, &one, sizeof one);
+            }
             if (!trojans.empty()) {
                 const std::string host = pathOf(pending->fd);
                 const auto winPath = platform::windowsPath(engine.prefix(), host);
@@ -182,11 +194,23 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
     uint64_t generation = 0;
     std::multimap<Clock::time_point, std::shared_ptr<Pending>> waiting;
     const pid_t self = ::getpid();
+    // A clean file gets an ignore mark: the kernel then lets it open without asking, until
+    // it is changed (which removes the mark). When the system's limit of marks is reached,
+    // the verdicts kept here serve alone.
+    bool marksFull = false;
+    const auto keepClean = [&](int fd) {
+        if (marksFull) return;
+        if (::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_IGNORED_MASK, mask, fd, nullptr) != 0 &&
+            errno == ENOSPC)
+            marksFull = true;
+    };
     int exitCode = 0;
     std::string stopSignal;
     alignas(fanotify_event_metadata) char buffer[64 * 1024];
     for (;;) {
         int timeout = -1;  // nothing waits: no wake-up until the kernel or a signal says so
+        while (!waiting.empty() && waiting.begin()->second->answered)
+            waiting.erase(waiting.begin());
         if (!waiting.empty()) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(waiting.begin()->first - Clock::now());
@@ -217,15 +241,7 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                 if (cache.size() >= limits::kMaxGuardVerdicts) cache.clear();
                 // A verdict of the database before a reload is not kept.
                 if (v.pending->generation == generation) cache[v.pending->key] = v.deny;
-                if (v.pending->answered) continue;
-                v.pending->answered = true;
-                answer(fan, v.pending->fd, v.deny);
-                for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-                    if (it->second == v.pending) {
-                        waiting.erase(it);
-                        break;
-                    }
-                }
+                if (!v.deny && v.pending->generation == generation) keepClean(v.pending->fd);
             }
         }
         if (fds[3].revents & POLLIN) {
@@ -241,6 +257,9 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             }
             if (replaced) {
                 cache.clear();
+                // The kernel's ignore marks are verdicts too.
+                ::fanotify_mark(fan, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+                marksFull = false;
                 ++generation;
                 post(Reload{});
             }
@@ -265,6 +284,7 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                     const FileKey key{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec,
                                       st.st_size};
                     if (const auto known = cache.find(key); known != cache.end()) {
+                        if (!known->second) keepClean(event->fd);
                         answer(fan, event->fd, known->second);
                         ::close(event->fd);
                         continue;
@@ -283,8 +303,7 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
         while (!waiting.empty() && waiting.begin()->first <= now) {
             auto pending = waiting.begin()->second;
             waiting.erase(waiting.begin());
-            if (pending->answered) continue;
-            pending->answered = true;
+            if (!pending->claim()) continue;
             answer(fan, pending->fd, false);
             post("Guard: the check of " + pathOf(pending->fd) +
                  " took too long; opening it was allowed.");
@@ -292,18 +311,18 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
     }
     // Every open still waiting is allowed before the guard goes.
     for (auto& [deadline, pending] : waiting) {
-        if (!pending->answered) answer(fan, pending->fd, false);
-        pending->answered = true;
+        if (pending->claim()) answer(fan, pending->fd, false);
     }
     waiting.clear();
-    ::close(fan);
-    if (dbWatch >= 0) ::close(dbWatch);
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
     wake.notify_one();
+    // The checker answers through the group's descriptor: it goes last.
     checker.join();
+    ::close(fan);
+    if (dbWatch >= 0) ::close(dbWatch);
     engine.WriteLog(exitCode == 0 ? "Guard: stopped (" + stopSignal + ")."
                                   : "Guard: stopped on an error.");
     ::close(done);

@@ -293,6 +293,10 @@ TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable
     EXPECT_EQ(logCount("Guard: Evil-Test found in"), 1u);
     EXPECT_TRUE(listener.waitForBody("Evil-Test found in", 10s));
 
+    // A file changed since its verdict is checked again.
+    writeHostFile(other, kEvil);
+    EXPECT_THAT(runHostProgram("/bin/cat", {other.string()}).output,
+                HasSubstr("Operation not permitted"));
     // A replaced database drops the kept verdicts: a file allowed before is denied now.
     const fs::path later = mountPoint.path() / "later.exe";
     writeHostFile(later, kOther);
