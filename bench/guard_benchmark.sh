@@ -91,6 +91,8 @@ sleep 10
 after=$(switches "$guard")
 echo "guard idle: $((after - before)) context switches in 10 s, peak $(hwm "$guard") MiB"
 
+mkdir -p "$work/burst/single"
+"$build/guard_burst" "$work/burst/single" 200 0 - 20 || echo "some verdicts missing"
 "$build/guard_burst" "$work/burst" 10000 1000 "MZ trojan number 7" || echo "some verdicts missing"
 sleep 1
 echo "    trojans reported: $(grep -c "Guard: Bench.Trojan.7 found in" "$log" || true) of 10;" \
@@ -121,17 +123,22 @@ PY
 cat >"$work/opentwice.py" <<'PY'
 import os, sys, time
 files = [os.path.join(d, f) for d, _, fs in os.walk(sys.argv[1]) for f in fs]
-start = time.monotonic()
+passes = []
 for _ in range(2):
+    start = time.monotonic()
     for path in files:
         os.close(os.open(path, os.O_RDONLY))
-print('%.3f' % (time.monotonic() - start))
+    passes.append(time.monotonic() - start)
+print('%.3f %.3f %.3f' % (sum(passes), passes[0], passes[1]))
 PY
-without=$(python3 "$work/opentwice.py" "$work/mnt")
+read -r without without1 without2 < <(python3 "$work/opentwice.py" "$work/mnt")
 : >"$log"
 "$build/velmora-guard" --prefix "$prefix" --system "$work/mnt" >/dev/null 2>&1 &
 guard=$!
 started
-with=$(python3 "$work/opentwice.py" "$work/mnt")
+read -r with with1 with2 < <(python3 "$work/opentwice.py" "$work/mnt")
+ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 echo "system mode: $treefiles files opened twice in ${without} s without the guard, ${with} s" \
-    "with it: ratio $(python3 -c "print('%.2f' % ($with / $without))"); guard peak $(hwm "$guard") MiB"
+    "with it: ratio $(ratio "$with" "$without"); first opens ${without1} s / ${with1} s" \
+    "($(ratio "$with1" "$without1")), cached ${without2} s / ${with2} s ($(ratio "$with2" "$without2"));" \
+    "guard peak $(hwm "$guard") MiB"

@@ -4,7 +4,10 @@
 // when the guard, having read it, closes it again (its verdict). Prints files per second
 // and the median and 99th percentile of the time from close to verdict.
 //
-//   guard_burst FOLDER FILES TROJAN_EVERY TROJAN_CONTENT
+//   guard_burst FOLDER FILES TROJAN_EVERY TROJAN_CONTENT [GAP_MS]
+//
+// With GAP_MS, the files come one at a time that far apart: the delay a single download
+// sees rather than a burst's queue.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,49 +15,57 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: guard_burst FOLDER FILES TROJAN_EVERY TROJAN_CONTENT\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr,
+                     "usage: guard_burst FOLDER FILES TROJAN_EVERY TROJAN_CONTENT [GAP_MS]\n");
         return 2;
     }
     const std::string folder = argv[1];
     const int files = std::atoi(argv[2]);
     const int every = std::atoi(argv[3]);
     const std::string trojan = argv[4];
+    const int gapMs = argc == 6 ? std::atoi(argv[5]) : 0;
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 ||
-        inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_NOWRITE) < 0) {
         std::perror("inotify");
         return 2;
     }
+    // The guard's closes are stamped as they come, on a thread of their own; the writer stamps
+    // its own closes.
+    std::mutex mutex;
     std::unordered_map<std::string, Clock::time_point> closed;
     std::unordered_map<std::string, Clock::time_point> verdict;
-    alignas(inotify_event) char buffer[256 * 1024];
-    const auto drain = [&] {
-        for (;;) {
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        alignas(inotify_event) char buffer[256 * 1024];
+        while (!stop) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
             const ssize_t got = read(watch, buffer, sizeof buffer);
-            if (got <= 0) return;
             const auto now = Clock::now();
-            for (char* p = buffer; p < buffer + got;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                p += sizeof(inotify_event) + e->len;
+            std::lock_guard lock(mutex);
+            for (char* at = buffer; got > 0 && at < buffer + got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + e->len;
                 if (e->mask & IN_Q_OVERFLOW)
                     std::fprintf(stderr, "the benchmark's queue overflowed\n");
-                if (e->len == 0) continue;
-                if (e->mask & IN_CLOSE_WRITE) closed.emplace(e->name, now);
-                if (e->mask & IN_CLOSE_NOWRITE) verdict.emplace(e->name, now);
+                if (e->len > 0 && (e->mask & IN_CLOSE_NOWRITE)) verdict.emplace(e->name, now);
             }
         }
-    };
+    });
     const auto start = Clock::now();
     for (int i = 0; i < files; ++i) {
         const std::string name = "f" + std::to_string(i) + ".exe";
@@ -68,16 +79,25 @@ int main(int argc, char** argv) {
             return 2;
         }
         close(fd);
-        if (i % 64 == 0) drain();
+        {
+            std::lock_guard lock(mutex);
+            closed.emplace(name, Clock::now());
+        }
+        if (gapMs > 0) usleep(static_cast<useconds_t>(gapMs) * 1000);
     }
     // Every file has its verdict, or 60 s pass.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (static_cast<int>(verdict.size()) < files && Clock::now() < deadline) {
-        pollfd p{watch, POLLIN, 0};
-        poll(&p, 1, 100);
-        drain();
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (static_cast<int>(verdict.size()) >= files) break;
+        }
+        if (Clock::now() > deadline) break;
+        usleep(10'000);
     }
     const auto end = Clock::now();
+    stop = true;
+    reader.join();
     std::vector<double> latencies;
     for (const auto& [name, at] : verdict) {
         const auto c = closed.find(name);
@@ -92,8 +112,9 @@ int main(int argc, char** argv) {
                                                       static_cast<size_t>(q * latencies.size()))];
     };
     std::printf(
-        "burst: %d files, %zu verdicts in %.2f s: %.0f files/s; close to verdict median %.2f ms, "
+        "%s: %d files, %zu verdicts in %.2f s: %.0f files/s; close to verdict median %.2f ms, "
         "p99 %.2f ms\n",
-        files, verdict.size(), secs, verdict.size() / secs, pct(0.5), pct(0.99));
+        gapMs > 0 ? "one at a time" : "burst", files, verdict.size(), secs, verdict.size() / secs,
+        pct(0.5), pct(0.99));
     return static_cast<int>(verdict.size()) == files ? 0 : 1;
 }
