@@ -182,14 +182,28 @@ std::vector<fs::path> GuardEngine::watchedFolders() const {
     return folders;
 }
 
+void GuardEngine::newBatch() {
+    cachedHostFolder_.clear();
+    cachedWindowsFolder_.reset();
+    engine_->newScan();
+}
+
 std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     pending_.clear();
-    const auto winPath = platform::windowsPath(prefix_, host);
-    if (!winPath) return {};
-    engine_->newScan();
+    const fs::path folder = host.parent_path();
+    if (cachedHostFolder_.empty() || folder != cachedHostFolder_) {
+        cachedHostFolder_ = folder;
+        cachedWindowsFolder_ = platform::windowsPath(prefix_, folder);
+    }
+    const std::string name = host.filename().string();
+    // A name with a backslash has no Windows path.
+    if (!cachedWindowsFolder_ || name.empty() || name.find('\\') != std::string::npos) return {};
+    std::string winPath = *cachedWindowsFolder_;
+    if (winPath.back() != '\\') winPath += '\\';
+    winPath += name;
     bool canAdd = false;
-    engine_->FileIteratorAddFileQuery(*winPath, canAdd);
-    if (canAdd) engine_->scanfile(*winPath);
+    engine_->FileIteratorAddFileQuery(winPath, canAdd);
+    if (canAdd) engine_->scanfile(winPath);
     std::vector<GuardFind> finds = std::move(pending_);
     pending_.clear();
     for (const GuardFind& find : finds) report(find);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class GuardEngine : private ScanObserver {
     // Checks the file at the host path as a scan would (filter, archives, fingerprint) and
     // reports what it finds. Files outside every drive are left alone.
     std::vector<GuardFind> check(const std::filesystem::path& host);
+    // A new batch of changes: the folders' paths are looked up afresh (a drive or a folder
+    // may have moved since the last).
+    void newBatch();
 
     // The lookup for system mode, which has only a descriptor: the trojans whose fingerprint
     // the open file has. Made only when asked for (it costs the memory of a second index).
@@ -107,6 +111,9 @@ class GuardEngine : private ScanObserver {
     FingerprintIndex lookup_;
     bool descriptorLookup_ = false;
     std::vector<GuardFind> pending_;  // the finds of the check under way
+    // The Windows path of the folder checked last: files of a burst share their folder.
+    std::filesystem::path cachedHostFolder_;
+    std::optional<std::string> cachedWindowsFolder_;
     bool notifyFailed_ = false;
 };
 

@@ -208,6 +208,7 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
             }
             std::vector<fs::path> files;
             files.swap(changes.files);
+            engine.newBatch();
             std::unordered_set<std::string> seen;
             for (const fs::path& file : files) {
                 if (!seen.insert(file.string()).second) continue;
