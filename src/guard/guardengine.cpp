@@ -206,7 +206,8 @@ std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     if (canAdd) engine_->scanfile(winPath);
     std::vector<GuardFind> finds = std::move(pending_);
     pending_.clear();
-    for (const GuardFind& find : finds) report(find);
+    // A file that is two trojans' is reported twice and moved once.
+    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
     return finds;
 }
 
@@ -266,11 +267,12 @@ bool GuardEngine::moveIntoUndoRecord(const GuardFind& find) {
     const std::string name =
         std::string(platform::kProgramDirectory) + "Undo\\" + folder->filename().string() + "\\";
     if (outcome != UndoRecord::Outcome::Done) {
+        // The file stays where it is: a record of a move that did not happen would only
+        // mislead a restore.
         std::error_code ec;
-        if (outcome == UndoRecord::Outcome::RecordFailed) fs::remove_all(*folder, ec);
+        fs::remove_all(*folder, ec);
         WriteLog("Guard: could not move " + find.path +
-                 " into an undo record; it is left as "
-                 "it is.");
+                 " into an undo record; it is left as it is.");
         return false;
     }
     WriteLog("Guard: " + find.path + " moved into the undo record " + name);
