@@ -253,6 +253,36 @@ TEST_F(GuardTest, WithoutANotificationServiceTheFindIsStillLogged) {
     EXPECT_TRUE(listener.received().empty());
 }
 
+TEST_F(GuardTest, LostChangesAreSaidAndTheirFoldersCheckedAgain) {
+    const fs::path many = d / "many";
+    fs::create_directories(many);
+    startGuard();
+    // A stopped guard reads nothing: the kernel's queue (16,384 events by default) runs over.
+    ::kill(guard, SIGSTOP);
+    for (int i = 0; i < 9'000; ++i) writeHostFile(many / ("f" + std::to_string(i) + ".txt"), "x");
+    writeHostFile(many / "last.exe", kEvil);
+    ::kill(guard, SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return logHas("Guard: too many changes at once"); }, 60s))
+        << ::testing::PrintToString(sessionLogLines(env));
+    EXPECT_TRUE(
+        waitUntil([&] { return logHas("Guard: Evil-Test found in D:\\many\\last.exe"); }, 60s));
+}
+
+TEST_F(GuardTest, AWatchTheSystemTakesAwayIsSaidAndSetAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+    const fs::path mounted = d / "m";
+    fs::create_directories(mounted);
+    if (::mount("velmora-guard-test", mounted.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    startGuard();
+    // Unmounted while watched: the watch goes with the file system, the folder stays.
+    ASSERT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("Guard: the watch on " + mounted.string() + " was lost"); }));
+    writeHostFile(mounted / "after.exe", kEvil);
+    EXPECT_TRUE(waitUntil([&] { return logHas("Guard: Evil-Test found in D:\\m\\after.exe"); }));
+}
+
 // Opening a trojan on a guarded mount fails; a killed guard leaves it readable again.
 TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable) {
     if (::geteuid() != 0) GTEST_SKIP() << "system mode needs root";
