@@ -98,12 +98,17 @@ void FolderWatch::read(Changes& changes) {
             const auto found = paths_.find(event->wd);
             if (found == paths_.end()) continue;
             const fs::path folder = found->second;
+            if (event->mask & IN_UNMOUNT) {
+                unmounted_.insert(event->wd);
+                continue;
+            }
             if (event->mask & IN_IGNORED) {
                 paths_.erase(found);
+                const bool taken = unmounted_.erase(event->wd) > 0;
                 std::error_code ec;
-                // Gone with its folder is no gap; a watch taken away from a folder still
-                // there (its file system unmounted and mounted again) is.
-                if (fs::is_directory(folder, ec)) {
+                // Gone with its folder is no gap; a watch the system took away from a folder
+                // still there (its file system unmounted from under it) is.
+                if (taken && fs::is_directory(folder, ec)) {
                     changes.notes.push_back("Guard: the watch on " + folder.string() +
                                             " was lost; it is watched and checked again.");
                     addTree(folder, changes);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -45,6 +46,7 @@ class FolderWatch {
     int fd_ = -1;
     std::function<bool(const std::filesystem::path&)> skip_;
     std::unordered_map<int, std::filesystem::path> paths_;  // watch descriptor to folder
+    std::unordered_set<int> unmounted_;                     // watches whose file system went
     std::vector<std::filesystem::path> roots_;
     bool limitNoted_ = false;
 };
