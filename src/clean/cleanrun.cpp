@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kUndoFolder = "Undo";
 
-// A new folder named by the local date and time, with "-2", "-3", ... when two runs share a
-// second.
+}  // namespace
+
 std::optional<fs::path> newRecordFolder(const fs::path& undo) {
     std::error_code ec;
     platform::createFolders(undo, ec);
@@ -34,8 +34,6 @@ std::optional<fs::path> newRecordFolder(const fs::path& undo) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<fs::path> Cleaner::undoFolder() const {
     const auto program = platform::hostPath(prefix_, localpath);

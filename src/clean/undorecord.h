@@ -88,6 +88,10 @@ std::optional<std::string> readRecordFile(const std::filesystem::path& file,
 // Whether a record folder may be trusted by the same rules (a folder, not a link).
 bool trustedRecordFolder(const std::filesystem::path& folder);
 
+// A new record folder in `undo` (made when missing), named by the local date and time, with
+// "-2", "-3", ... when two runs share a second.
+std::optional<std::filesystem::path> newRecordFolder(const std::filesystem::path& undo);
+
 // The fields of undo.txt lines: '=' and the text with '%', blanks and control characters as
 // %XX. Shared with the journal.
 std::string recordField(const std::string& text);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -22,8 +23,11 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "desktop/guardlock.h"
+#include "guard/guardfinds.h"
 #include "gui/aboutwindow.h"
 #include "gui/accessible.h"
+#include "gui/detailsdialog.h"
 #include "gui/logwindow.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
@@ -31,6 +35,7 @@
 #include "gui/statuslight.h"
 #include "gui/windowgeometry.h"
 #include "settings/windowplacement.h"
+#include "ui/guardstatus.h"
 #include "ui/mainlayout.h"
 
 namespace velmora::gui {
@@ -88,6 +93,7 @@ MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
     restoreWindow(this, program_.registry(), kMainWindowPlacement);
     // The rule places the controls for this size now, not only on the next resize.
     FormResize();
+    watchGuard();
     refresh();
 }
 
@@ -107,6 +113,9 @@ void MainWindow::buildMenus() {
     file->addAction(command("Viewlog1", tr("&View log"), &MainWindow::Viewlog1Click));
     file->addAction(command("Update1", tr("&Update"), &MainWindow::updatebrnClick));
     file->addAction(command("Restore1", tr("&Restore..."), &MainWindow::Restore1Click));
+    guardFinds = command("GuardFinds1", tr("&Guard Finds"), &MainWindow::GuardFinds1Click);
+    guardFinds->setEnabled(false);
+    file->addAction(guardFinds);
     file->addSeparator();
     file->addAction(command("Exit1", tr("E&xit"), &MainWindow::Exit1Click));
     // These two menu titles are commands themselves.
@@ -268,6 +277,11 @@ void MainWindow::buildClient() {
     statustext->setToolTip(tr(kCopyHint));
     statustext->setContextMenuPolicy(Qt::CustomContextMenu);
     describe(statustext, tr(kCopyHint), tr("Status"));
+    // The guard's line shares the bar with the status line while a guard runs.
+    guardstatus = new QLabel(Panel1);
+    guardstatus->setObjectName(QStringLiteral("guardstatus"));
+    guardstatus->setGeometry(220, 2, 180, design_.panelHeight - 3);
+    guardstatus->hide();
     StatusPopUp = new QMenu(this);
     StatusPopUp->setObjectName(QStringLiteral("StatusPopUp"));
     StatusPopUp->addAction(command("Copy1", tr("&Copy to Clipboard"), &MainWindow::Copy1Click));
@@ -297,7 +311,14 @@ void MainWindow::FormResize() {
     databaseinfo->resize(layout.lineWidth, databaseinfo->height());
     Bevel3->resize(layout.lineWidth, Bevel3->height());
     Panel1->setGeometry(0, clientHeight - design.panelHeight, clientWidth, design.panelHeight);
-    statustext->resize(clientWidth - statustext->x() - 6, statustext->height());
+    if (guardstatus->isVisible()) {
+        const int half = clientWidth / 2;
+        statustext->resize(half - statustext->x() - 4, statustext->height());
+        guardstatus->setGeometry(half, guardstatus->y(), clientWidth - half - 6,
+                                 guardstatus->height());
+    } else {
+        statustext->resize(clientWidth - statustext->x() - 6, statustext->height());
+    }
     drivescanlist->resize(layout.listWidth, layout.listHeight);
     GroupBox1->move(layout.groupLeft, GroupBox1->y());
 }
@@ -334,6 +355,41 @@ void MainWindow::setstatus(bool busy, const QString& text) {
     statustext->setText(text);
     readyled->setLit(!busy);
     busyled->setLit(busy);
+}
+
+void MainWindow::watchGuard() {
+    guardWatch_ = new QFileSystemWatcher(this);
+    const auto root = program_.prefix().root();
+    // The folder tells when the guard's files appear; the files, when they change.
+    guardWatch_->addPath(QString::fromStdString(root.string()));
+    connect(guardWatch_, &QFileSystemWatcher::directoryChanged, this, &MainWindow::showGuardStatus);
+    connect(guardWatch_, &QFileSystemWatcher::fileChanged, this, &MainWindow::showGuardStatus);
+    showGuardStatus();
+}
+
+void MainWindow::showGuardStatus() {
+    const auto root = program_.prefix().root();
+    for (const auto& file : {desktop::GuardLock::file(root), guardFindsFile(root)}) {
+        const QString path = QString::fromStdString(file.string());
+        // A file replaced or made anew drops out of the watch.
+        if (std::filesystem::exists(file) && !guardWatch_->files().contains(path))
+            guardWatch_->addPath(path);
+    }
+    const GuardStatus status = readGuardStatus(root);
+    guardstatus->setText(QString::fromStdString(status.line));
+    guardstatus->setToolTip(
+        QString::fromStdString(status.last.empty() ? status.line : status.last));
+    guardstatus->setAccessibleName(QString::fromStdString(status.line));
+    guardstatus->setVisible(status.running);
+    guardFinds->setEnabled(status.finds > 0);
+    FormResize();
+}
+
+void MainWindow::GuardFinds1Click() {
+    const GuardStatus status = readGuardStatus(program_.prefix().root());
+    Tdetails details(QString::fromStdString(status.details), this);
+    details.setWindowTitle(tr("Guard Finds"));
+    details.exec();
 }
 
 void MainWindow::showDatabaseInfo(const QString& text) {

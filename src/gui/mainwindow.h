@@ -14,6 +14,7 @@
 #include "ui/mainlayout.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow {
     void Exit1Click();
     void Copy1Click();
     void Copy2Click();
+    void GuardFinds1Click();
     void drivescanlistClick(QListWidgetItem* item);
     void scannormalClick();
     void scanremoveClick();
@@ -102,6 +104,9 @@ class MainWindow : public QMainWindow {
     // The layout rule, on every size change of the client area.
     void FormResize();
     void runCommand(const std::function<void()>& command);
+    // The guard on the prefix, followed through its files: no timer.
+    void watchGuard();
+    void showGuardStatus();
 
     QtUi& ui_;
     Program& program_;
@@ -134,6 +139,9 @@ class MainWindow : public QMainWindow {
     TLED* busyled;
     QFrame* Bevel1;
     QLabel* statustext;
+    QLabel* guardstatus;
+    QAction* guardFinds = nullptr;
+    QFileSystemWatcher* guardWatch_ = nullptr;
     QMenu* StatusPopUp;
     QMenu* dbinfo;
 };

@@ -64,6 +64,15 @@ inline constexpr unsigned kTempFolderRetryMs = 100;
 // --- the trojan database ---
 namespace limits {
 
+// --- the guard's system mode ---
+// Verdicts kept by (device, inode, change time, size): about 80 bytes each, so the cache
+// stays near 8 MiB; past it the cache starts again empty.
+inline constexpr size_t kMaxGuardVerdicts = 100'000;
+// How long an open may wait for its check before it is let through: long enough for a
+// fingerprint's 10 KiB on a slow network share, short enough that a hung one cannot freeze
+// the programs that open its files.
+inline constexpr unsigned kGuardCheckBoundMs = 2000;
+
 // Registry keys that every Windows needs, below the root of the registry file that holds
 // them (HKLM and HKCU alike; HKEY_CLASSES_ROOT is Software\Classes). The trojan database has
 // no checksum: one damaged byte can shorten a cleaner's key to one of these, and removing it

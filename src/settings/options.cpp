@@ -91,6 +91,7 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.undodays = key.integer("undodays", 30);
     options.fingerprintworkers =
         std::clamp(key.integer("fingerprintworkers", 8), 1, kMaxFingerprintWorkers);
+    options.guardfolders = key.string("guardfolders", "");
     options.logoptions = LoadLogOptions(registry, localpath);
 
     proxyrec& proxy = options.proxy;
@@ -108,19 +109,15 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     proxy.defaultport = colon == std::string::npos ? server : server.substr(colon + 1);
 }
 
-bool SaveOptions(Registry& registry, const std::string& localpath, const optionsrec& options) {
+bool SaveOptions(Registry& registry, const std::string& /*localpath*/, const optionsrec& options) {
     if (registry.createKey(RegRoot::CurrentUser, kOptionsKey) != RegStatus::Ok) return false;
     OptionsKey key(registry, kOptionsKey);
     if (!key.write("splash", options.splash) || !key.write("ombrixstartup", options.ombrixstartup))
         return false;
 
-    if (options.ombrixstartup) {
-        const auto run = RegValue::text("ombrix", localpath + "ombrix.exe");
-        if (registry.setValue(RegRoot::LocalMachine, kRunKey, run, false) != RegStatus::Ok)
-            return false;
-    } else {
-        registry.deleteValue(RegRoot::LocalMachine, kRunKey, "ombrix");  // absent is fine
-    }
+    // The guard starts with the desktop session (desktop/sessionstart.h), not with Windows: a
+    // Run value older versions wrote named a program that never existed, and goes.
+    registry.deleteValue(RegRoot::LocalMachine, kRunKey, "ombrix");  // absent is fine
 
     if (!key.write("floppychk", options.floppychk) || !key.write("updatechk", options.updatechk))
         return false;

@@ -49,6 +49,9 @@ struct optionsrec {
     // The most threads that fingerprint files beside a walk; 1 fingerprints on the walk's
     // own thread. Read but never written: a value set by hand stays as it is.
     int32_t fingerprintworkers = 8;
+    // The host folders the guard watches, ';'-separated; empty: the drives but Z: and the
+    // download folder. Read but never written, as fingerprintworkers.
+    std::string guardfolders;
     logoptionsrec logoptions;
     proxyrec proxy;
 };

@@ -3,6 +3,7 @@
 #include "components/drivelist.h"
 #include "components/droppedfiles.h"
 #include "components/fileiterator.h"
+#include "desktop/sessionstart.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
 #include "ui/driveclass.h"
@@ -116,6 +117,14 @@ void MainWindowCommands::Options1Click(const std::function<bool()>& runDialog) {
         ui_.information(
             "The options could not be stored in the registry. They hold for this session "
             "only.");
+    }
+    // The guard's start with the session follows the option; touched only when they differ.
+    if (options.ombrixstartup != desktop::guardStartsWithSession()) {
+        std::string error;
+        if (!desktop::setGuardStartsWithSession(options.ombrixstartup, prefix_.root(), &error)) {
+            WriteLog("The guard could not be set to start with the session: " + error);
+            ui_.information("The guard could not be set to start with your session: " + error);
+        }
     }
 }
 

@@ -10,18 +10,72 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desktop/guardlock.h"
+#include "desktop/sessionstart.h"
 #include "dialogfixture.h"
 #include "gui/optionsdialog.h"
 #include "registry/registry.h"
 #include "settings/optionsdlgmodel.h"
+#include "support/tempfolder.h"
+#include "support/testdatabase.h"
+#include "support/testprefix.h"
 
 namespace velmora::test {
 namespace {
 
 using platform::RegRoot;
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class OptionsDialogTest : public DialogTest {
   protected:
+    // The guard's start with the session is kept under a home of the test's own, with the
+    // guard's user unit installed where systemctl finds it and the built guard on the PATH.
+    TempFolder xdg{"velmora-xdg"};
+    ScopedEnv configHome{"XDG_CONFIG_HOME", (xdg.path() / "config").string()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", (xdg.path() / "data").string()};
+    ScopedEnv path{"PATH", std::string(VELMORA_BINARY_DIR) + ":" + std::getenv("PATH")};
+    std::filesystem::path unitLink =
+        xdg.path() / "config/systemd/user/default.target.wants/velmora-guard.service";
+
+    void installGuardUnit() {
+        std::string unit = readHostFile(std::string(VELMORA_SOURCE_DIR) +
+                                        "/data/systemd/velmora-guard.service.in");
+        unit.replace(unit.find("@VELMORA_BINDIR@"), 16, VELMORA_BINARY_DIR);
+        writeHostFile(xdg.path() / "data/systemd/user/velmora-guard.service", unit);
+    }
+    void tickStartup() {
+        LoadOptions(registry, program->localpath, program->options);
+        onModal("optionsdlg", [](QWidget* dlg) {
+            click(dlg, "ombrixstart");
+            click(dlg, "okbtn");
+        });
+        gui::runOptionsDialog(*program, help, nullptr);
+    }
     std::optional<std::string> stored(const char* name) {
         return registry.readString(RegRoot::CurrentUser, kOptionsKey, name);
     }
@@ -48,6 +102,7 @@ class OptionsDialogTest : public DialogTest {
 };
 
 TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
+    installGuardUnit();
     program->extensionlist = {".exe"};
     store("splash", "1");
     store("K", "500");
@@ -88,8 +143,7 @@ TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
     EXPECT_EQ(stored("splash"), "0");
     EXPECT_EQ(stored("floppychk"), "1");
     EXPECT_EQ(stored("ombrixstartup"), "1");
-    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"),
-              "C:\\Program Files\\Velmora\\ombrix.exe");
+    EXPECT_TRUE(std::filesystem::is_symlink(unitLink));
     EXPECT_EQ(stored("ignorecount"), "1");
     EXPECT_EQ(stored("ignore0"), "*.txt");
     EXPECT_EQ(stored("scanzips"), "1");
@@ -122,6 +176,53 @@ TEST_F(OptionsDialogTest, TheUpdatePageShowsTheDatabaseAndTheLastCheck) {
     EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(),
               "Last check: 2026-12-13 12:05: The database is up to date (v3.2.0, dated "
               "2026-01-02).");
+}
+
+TEST_F(OptionsDialogTest, TheStartupOptionEnablesAndDisablesTheGuardsUserUnit) {
+    installGuardUnit();
+    // A Run value older versions wrote names a program that never existed.
+    env.setRegistryString(RegRoot::LocalMachine, kRunKey, "ombrix",
+                          "C:\\Program Files\\Velmora\\ombrix.exe");
+    tickStartup();
+    EXPECT_EQ(stored("ombrixstartup"), "1");
+    ASSERT_TRUE(std::filesystem::is_symlink(unitLink));
+    EXPECT_EQ(std::filesystem::read_symlink(unitLink),
+              xdg.path() / "data/systemd/user/velmora-guard.service");
+    EXPECT_THAT(
+        readHostFile(xdg.path() / "config/systemd/user/velmora-guard.service.d/prefix.conf"),
+        ::testing::HasSubstr("VELMORA_PREFIX=" + env.root().string()));
+    EXPECT_FALSE(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"));
+    EXPECT_TRUE(desktop::guardStartsWithSession());
+
+    tickStartup();
+    EXPECT_EQ(stored("ombrixstartup"), "0");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(unitLink)));
+    EXPECT_FALSE(desktop::guardStartsWithSession());
+}
+
+TEST_F(OptionsDialogTest, WithoutTheUnitTheStartupOptionWritesAnAutostartEntryAndStartsTheGuard) {
+    const auto entry = xdg.path() / "config/autostart/velmora-guard.desktop";
+    installDatabase({{"Evil-Test", {fingerprintOf("MZ evil")}}});
+    tickStartup();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const std::string text = readHostFile(entry);
+    EXPECT_THAT(text, ::testing::HasSubstr("Exec=\"" + std::string(VELMORA_BINARY_DIR) +
+                                           "/velmora-guard\" --prefix \"" + env.root().string()));
+    // Running now, not only at the next login.
+    const auto waitFor = [&](bool running) {
+        for (int i = 0; i < 500; ++i) {
+            if (desktop::GuardLock::holder(env.root()).has_value() == running) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(true)) << ::testing::PrintToString(sessionLogLines(env));
+    const auto holder = desktop::GuardLock::holder(env.root());
+
+    tickStartup();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(waitFor(false));
+    if (holder && holder->pid > 0 && ::kill(holder->pid, 0) == 0) ::kill(holder->pid, SIGKILL);
 }
 
 TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNot) {

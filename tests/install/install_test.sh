@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dest=$work/root/usr
 cmake --install "$build" --prefix "$dest" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
-for f in bin/velmora bin/velmora-gui bin/velmora-db bin/velmora-update share/velmora/velmora.vdb \
+for f in bin/velmora bin/velmora-gui bin/velmora-db bin/velmora-update bin/velmora-guard \
+    share/velmora/velmora.vdb \
     share/velmora/trusted-keys share/man/man1/velmora-update.1.gz \
     lib/systemd/user/velmora-update.service lib/systemd/user/velmora-update.timer \
     share/applications/dev.kestrova.Velmora.desktop \
@@ -21,9 +22,11 @@ for f in bin/velmora bin/velmora-gui bin/velmora-db bin/velmora-update share/vel
     share/icons/hicolor/scalable/apps/velmora.svg \
     share/icons/hicolor/16x16/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png \
     share/man/man1/velmora.1.gz share/man/man1/velmora-db.1.gz share/man/man1/velmora-gui.1.gz \
+    share/man/man1/velmora-guard.1.gz \
     share/doc/velmora/copyright share/doc/velmora/changelog.gz \
     share/doc/velmora-gui/copyright share/doc/velmora-gui/changelog.gz \
-    lib/systemd/user/velmora-scan.service lib/systemd/user/velmora-scan.timer; do
+    lib/systemd/user/velmora-scan.service lib/systemd/user/velmora-scan.timer \
+    lib/systemd/user/velmora-guard.service; do
     [ -e "$dest/$f" ] || fail "not installed: $f"
 done
 # Nothing of the tests or the benchmarks goes with the program.
@@ -56,7 +59,7 @@ mv "$work/velmora.vdb" "$dest/share/velmora/"
 
 "$dest/bin/velmora-db" --version | grep -q "BUILD" || fail "velmora-db --version"
 if command -v man >/dev/null; then
-    for page in velmora velmora-db velmora-gui velmora-update; do
+    for page in velmora velmora-db velmora-gui velmora-update velmora-guard; do
         out=$(MANWIDTH=80 man --warnings -l "$dest/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$out" ] || fail "man $page: $out"
     done
@@ -77,9 +80,12 @@ fi
 if command -v systemd-analyze >/dev/null; then
     grep -qx "ExecStart=$dest/bin/velmora -x --drives \${VELMORA_SCAN_DRIVES}" \
         "$dest/lib/systemd/user/velmora-scan.service" || fail "the service runs another program"
+    grep -qx "ExecStart=$dest/bin/velmora-guard" "$dest/lib/systemd/user/velmora-guard.service" ||
+        fail "the guard's service runs another program"
     systemd-analyze verify --man=no "$dest/lib/systemd/user/velmora-scan.service" \
         "$dest/lib/systemd/user/velmora-scan.timer" "$dest/lib/systemd/user/velmora-update.service" \
-        "$dest/lib/systemd/user/velmora-update.timer" || fail "systemd-analyze verify"
+        "$dest/lib/systemd/user/velmora-update.timer" \
+        "$dest/lib/systemd/user/velmora-guard.service" || fail "systemd-analyze verify"
 fi
 
 # The command line alone, as the velmora package installs it: it scans without Qt, and a

@@ -78,7 +78,11 @@ TEST_F(OptionsTest, ProxyFollowsTheAddressAndTheSystemSettingSplitsAtItsFirstCol
     EXPECT_EQ(o.proxy.defaultport, "3128");
 }
 
-TEST_F(OptionsTest, SaveWritesStringValuesAndTheGuardsRunEntry) {
+TEST_F(OptionsTest, SaveWritesStringValuesAndDropsTheOldRunEntry) {
+    // Older versions named a program that never existed here; the guard starts with the
+    // desktop session instead.
+    env.setRegistryString(RegRoot::LocalMachine, kRunKey, "ombrix",
+                          "C:\\Program Files\\Velmora\\ombrix.exe");
     optionsrec o;
     LoadOptions(registry, kLocal, o);
     o.ignore = {"a", "b", "c", "d", "e"};
@@ -88,8 +92,8 @@ TEST_F(OptionsTest, SaveWritesStringValuesAndTheGuardsRunEntry) {
     EXPECT_EQ(stored("ignore4"), "e");
     EXPECT_EQ(stored("K"), "-5");
     EXPECT_EQ(stored("splash"), "1");
-    EXPECT_EQ(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"),
-              "C:\\Program Files\\Velmora\\ombrix.exe");
+    EXPECT_EQ(stored("ombrixstartup"), "1");
+    EXPECT_FALSE(registry.readString(RegRoot::LocalMachine, kRunKey, "ombrix"));
     for (const std::string& name : registry.valueNames(RegRoot::CurrentUser, kOptionsKey)) {
         EXPECT_EQ(registry.readValue(RegRoot::CurrentUser, kOptionsKey, name)->type,
                   platform::kRegSz)

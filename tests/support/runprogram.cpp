@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 extern char** environ;
@@ -97,9 +98,16 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
     std::vector<char*> argv;
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The given entries first: the first of two entries of one name is the one read.
+    // A given entry replaces the inherited one of its name: a shell the program starts
+    // would read the last of two.
     std::vector<std::string> envText(env);
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+            envText.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);

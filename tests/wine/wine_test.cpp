@@ -190,9 +190,8 @@ TEST_F(WineTest, StartsInAPrefixVelmoraMadeAndReadsWhatVelmoraWrote) {
     EXPECT_TRUE(hasLineWith(query.output, {"scanzips", "REG_SZ", "1"})) << query.output;
     EXPECT_TRUE(hasLineWith(query.output, {"ignorecount", "REG_SZ", "2"})) << query.output;
     EXPECT_TRUE(hasLineWith(query.output, {"ignore1", "REG_SZ", ".doc"})) << query.output;
-    EXPECT_TRUE(
-        hasLineWith(query.output, {"ombrix", "REG_SZ", "C:\\Program Files\\Velmora\\ombrix.exe"}))
-        << query.output;
+    // The guard starts with the desktop session: no Run value names a missing program.
+    EXPECT_FALSE(hasLineWith(query.output, {"ombrix.exe"})) << query.output;
     EXPECT_TRUE(hasLineWith(query.output, {"Velmora Test", "REG_SZ", "C:\\a b\\c.exe /s"}))
         << query.output;
     EXPECT_TRUE(

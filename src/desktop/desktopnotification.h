@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A notification on the user's desktop, sent to the notification service over the session
+// bus. Used by the programs that run without a window of their own.
+
+#include <string>
+
+namespace velmora::desktop {
+
+// Sends one notification (summary and body, the program's name as its sender). False, with
+// the reason in `error` when given, when there is no session bus or no notification service
+// on it. Never waits longer than a few seconds for the service's answer.
+bool sendDesktopNotification(const std::string& summary, const std::string& body,
+                             std::string* error = nullptr);
+
+}  // namespace velmora::desktop

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The lock that keeps one guard per prefix: "<prefix>/velmora-guard.lock", held exclusively
+// by the running guard, with its process id and start time written inside so that others can
+// say since when it runs, and stop it.
+
+#include <sys/types.h>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+namespace velmora::desktop {
+
+class GuardLock {
+  public:
+    // Takes the lock of the prefix at `root`; held() is false when another guard has it or
+    // the file cannot be made.
+    explicit GuardLock(const std::filesystem::path& root);
+    ~GuardLock();
+    GuardLock(const GuardLock&) = delete;
+    GuardLock& operator=(const GuardLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+    struct Holder {
+        pid_t pid = 0;
+        std::time_t since = 0;
+    };
+    // The guard that holds the lock of the prefix at `root`, if one does.
+    static std::optional<Holder> holder(const std::filesystem::path& root);
+    static std::filesystem::path file(const std::filesystem::path& root);
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace velmora::desktop

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The folders of the guard's user mode, watched with inotify: each folder and every folder
+// below it, folders that appear later joining as they appear. It says which files were
+// closed after writing or moved in, and which folders must be looked at again because
+// their events were lost (a queue overflow, a watch the system took away).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora {
+
+class FolderWatch {
+  public:
+    struct Changes {
+        std::vector<std::filesystem::path> files;    // to check, in the order they came
+        std::vector<std::filesystem::path> folders;  // to walk and check whole
+        std::vector<std::string> notes;              // for the session log
+    };
+
+    // `skip` tells the folders never watched (the guard's own work folders).
+    explicit FolderWatch(std::function<bool(const std::filesystem::path&)> skip);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // False when inotify is not there (the reason in `error`).
+    bool open(std::string& error);
+    int fd() const { return fd_; }
+
+    // Watches `root` (and, when `recursive`, every folder below it). New watches the system
+    // refuses are noted in `changes`.
+    void add(const std::filesystem::path& root, bool recursive, Changes& changes);
+    // Reads every event waiting, without blocking.
+    void read(Changes& changes);
+    size_t watchCount() const { return paths_.size(); }
+
+  private:
+    void addOne(const std::filesystem::path& folder, Changes& changes);
+    void addTree(const std::filesystem::path& root, Changes& changes);
+
+    int fd_ = -1;
+    std::function<bool(const std::filesystem::path&)> skip_;
+    std::unordered_map<int, std::filesystem::path> paths_;  // watch descriptor to folder
+    std::unordered_set<int> unmounted_;                     // watches whose file system went
+    std::vector<std::filesystem::path> roots_;
+    bool limitNoted_ = false;
+};
+
+}  // namespace velmora

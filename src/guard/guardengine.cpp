@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "guard/guardengine.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <ctime>
+
+#include "clean/cleanjournal.h"
+#include "clean/undorecord.h"
+#include "database/trojanloader.h"
+#include "environment/drives.h"
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
+#include "guard/guardfinds.h"
+#include "platform/files.h"
+#include "qdb/qdbitem.h"
+#include "scan/fingerprint.h"
+#include "scan/scanlists.h"
+
+extern char** environ;
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+// The folder `xdg-user-dir DOWNLOAD` names; none when it names the home folder itself (no
+// download folder set up), which is far too much to watch.
+std::optional<fs::path> downloadFolder() {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("xdg-user-dir"), const_cast<char*>("DOWNLOAD"), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0) text.append(buffer, static_cast<size_t>(got));
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(pipeFds[0]);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '/')) text.pop_back();
+    const char* home = std::getenv("HOME");
+    if (text.empty() || (home && fs::path(text) == fs::path(home))) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_directory(text, ec)) return std::nullopt;
+    return fs::path(text);
+}
+
+}  // namespace
+
+GuardEngine::GuardEngine(const platform::Prefix& prefix, std::string databasePassword,
+                         Notify notify)
+    : prefix_(prefix),
+      databasePassword_(std::move(databasePassword)),
+      notify_(std::move(notify)),
+      registry_(prefix),
+      systemInfo_(registry_),
+      log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }) {}
+
+GuardEngine::~GuardEngine() = default;
+
+fs::path GuardEngine::programFolder() const {
+    return platform::hostPath(prefix_, platform::kProgramDirectory).value_or(fs::path());
+}
+
+fs::path GuardEngine::databaseFile() const {
+    return programFolder() / "velmora.vdb";
+}
+
+fs::path GuardEngine::findsFile() const {
+    return guardFindsFile(prefix_.root());
+}
+
+bool GuardEngine::load() {
+    LoadOptions(registry_, platform::kProgramDirectory, options_);
+    sysdir_ = withBackslash(prefix_.systemDirectory());
+    windir_ = withBackslash(prefix_.windowsDirectory());
+    archivepatterns_.assign(std::begin(kArchivePatterns), std::end(kArchivePatterns));
+    extensionlist_.assign(std::begin(kScanExtensions), std::end(kScanExtensions));
+    engine_ = std::make_unique<ScanEngine>(
+        prefix_, systemInfo_, clock_,
+        ScanEngine::Lists{options_, trojans_, extensionlist_, exceptionlist_, archivepatterns_},
+        log_, static_cast<ScanObserver&>(*this));
+    if (!loadDatabaseInto(trojans_, exceptionlist_)) return false;
+    engine_->buildLookup();
+    return true;
+}
+
+void GuardEngine::useDescriptorLookup() {
+    descriptorLookup_ = true;
+    lookup_.build(trojans_);
+}
+
+bool GuardEngine::reloadDatabase() {
+    ttrojans table;
+    std::vector<std::string> exceptions;
+    if (!loadDatabaseInto(table, exceptions)) {
+        WriteLog(
+            "Guard: the replaced trojan database cannot be read; the one loaded before "
+            "stays in use.");
+        return false;
+    }
+    trojans_ = std::move(table);
+    exceptionlist_ = std::move(exceptions);
+    engine_->buildLookup();
+    if (descriptorLookup_) lookup_.build(trojans_);
+    WriteLog("Guard: trojan database reloaded, " + std::to_string(trojans_.count()) + " trojans.");
+    return true;
+}
+
+bool GuardEngine::loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions) {
+    try {
+        const auto tempFolder = platform::hostPath(prefix_, platform::tempFolder(prefix_));
+        TQDBItem db(tempFolder ? *tempFolder : fs::path("/nonexistent"));
+        db.setReadOnly(true);
+        db.setCacheSize(0);
+        db.setCacheFrequency(0);
+        db.setDateTimeFormatStr("c");
+        db.setPassword(databasePassword_);
+        db.setFileName(databaseFile().string());
+        TrojanLoadHooks hooks;
+        hooks.log = [this](const std::string& line) { WriteLog(line); };
+        loadTrojanTable(db, sysdir_, windir_, table, exceptions, hooks);
+        db.setFileName("");
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Guard: unable to load the trojan database: ") + e.what());
+        return false;
+    } catch (...) {
+        WriteLog("Guard: unable to load the trojan database.");
+        return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> GuardEngine::defaultFolders() const {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (char letter = 'a'; letter < 'z'; ++letter) {
+        const auto target = platform::driveTarget(prefix_, letter);
+        if (target && fs::is_directory(*target, ec)) folders.push_back(*target);
+    }
+    if (const auto downloads = downloadFolder()) folders.push_back(*downloads);
+    return folders;
+}
+
+std::vector<fs::path> GuardEngine::watchedFolders() const {
+    if (options_.guardfolders.empty()) return defaultFolders();
+    std::vector<fs::path> folders;
+    size_t start = 0;
+    const std::string& list = options_.guardfolders;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        std::string item = list.substr(start, end - start);
+        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back())))
+            item.pop_back();
+        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front())))
+            item.erase(0, 1);
+        if (!item.empty()) folders.emplace_back(item);
+        start = end + 1;
+    }
+    return folders;
+}
+
+void GuardEngine::newBatch() {
+    cachedHostFolder_.clear();
+    cachedWindowsFolder_.reset();
+    engine_->newScan();
+}
+
+std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
+    pending_.clear();
+    const fs::path folder = host.parent_path();
+    if (cachedHostFolder_.empty() || folder != cachedHostFolder_) {
+        cachedHostFolder_ = folder;
+        cachedWindowsFolder_ = platform::windowsPath(prefix_, folder);
+    }
+    const std::string name = host.filename().string();
+    // A name with a backslash has no Windows path.
+    if (!cachedWindowsFolder_ || name.empty() || name.find('\\') != std::string::npos) return {};
+    std::string winPath = *cachedWindowsFolder_;
+    if (winPath.back() != '\\') winPath += '\\';
+    winPath += name;
+    bool canAdd = false;
+    engine_->FileIteratorAddFileQuery(winPath, canAdd);
+    if (canAdd) engine_->scanfile(winPath);
+    std::vector<GuardFind> finds = std::move(pending_);
+    pending_.clear();
+    // A file that is two trojans' is reported twice and moved once.
+    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
+    return finds;
+}
+
+void GuardEngine::trojanFound(int trojanIndex, const std::string& path) {
+    if (trojanIndex < 0 || trojanIndex >= trojans_.count()) return;
+    const std::string& name = trojans_.trojan[static_cast<size_t>(trojanIndex)].name;
+    // One file can be several trojans' slot; its first report names it.
+    for (const GuardFind& find : pending_)
+        if (find.path == path && find.trojan == name) return;
+    pending_.push_back({name, path});
+}
+
+std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
+    std::vector<std::string> names;
+    const auto fingerprint = fingerprintOfFd(fd);
+    if (!fingerprint) return names;
+    lookup_.forEachMatch(*fingerprint, [&](int trojanIndex) {
+        names.push_back(trojans_.trojan[static_cast<size_t>(trojanIndex)].name);
+    });
+    return names;
+}
+
+void GuardEngine::report(const GuardFind& find, bool mayClean) {
+    const std::string text = find.trojan + " found in " + find.path;
+    WriteLog("Guard: " + text);
+    appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
+    std::string why;
+    bool cleaned = false;
+    if (options_.autoclean && mayClean) cleaned = moveIntoUndoRecord(find);
+    const std::string body =
+        cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
+                : text + ".";
+    if (notify_ && !notify_("Velmora: trojan found", body, &why) && !notifyFailed_) {
+        // Said once: a desktop without a notification service stays without one.
+        notifyFailed_ = true;
+        WriteLog("Guard: no desktop notification: " + why);
+    }
+}
+
+bool GuardEngine::moveIntoUndoRecord(const GuardFind& find) {
+    const fs::path undo = programFolder() / "Undo";
+    const auto folder = newRecordFolder(undo);
+    if (!folder) {
+        WriteLog("Guard: could not make an undo record for " + find.path +
+                 "; it is left as it is.");
+        return false;
+    }
+    // The journal names the trojan for --list-undo; it has no step left, so no later session
+    // takes the record for an unfinished clean.
+    tcleanlistrec entry;
+    entry.name = find.trojan;
+    auto journal = CleanJournal::create(*folder, {entry}, false);
+    UndoRecord record(prefix_, registry_, *folder);
+    const UndoRecord::Outcome outcome =
+        journal ? record.keepFile(find.path) : UndoRecord::Outcome::RecordFailed;
+    if (journal) journal->remove();
+    const std::string name =
+        std::string(platform::kProgramDirectory) + "Undo\\" + folder->filename().string() + "\\";
+    if (outcome != UndoRecord::Outcome::Done) {
+        // The file stays where it is: a record of a move that did not happen would only
+        // mislead a restore.
+        std::error_code ec;
+        fs::remove_all(*folder, ec);
+        WriteLog("Guard: could not move " + find.path +
+                 " into an undo record; it is left as it is.");
+        return false;
+    }
+    WriteLog("Guard: " + find.path + " moved into the undo record " + name);
+    return true;
+}
+
+}  // namespace velmora

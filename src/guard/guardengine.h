@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the guard checks files with: the options and the trojan database of its prefix,
+// loaded as a session loads them, and the scan engine with its filter, ignore list,
+// exceptions and archives. It reports each find to the session log and the desktop, keeps
+// the finds since its start for the main window, and with autoclean moves the file into an
+// undo record.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/systeminfo.h"
+#include "database/trojantable.h"
+#include "environment/prefix.h"
+#include "log/sessionlog.h"
+#include "platform/system.h"
+#include "registry/registry.h"
+#include "scan/fingerprintindex.h"
+#include "scan/scanengine.h"
+#include "scan/scanobserver.h"
+#include "settings/options.h"
+
+namespace velmora {
+
+struct GuardFind {
+    std::string trojan;
+    std::string path;  // the Windows path
+};
+
+class GuardEngine : private ScanObserver {
+  public:
+    // `notify` shows a find on the desktop (summary, body); false with the reason when it
+    // could not.
+    using Notify = std::function<bool(const std::string&, const std::string&, std::string*)>;
+
+    GuardEngine(const platform::Prefix& prefix, std::string databasePassword, Notify notify);
+    ~GuardEngine() override;
+
+    // Loads the options and the database. False, logged, when the database cannot be read.
+    bool load();
+    // Loads the database again after it was replaced; the one loaded before stays in use
+    // when the new one cannot be read.
+    bool reloadDatabase();
+
+    // Checks the file at the host path as a scan would (filter, archives, fingerprint) and
+    // reports what it finds. Files outside every drive are left alone.
+    std::vector<GuardFind> check(const std::filesystem::path& host);
+    // A new batch of changes: the folders' paths are looked up afresh (a drive or a folder
+    // may have moved since the last).
+    void newBatch();
+
+    // The lookup for system mode, which has only a descriptor: the trojans whose fingerprint
+    // the open file has. Made only when asked for (it costs the memory of a second index).
+    // Safe beside check() only when the caller serialises them.
+    void useDescriptorLookup();
+    std::vector<std::string> trojansOfDescriptor(int fd) const;
+    // Reports a find: the log, the finds file, the desktop, and with autoclean and
+    // `mayClean` the undo record.
+    void report(const GuardFind& find, bool mayClean = true);
+
+    void WriteLog(const std::string& text) { log_.WriteLog(text); }
+    const optionsrec& options() const { return options_; }
+    const platform::Prefix& prefix() const { return prefix_; }
+    // The host path of the database file, of the program folder, and of the finds file.
+    std::filesystem::path databaseFile() const;
+    std::filesystem::path programFolder() const;
+    std::filesystem::path findsFile() const;
+    // The folders watched by default: each drive but Z:, and the user's download folder.
+    std::vector<std::filesystem::path> defaultFolders() const;
+    // The folders the `guardfolders` option names, or the default ones.
+    std::vector<std::filesystem::path> watchedFolders() const;
+
+  private:
+    // ScanObserver: only the finds matter; the rest is a scan dialog's.
+    bool keepGoing() override { return true; }
+    void progressRange(long) override {}
+    void progressStep() override {}
+    void currentItem(const std::string&) override {}
+    void folderEntered(const std::string&) override {}
+    void filesScanned(const std::string&) override {}
+    void elapsedTime(const std::string&) override {}
+    void timeLeft(const std::string&) override {}
+    void archiveMember(const std::string&) override {}
+    void archiveProgress(int) override {}
+    void archiveShown(bool) override {}
+    void trojanFound(int trojanIndex, const std::string& path) override;
+    void problem(const std::vector<std::string>&) override {}
+
+    bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
+    // Moves the found file into a new undo record; false, logged, when it could not.
+    bool moveIntoUndoRecord(const GuardFind& find);
+
+    const platform::Prefix& prefix_;
+    std::string databasePassword_;
+    Notify notify_;
+    platform::Registry registry_;
+    platform::SystemClock clock_;
+    TSystemInfo systemInfo_;
+    optionsrec options_;
+    ttrojans trojans_;
+    std::vector<std::string> extensionlist_;
+    std::vector<std::string> exceptionlist_;
+    std::vector<std::string> archivepatterns_;
+    std::string sysdir_, windir_;
+    SessionLog log_;
+    std::unique_ptr<ScanEngine> engine_;
+    FingerprintIndex lookup_;
+    bool descriptorLookup_ = false;
+    std::vector<GuardFind> pending_;  // the finds of the check under way
+    // The Windows path of the folder checked last: files of a burst share their folder.
+    std::filesystem::path cachedHostFolder_;
+    std::optional<std::string> cachedWindowsFolder_;
+    bool notifyFailed_ = false;
+};
+
+}  // namespace velmora
