@@ -114,7 +114,7 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     ProgramSetup setup{env.prefix(),
                        platform::kProgramDirectory,
                        "morvatesk",
-                       {.quiet = true, .paths = {"C:\\tree"}}};
+                       {.quiet = true, .paths = {"C:\\tree\\d2", "C:\\tree"}}};
     Program program(std::move(setup), registry, clock, ui);
     program.initTimer();
 
@@ -153,6 +153,9 @@ TEST(PooledWalkTest, ReportsWhatTheOneThreadWalkReportsInTheSameOrder) {
         // Not an empty comparison: the tree holds trojans and problems enough.
         EXPECT_GE(one.found.size(), 15u);
         EXPECT_NE(one.problems.find("slash.exe"), std::string::npos) << one.problems;
+        // A folder named first is skipped where the walk of its parent meets it again.
+        EXPECT_THAT(one.log, ::testing::Contains("Skipped C:\\tree\\d2: the same folder as "
+                                                 "C:\\tree\\d2, scanned once."));
     }
 }
 
