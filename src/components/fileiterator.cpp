@@ -148,7 +148,8 @@ bool TFileIterator::FirstVisit(const FolderStack& stack, const std::string& path
         return true;
     std::string folder = host;
     if (!name.empty()) folder.append("/").append(name);
-    if (OnFolderAgain) OnFolderAgain(folderDisplayName(path), seenFolders_->firstName(folder));
+    if (OnFolderAgain)
+        OnFolderAgain(folderDisplayName(path), seenFolders_->firstName(folder, !name.empty()));
     return false;
 }
 

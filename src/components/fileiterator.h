@@ -62,7 +62,8 @@ class TFileIterator {
     // neither reported as a file nor entered, so the owner should tell the user of it.
     using TUnnamableEvent =
         std::function<void(const std::string& folder, const std::string& hostName)>;
-    // A folder the scan has walked before under the name `firstName`: it is not entered.
+    // A folder the scan has walked before under the name `firstName` (empty when that name
+    // is not known): it is not entered.
     using TFolderAgainEvent =
         std::function<void(const std::string& folder, const std::string& firstName)>;
 

@@ -32,9 +32,12 @@ void SeenFolders::beginWalk(const std::string& windowsRoot, const std::string& h
     roots_.push_back(Root{std::move(windows), realHostPath(hostRoot)});
 }
 
-std::string SeenFolders::firstName(const std::string& hostFolder) const {
+std::string SeenFolders::firstName(const std::string& hostFolder, bool withinWalk) const {
     const std::string real = realHostPath(hostFolder);
-    for (const Root& root : roots_) {
+    // Within a walk its own root, the last, is no earlier walk.
+    const size_t earlier = withinWalk && !roots_.empty() ? roots_.size() - 1 : roots_.size();
+    for (size_t i = 0; i < earlier; ++i) {
+        const Root& root = roots_[i];
         if (real == root.host) return folderDisplayName(root.windows);
         const bool hostRootIsSlash = root.host == "/";
         const size_t cut = hostRootIsSlash ? 1 : root.host.size() + 1;
@@ -46,7 +49,7 @@ std::string SeenFolders::firstName(const std::string& hostFolder) const {
             name.push_back(real[at] == '/' ? '\\' : real[at]);
         return name;
     }
-    return real;
+    return {};
 }
 
 }  // namespace velmora

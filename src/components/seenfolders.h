@@ -25,9 +25,10 @@ class SeenFolders {
     // whose host folder is `hostRoot`.
     void beginWalk(const std::string& windowsRoot, const std::string& hostRoot);
     // The Windows name under which the scan met the folder at `hostFolder` first: the first
-    // walk whose root holds it, as the walk never follows a link below its root. A folder no
-    // walk's root holds by its host path (a bind mount) is named by that host path.
-    std::string firstName(const std::string& hostFolder) const;
+    // earlier walk whose root holds it, as a walk never follows a link below its root. Empty
+    // when none does: a folder reached twice within one walk, or under another host path than
+    // its own (a bind mount).
+    std::string firstName(const std::string& hostFolder, bool withinWalk) const;
 
   private:
     struct Key {

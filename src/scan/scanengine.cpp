@@ -30,7 +30,8 @@ ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& system
     FileIterator->SetSeenFolders(&scannedFolders_);
     // Said once, by the scanning pass: the counting pass skips the same folders silently.
     FileIterator->OnFolderAgain = [this](const std::string& folder, const std::string& first) {
-        tellInOrder([this, text = "Skipped " + folder + ": the same folder as " + first +
+        const std::string before = first.empty() ? "one met before" : first;
+        tellInOrder([this, text = "Skipped " + folder + ": the same folder as " + before +
                                   ", scanned once."] { WriteLog(text); });
     };
     FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {

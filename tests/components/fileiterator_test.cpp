@@ -473,6 +473,21 @@ TEST_F(FileIteratorTest, AFolderReachedAgainUnderAnotherDriveIsWalkedOnce) {
     }
 }
 
+// The first name of a folder met again comes from an earlier walk only: within one walk a
+// folder is met twice only under another host path (a bind mount), whose first name is not
+// known.
+TEST_F(FileIteratorTest, AFolderMetAgainIsNamedFromAnEarlierWalkOnly) {
+    file("inner/one.exe");
+    SeenFolders seen;
+    seen.beginWalk("D:\\", drive.string());
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), false), "D:\\inner");
+    EXPECT_EQ(seen.firstName(drive.string(), false), "D:\\");
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), true), "");
+    seen.beginWalk("E:\\", (drive / "inner").string());
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), true), "D:\\inner");
+    EXPECT_EQ(seen.firstName("/", false), "");
+}
+
 class DeepChain {
   public:
     DeepChain(test::TestPrefix& env, int depth, const char* leaf) : depth_(depth), leaf_(leaf) {
