@@ -69,6 +69,7 @@ TEST_F(PrefixTest, NewPrefixHasTheLayout) {
     Prefix prefix(root);
     EXPECT_EQ(logicalDriveStrings(prefix), std::string("C:\\\0Z:\\\0\0", 9));
     EXPECT_TRUE(fileExists(prefix, "C:\\windows\\win.ini"));
+    EXPECT_TRUE(prefix.madeByVelmora());
 }
 
 TEST_F(PrefixTest, ATrailingSlashNamesTheSameFolder) {
@@ -147,7 +148,9 @@ TEST_F(PrefixTest, AnExistingPrefixIsLeftUntouched) {
     writeHostFile(env.root() / "drive_c/windows/win.ini", "[mine]\r\n");
     fs::remove(env.root() / "system.reg");
     fs::remove(env.root() / "dosdevices" / "z:");
+    fs::remove(env.prefix().madeMarker());  // a prefix the user brought
     EXPECT_EQ(Prefix::createIfMissing(env.root()), std::nullopt);
+    EXPECT_FALSE(env.prefix().madeByVelmora());
     EXPECT_EQ(readHostFile(env.root() / "drive_c/windows/win.ini"), "[mine]\r\n");
     EXPECT_FALSE(fs::exists(env.root() / "system.reg"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(env.root() / "dosdevices" / "z:")));
@@ -164,6 +167,7 @@ TEST_F(PrefixTest, AFolderWithoutPrefixIsFilledKeepingWhatItHolds) {
     EXPECT_TRUE(fs::exists(root / "system.reg"));
     EXPECT_EQ(readHostFile(root / "user.reg"), "mine");
     EXPECT_EQ(readHostFile(root / "notes.txt"), "notes");
+    EXPECT_TRUE(Prefix(root).madeByVelmora());
 }
 
 TEST_F(PrefixTest, CreatingOverAFileFailsWithAReason) {
