@@ -44,6 +44,7 @@ bool Program::scancommandline() {
     scanCommands_.newScanDialog(!options.quiet);
     mainCommands_.setstatus(true, "Scanning...");
     scan_.filecount = 0;
+    scan_.forgetFolders();
     for (const std::string& path : request().paths) scan_.countNamed(path);
     scanCommands_.scandlg->progress.max = scan_.filecount;
     scanCommands_.scandlg->progress.position = 0;

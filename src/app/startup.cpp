@@ -13,6 +13,7 @@
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
 #include "scan/scanlists.h"
+#include "ui/driveclass.h"
 #include "update/installation.h"
 
 namespace velmora {
@@ -47,7 +48,7 @@ void Program::examineDrives() {
         if (options.floppychk || !isFloppyRoot(root)) {
             label = platform::volumeLabel(prefix(), root).value_or("").substr(0, 127);
         }
-        mainwindow.drivescanlist.push_back({root + " " + label, false});
+        mainwindow.drivescanlist.push_back({driveRowText(*DriveList, i, label), false});
         WriteLog(root + " " + label);
     }
 }

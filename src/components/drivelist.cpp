@@ -1,6 +1,9 @@
 #include "components/drivelist.h"
 
+#include <sys/stat.h>
+
 #include "environment/drives.h"
+#include "environment/paths.h"
 
 namespace velmora {
 
@@ -44,6 +47,16 @@ uint8_t TDriveList::DriveType(int index) {
     unsigned code = platform::driveType(prefix_, name);
     return code <= platform::kDriveRamdisk ? static_cast<uint8_t>(code)
                                            : static_cast<uint8_t>(platform::kDriveNoRootDir);
+}
+
+bool TDriveList::ReachesHostRoot(int index) {
+    const std::string name = DriveName(index);
+    if (name == "error") return false;
+    const auto host = platform::hostPath(prefix_, name);
+    struct stat drive {};
+    struct stat root {};
+    return host && ::stat(host->c_str(), &drive) == 0 && ::stat("/", &root) == 0 &&
+           drive.st_dev == root.st_dev && drive.st_ino == root.st_ino;
 }
 
 }  // namespace velmora

@@ -20,6 +20,11 @@ class TDriveList {
     std::string DriveName(int index);
     // The drive's type code 0..6; any other code the system reports reads 1.
     uint8_t DriveType(int index);
+    // Whether drive `index` reaches the host's root folder, so that it holds the whole host,
+    // the prefix's own drives among it (a prefix's z: as laid out).
+    bool ReachesHostRoot(int index);
+    // Whether Velmora laid out this prefix, so that such a drive is its doing.
+    bool PrefixMadeByVelmora() const { return prefix_.madeByVelmora(); }
 
     const std::string& Roots() const { return roots_; }
 

@@ -1,6 +1,7 @@
 #include "components/fileiterator.h"
 
 #include "components/folderstack.h"
+#include "components/seenfolders.h"
 #include "environment/paths.h"
 #include "platform/files.h"
 
@@ -82,6 +83,8 @@ void TFileIterator::Walk(std::string folder) {
     auto host = platform::hostPath(prefix_, folder);
     if (!host) return;
     FolderStack stack(*host, folder.size(), options_.contains(fiDetails));
+    if (stack.empty() || !FirstVisit(stack, folder, host->native())) return;
+    if (seenFolders_) seenFolders_->beginWalk(folder, host->native());
     std::string& path = folder;
     struct Tracked {
         TFileIterator& it;
@@ -127,11 +130,27 @@ void TFileIterator::Walk(std::string folder) {
             path.resize(length);
             continue;
         }
+        if (seenFolders_ && !FirstVisit(stack, path, walkHost_, entry.name)) {
+            stack.pop();
+            path.resize(length);
+            continue;
+        }
         ++walkFolderSerial_;
         walkHostLengths_.push_back(walkHost_.size());
         if (walkHost_.empty() || walkHost_.back() != '/') walkHost_.push_back('/');
         walkHost_.append(entry.name);
     }
+}
+
+bool TFileIterator::FirstVisit(const FolderStack& stack, const std::string& path,
+                               const std::string& host, std::string_view name) {
+    if (!seenFolders_ || seenFolders_->firstVisit(stack.deepestDevice(), stack.deepestInode()))
+        return true;
+    std::string folder = host;
+    if (!name.empty()) folder.append("/").append(name);
+    if (OnFolderAgain)
+        OnFolderAgain(folderDisplayName(path), seenFolders_->firstName(folder, !name.empty()));
+    return false;
 }
 
 int TFileIterator::CurrentFolderFd(std::string_view folder) const {

@@ -42,6 +42,7 @@ struct TFileInfo {
 };
 
 class FolderStack;
+class SeenFolders;
 
 class EFileIteratorError : public std::runtime_error {
   public:
@@ -61,6 +62,10 @@ class TFileIterator {
     // neither reported as a file nor entered, so the owner should tell the user of it.
     using TUnnamableEvent =
         std::function<void(const std::string& folder, const std::string& hostName)>;
+    // A folder the scan has walked before under the name `firstName` (empty when that name
+    // is not known): it is not entered.
+    using TFolderAgainEvent =
+        std::function<void(const std::string& folder, const std::string& firstName)>;
 
     explicit TFileIterator(platform::Prefix prefix);
     virtual ~TFileIterator() = default;
@@ -73,6 +78,7 @@ class TFileIterator {
     TNotifyEvent OnActivate;
     TNotifyEvent OnTerminate;
     TUnnamableEvent OnUnnamable;
+    TFolderAgainEvent OnFolderAgain;
 
     // Writable only while idle, else EFileIteratorError "Cannot change options on fly. Try
     // later" and the value stays.
@@ -81,6 +87,9 @@ class TFileIterator {
     // A Windows folder ("C:", "C:\", "C:\windows"); an empty or unmapped one walks nothing.
     const std::string& RootFolder() const { return rootFolder_; }
     void SetRootFolder(std::string folder);
+    // The folders of the scan this walk belongs to, kept by its owner across walks; null
+    // (the default) enters every folder.
+    void SetSeenFolders(SeenFolders* seen) { seenFolders_ = seen; }
 
     // One complete walk of RootFolder; events fire from inside. EFileIteratorError "Iterator
     // is not available at the moment. Please call later, but do call" while not idle. An
@@ -114,10 +123,15 @@ class TFileIterator {
     }
     void Walk(std::string folder);
     void ReportFile(std::string& path, const platform::DirEntry& entry);
+    // False, after telling the owner, when the deepest folder of `stack` was walked before;
+    // its host path is `host` with `name` appended.
+    bool FirstVisit(const FolderStack& stack, const std::string& path, const std::string& host,
+                    std::string_view name = {});
     void Finish();
     void RequireIdle() const;
 
     platform::Prefix prefix_;
+    SeenFolders* seenFolders_ = nullptr;
     TFileIteratorOptions options_{fiPath, fiDetails, fiRecurseFolders};
     std::string rootFolder_ = "C:";
     TFileIteratorState state_ = TFileIteratorState::Idle;

@@ -27,6 +27,9 @@ class FolderStack {
     size_t pathLength() const { return levels_.back().pathLength; }
     // The deepest folder's descriptor, or -1 when that level holds its entries instead.
     int deepestFd() const { return levels_.back().search->fd(); }
+    // The deepest folder's identity on the host, read when it was opened.
+    dev_t deepestDevice() const { return levels_.back().search->device(); }
+    ino_t deepestInode() const { return levels_.back().search->inode(); }
 
     // Opens the subfolder `name` of the deepest folder as the new deepest level; false when
     // it cannot be listed (a link swapped in, no permission, gone).

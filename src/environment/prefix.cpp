@@ -68,6 +68,7 @@ std::optional<std::string> buildLayout(const fs::path& folder) {
         {windows / "system.ini", defaultSystemIni()},
         {folder / "system.reg", defaultSystemReg(now)},
         {folder / "user.reg", defaultUserReg(now)},
+        {Prefix(folder).madeMarker(), "This prefix was laid out by Velmora.\n"},
     };
     for (const auto& [file, text] : files) {
         if (!writeText(file, text)) return errorText("Cannot write", file, errno ? errno : EIO);
@@ -78,7 +79,7 @@ std::optional<std::string> buildLayout(const fs::path& folder) {
 // Moves the built entries into an existing folder that has no prefix yet, dosdevices/ last
 // so that a prefix only counts as there once it is whole. Entries already present are kept.
 std::optional<std::string> moveInto(const fs::path& built, const fs::path& root) {
-    for (const char* name : {"drive_c", "system.reg", "user.reg", "dosdevices"}) {
+    for (const char* name : {"drive_c", "system.reg", "user.reg", ".velmora-made", "dosdevices"}) {
         fs::path from = built / name;
         fs::path to = root / name;
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
@@ -116,6 +117,11 @@ std::optional<std::string> refusal(const fs::path& root) {
 Prefix::Prefix(fs::path root) : root_(std::move(root)) {}
 Prefix::Prefix(fs::path root, OfflineWindows offline)
     : root_(std::move(root)), offline_(std::move(offline)) {}
+
+bool Prefix::madeByVelmora() const {
+    struct stat st {};
+    return ::stat(madeMarker().c_str(), &st) == 0;
+}
 
 std::string Prefix::windowsDirectory() const {
     return offline_ ? offline_->windowsDirectory : kWindowsDirectory;

@@ -33,6 +33,10 @@ class Prefix {
     // start-up files, wininit.ini), so that two Velmora processes lose neither's change. One
     // lock in the prefix's own folder leaves no lock files among the Windows files.
     std::filesystem::path textFilesLock() const { return root_ / "textfiles"; }
+    // Written into every prefix Velmora lays out itself, whose z: is the host's root by our
+    // own doing rather than the user's choice.
+    std::filesystem::path madeMarker() const { return root_ / ".velmora-made"; }
+    bool madeByVelmora() const;
 
     // Set for a Windows installation on a mounted partition.
     const OfflineWindows* offline() const { return offline_ ? &*offline_ : nullptr; }

@@ -91,6 +91,7 @@ void ScanEngine::scanDrives(const std::string& scanletters) {
     try {
         filecount = 0;
         ratesum = 0;
+        forgetFolders();
 
         observer_.currentItem("Scanning active memory... one moment");
         WriteLog("Scanning active memory...");

@@ -22,10 +22,18 @@ ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& system
 
     filecounter = std::make_unique<TFileIterator>(prefix_);
     filecounter->SetOptions({fiRecurseFolders});
+    filecounter->SetSeenFolders(&countedFolders_);
     filecounter->OnAddFile = [this](const std::string&, const TFileInfo&) { filecounterAddFile(); };
 
     FileIterator = std::make_unique<TFileIterator>(prefix_);
     FileIterator->SetOptions({fiPath, fiRecurseFolders});
+    FileIterator->SetSeenFolders(&scannedFolders_);
+    // Said once, by the scanning pass: the counting pass skips the same folders silently.
+    FileIterator->OnFolderAgain = [this](const std::string& folder, const std::string& first) {
+        const std::string before = first.empty() ? "one met before" : first;
+        tellInOrder([this, text = "Skipped " + folder + ": the same folder as " + before +
+                                  ", scanned once."] { WriteLog(text); });
+    };
     FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {
         FileIteratorAddFileQuery(name, canAdd);
     };

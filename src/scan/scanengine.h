@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/seenfolders.h"
 #include "database/trojantable.h"
 #include "environment/prefix.h"
 #include "environment/windowsfiles.h"
@@ -127,6 +128,12 @@ class ScanEngine {
     // is looked up and reported.
     void runScanWalk();
 
+    // A new scan over drives or names begins: every folder may be walked once again, in the
+    // counting pass and in the scanning pass. The drive scan does this itself.
+    void forgetFolders() {
+        countedFolders_.clear();
+        scannedFolders_.clear();
+    }
     // A folder of the scan is entered anew: the host folder cache starts empty.
     void newScan() {
         hostFolderCache_ = {};
@@ -184,6 +191,9 @@ class ScanEngine {
     mutable std::string exceptionKey_;  // buffers the filter reuses for every file
     std::string lowerName_;
     std::pair<std::string, std::filesystem::path> hostFolderCache_;
+    // Each pass walks a folder once however many drives or names reach it.
+    SeenFolders countedFolders_;
+    SeenFolders scannedFolders_;
     std::unique_ptr<FingerprintPool> pool_;
     FingerprintPool* walkPool_ = nullptr;  // set while a pooled walk runs
     // The folder the walk lists, shared by the jobs of its files.

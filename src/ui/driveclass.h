@@ -21,8 +21,14 @@ inline constexpr uint8_t kNetworkDrive = 4;    // scannet
 // with the same letter (either case) and a colon.
 bool rowIsDrive(const DriveRow& row, const std::string& root);
 
+// The text of drive `index`'s row: its root, a blank and its volume label, and a mark on a
+// drive that holds the whole host.
+std::string driveRowText(TDriveList& drives, int index, const std::string& label);
+
 // Sets the tick of the row of every drive whose type (read now) is `type` to `tick`.
-// Rows of other drives keep their ticks; a drive without a row is passed over.
+// Rows of other drives keep their ticks; a drive without a row is passed over. On a prefix
+// Velmora laid out, ticking the fixed drives leaves the drive of the host's root alone: it
+// reaches the prefix's own C: and the whole host besides. A tick by hand still takes it.
 void applyDriveClass(std::vector<DriveRow>& rows, TDriveList& drives, uint8_t type, bool tick);
 
 }  // namespace velmora

@@ -119,6 +119,7 @@ void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
     scan_.startElapsed();
     scan_.scancount = 0;
     scan_.filecount = 0;
+    scan_.forgetFolders();
     for (const std::string& name : files) scan_.countNamed(name);
     scanCommands_.scandlg->progress.max = scan_.filecount;
     for (const std::string& name : files) scan_.scanNamed(name, false);

@@ -164,6 +164,34 @@ TEST_F(DriveScanTest, TheFilterLetsTheElapsedTimeTick) {
 
 // How a Scan command that found something ends: a dry run (-n) lists what a clean would
 // change and cleans nothing, even with autoclean; otherwise autoclean cleans at once.
+// Drives that reach the same folders (E: is a folder of D:) scan each file once, under the
+// first drive's name; the counting pass and the statistics count each file once too.
+TEST_F(DriveScanTest, OverlappingDrivesScanEachFileOnceUnderTheFirstName) {
+    const auto d = env.mapDrive('D');
+    env.writeFile("D:\\top.txt", "text");
+    env.writeFile("D:\\inner\\evil.exe", "alpha");
+    env.writeFile("D:\\inner\\deeper\\b.exe", "MZ other");
+    env.mapDriveTo('E', d / "inner");
+    installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
+    Program& p = start();
+    tick(p, 'E');
+    tick(p, 'D');
+    p.mainCommands().Collectfiledata1Click();
+    EXPECT_THAT(
+        scanLines(),
+        ElementsAre("Beginning Scan", "Scanning active memory...", "Active memory scan complete.",
+                    "File Count for Drive D", "File Count for Drive E", "File count is 3",
+                    "Scanning Drive D",
+                    "Constructing Cleaner Record for Alpha which was found in "
+                    "D:\\inner\\evil.exe",
+                    "Scanning Drive E", "Skipped E:\\: the same folder as D:\\inner, scanned once.",
+                    "Scan Complete"));
+    EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(p.scanCommands().scandlg->progress.max, 3);
+    EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
+    p.scanCommands().CancelBtnClick();
+}
+
 struct ScanEndCase {
     bool dryRun;
     bool autoclean;

@@ -47,7 +47,10 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
 
     MainWindowCommands& commands = p.mainCommands();
     commands.scannormalClick(true);
-    EXPECT_EQ(ticks(), fixed);
+    // Z:, the host's root on a prefix Velmora laid out, is left out: it holds C: again.
+    std::vector<bool> fixedButHost = fixed;
+    fixedButHost[2] = false;
+    EXPECT_EQ(ticks(), fixedButHost);
     EXPECT_TRUE(p.mainwindow.scannormal);  // the box the window shows
     commands.drivescanlistClick(0);        // by hand: C: unticked
     EXPECT_FALSE(p.mainwindow.drivescanlist[0].ticked);
@@ -62,6 +65,37 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     EXPECT_TRUE(p.mainwindow.drivescanlist[1].ticked);
     EXPECT_TRUE(p.mainwindow.scanremove);
     commands.drivescanlistClick(7);  // no such row: nothing happens
+}
+
+// The drive of the host's root is marked as the host. Ticking the fixed drives leaves it out
+// on a prefix Velmora laid out, not on one the user brought; a tick by hand takes it.
+TEST_F(MainWindowTest, TheHostsRootIsMarkedAndLeftOutOfTheFixedDrivesOnOurPrefix) {
+    installDatabase({});
+    env.mapDrive('d');
+    Program& p = start();
+    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
+    EXPECT_EQ(p.mainwindow.drivescanlist[2].text, "Z:\\ (host)");
+    EXPECT_EQ(p.mainwindow.drivescanlist[1].text.find("(host)"), std::string::npos);
+    ASSERT_TRUE(rowsOfType(kFixedDrive)[2]) << "z: of a test prefix is a fixed drive";
+
+    MainWindowCommands& commands = p.mainCommands();
+    commands.scannormalClick(true);
+    EXPECT_FALSE(p.mainwindow.drivescanlist[2].ticked);
+    commands.drivescanlistClick(2);
+    EXPECT_TRUE(p.mainwindow.drivescanlist[2].ticked);
+    EXPECT_EQ(commands.tickedDrives(), "CDZ");
+    commands.scannormalClick(false);
+    EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+
+    // Any drive that reaches the host's root, not z: alone.
+    env.mapDriveTo('d', "/");
+    EXPECT_TRUE(p.DriveList->ReachesHostRoot(1));
+    EXPECT_FALSE(p.DriveList->ReachesHostRoot(0));
+
+    // The user's own prefix: the fixed drives are all of them.
+    std::filesystem::remove(env.prefix().madeMarker());
+    commands.scannormalClick(true);
+    EXPECT_EQ(ticks(), std::vector<bool>(3, true));
 }
 
 TEST_F(MainWindowTest, TickDrivesTicksTheNamedRowsAndNeverUnticks) {

@@ -61,6 +61,26 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
     (void)d;
 }
 
+// Named folders that overlap scan each file once: a folder named after its parent was walked,
+// or named twice, is skipped with a line in the log; the counting pass agrees.
+TEST_F(NamedScanTest, OverlappingNamedFoldersScanEachFileOnce) {
+    env.mapDrive('d');
+    env.writeFile("D:\\tree\\sub\\evil.exe", kTrojan);
+    env.writeFile("D:\\tree\\clean.exe", "MZ harmless");
+
+    Program& p = start({.quiet = true, .paths = {"D:\\tree\\sub", "D:\\tree", "D:\\tree\\sub"}});
+    EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was "
+                                    "found in D:\\tree\\sub\\evil.exe"));
+    const std::string skipped =
+        "Skipped D:\\tree\\sub: the same folder as D:\\tree\\sub, "
+        "scanned once.";
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), skipped), 2) << logText();
+    EXPECT_EQ(p.scanCommands().scandlg->progress.max, 2);
+    // Three named items and the two files the filter was asked about.
+    EXPECT_EQ(p.mainCommands().model().statustext, "5 files scanned in 0m:0s @ 5 files/s");
+}
+
 TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName) {
     env.writeFile("C:\\drop\\in\\sys32.dll", kTrojan);
     env.writeFile("C:\\drop\\other.dat", kOther);

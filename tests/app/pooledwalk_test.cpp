@@ -114,7 +114,7 @@ Seen scanTree(int workers, bool zips, bool stealth) {
     ProgramSetup setup{env.prefix(),
                        platform::kProgramDirectory,
                        "morvatesk",
-                       {.quiet = true, .paths = {"C:\\tree"}}};
+                       {.quiet = true, .paths = {"C:\\tree\\d2", "C:\\tree"}}};
     Program program(std::move(setup), registry, clock, ui);
     program.initTimer();
 
@@ -159,6 +159,9 @@ TEST(PooledWalkTest, ReportsWhatTheOneThreadWalkReportsInTheSameOrder) {
         // A name no Windows path can hold is still fingerprinted, by its host path.
         EXPECT_THAT(one.log, ::testing::Contains(::testing::HasSubstr("back\\slash.exe, a file "
                                                                       "no Windows path can name")));
+        // A folder named first is skipped where the walk of its parent meets it again.
+        EXPECT_THAT(one.log, ::testing::Contains("Skipped C:\\tree\\d2: the same folder as "
+                                                 "C:\\tree\\d2, scanned once."));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/seenfolders.h"
 #include "platform/files.h"
 #include "support/testprefix.h"
 
@@ -401,6 +402,92 @@ void removeChain(const fs::path& top, int depth, const char* leaf) {
 
 // A chain of folders in its own folder, on a memory file system when there is one: on a disk,
 // creating and removing 10,000 folders costs far more than walking them.
+// Walks sharing one SeenFolders enter each folder once, whichever drive reaches it first; a
+// folder met again is named with the name it was first met under, and is not entered.
+TEST_F(FileIteratorTest, AFolderReachedAgainUnderAnotherDriveIsWalkedOnce) {
+    for (const char* name : {"top.exe", "inner/one.exe", "inner/deeper/two.exe"}) file(name);
+    env.mapDriveTo('e', drive / "inner");
+    // The prefix's own drive_c, reached again through a drive of its parent folder.
+    env.mapDriveTo('y', env.base());
+    env.writeFile("C:\\windows\\c.exe", "x");
+    env.writeFile("C:\\other.exe", "x");
+    struct Case {
+        std::vector<std::string> roots;
+        Events files;  // all of them in any order, or for the last case one that must be there
+        Events again;  // "folder|first name"
+    };
+    const Case cases[] = {
+        {{"D:\\", "E:\\"},
+         {"D:\\top.exe", "D:\\inner\\one.exe", "D:\\inner\\deeper\\two.exe"},
+         {"E:\\|D:\\inner"}},
+        {{"E:\\", "D:\\"},
+         {"E:\\one.exe", "E:\\deeper\\two.exe", "D:\\top.exe"},
+         {"D:\\inner|E:\\"}},
+        // The same name twice, and a folder below a root walked before.
+        {{"D:\\inner", "D:\\inner\\", "D:\\inner\\deeper"},
+         {"D:\\inner\\one.exe", "D:\\inner\\deeper\\two.exe"},
+         {"D:\\inner|D:\\inner", "D:\\inner\\deeper|D:\\inner\\deeper"}},
+        {{"C:\\windows", "Y:\\prefix\\drive_c"},
+         {"C:\\windows\\c.exe"},
+         {"Y:\\prefix\\drive_c\\windows|C:\\windows"}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& root : c.roots) trace += root + " ";
+        SCOPED_TRACE(trace);
+        SeenFolders seen;
+        TFileIterator it(prefix());
+        it.SetSeenFolders(&seen);
+        Events again;
+        it.OnFolderAgain = [&](const std::string& folder, const std::string& first) {
+            again.push_back(folder + "|" + first);
+        };
+        Recorder recorder;
+        recorder.attach(it);
+        for (const std::string& root : c.roots) {
+            it.SetRootFolder(root);
+            it.Execute();
+        }
+        const Events files = recorder.files();
+        if (c.roots[0] == "C:\\windows") {
+            // Y:\prefix\drive_c holds more than C:\windows: all of it but its windows folder.
+            EXPECT_NE(std::find(files.begin(), files.end(), c.files[0]), files.end());
+            EXPECT_NE(std::find(files.begin(), files.end(), "Y:\\prefix\\drive_c\\other.exe"),
+                      files.end());
+            for (const std::string& name : files)
+                EXPECT_NE(name.rfind("Y:\\prefix\\drive_c\\windows\\", 0), 0u) << name;
+        } else {
+            // Within a walk the order is the listing's, tested above.
+            Events sorted = files, expected = c.files;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(sorted, expected);
+        }
+        EXPECT_EQ(again, c.again);
+        // A new scan enters everything again.
+        seen.clear();
+        again.clear();
+        it.SetRootFolder(c.roots.back());
+        it.Execute();
+        EXPECT_TRUE(again.empty());
+    }
+}
+
+// The first name of a folder met again comes from an earlier walk only: within one walk a
+// folder is met twice only under another host path (a bind mount), whose first name is not
+// known.
+TEST_F(FileIteratorTest, AFolderMetAgainIsNamedFromAnEarlierWalkOnly) {
+    file("inner/one.exe");
+    SeenFolders seen;
+    seen.beginWalk("D:\\", drive.string());
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), false), "D:\\inner");
+    EXPECT_EQ(seen.firstName(drive.string(), false), "D:\\");
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), true), "");
+    seen.beginWalk("E:\\", (drive / "inner").string());
+    EXPECT_EQ(seen.firstName((drive / "inner").string(), true), "D:\\inner");
+    EXPECT_EQ(seen.firstName("/", false), "");
+}
+
 class DeepChain {
   public:
     DeepChain(test::TestPrefix& env, int depth, const char* leaf) : depth_(depth), leaf_(leaf) {

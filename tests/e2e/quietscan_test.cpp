@@ -214,6 +214,44 @@ TEST_F(QuietRunTest, ADriveNamedTwiceIsScannedOnceWithOrWithoutWindows) {
     EXPECT_EQ(count(log, "] Constructing Cleaner Record for Anti-Virus-Test-File"), 1u) << log;
 }
 
+// A default prefix with C: and Z: ticked, Z: reaching the prefix's own drive_c: here through
+// the prefix's parent folder rather than the host's root, which would take the test over the
+// whole machine. The test file is found once, under C:, and each file is counted once.
+TEST_F(QuietRunTest, DrivesCAndZScanEachFileOfDriveCOnce) {
+    env.mapDriveTo('z', env.base());
+    env.writeFile("C:\\users\\dropped\\test.com", kTestFile);
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "splash", "0");
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "updatechk", "0");
+    const auto count = [](const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const auto fileCount = [](const std::string& output) {
+        const size_t at = output.find("] File count is ");
+        return at == std::string::npos ? -1L : std::stol(output.substr(at + 16));
+    };
+
+    const ProgramRun both = velmora({"-x", "--drives", "cz"});
+    EXPECT_EQ(both.exitCode, 1) << both.output;
+    EXPECT_EQ(count(both.output, "] Constructing Cleaner Record for Anti-Virus-Test-File"), 1u)
+        << both.output;
+    EXPECT_THAT(both.output, HasSubstr("which was found in C:\\users\\dropped\\test.com"));
+    EXPECT_EQ(count(both.output,
+                    "] Skipped Z:\\prefix\\drive_c: the same folder as C:\\, "
+                    "scanned once."),
+              1u)
+        << both.output;
+
+    // Z: alone reaches every file C: and Z: together reach.
+    const ProgramRun zOnly = velmora({"-x", "--drives", "z"});
+    const ProgramRun cOnly = velmora({"-x", "--drives", "c"});
+    EXPECT_THAT(zOnly.output, HasSubstr("which was found in Z:\\prefix\\drive_c\\users"));
+    EXPECT_GT(fileCount(both.output), fileCount(cOnly.output));
+    EXPECT_EQ(fileCount(both.output), fileCount(zOnly.output)) << both.output << zOnly.output;
+}
+
 TEST_F(QuietRunTest, AReaderThatGoesAwayDoesNotStopTheClean) {
     const auto d = env.mapDrive('d');
     writeHostFile(d / "one" / "testfile.com", kTestFile);

@@ -72,6 +72,7 @@ TEST_F(PrefixTest, NewPrefixHasTheLayout) {
     Prefix prefix(root);
     EXPECT_EQ(logicalDriveStrings(prefix), std::string("C:\\\0Z:\\\0\0", 9));
     EXPECT_TRUE(fileExists(prefix, "C:\\windows\\win.ini"));
+    EXPECT_TRUE(prefix.madeByVelmora());
 }
 
 TEST_F(PrefixTest, ATrailingSlashNamesTheSameFolder) {
@@ -150,7 +151,9 @@ TEST_F(PrefixTest, AnExistingPrefixIsLeftUntouched) {
     writeHostFile(env.root() / "drive_c/windows/win.ini", "[mine]\r\n");
     fs::remove(env.root() / "system.reg");
     fs::remove(env.root() / "dosdevices" / "z:");
+    fs::remove(env.prefix().madeMarker());  // a prefix the user brought
     EXPECT_EQ(Prefix::createIfMissing(env.root()), std::nullopt);
+    EXPECT_FALSE(env.prefix().madeByVelmora());
     EXPECT_EQ(readHostFile(env.root() / "drive_c/windows/win.ini"), "[mine]\r\n");
     EXPECT_FALSE(fs::exists(env.root() / "system.reg"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(env.root() / "dosdevices" / "z:")));
@@ -164,6 +167,7 @@ TEST_F(PrefixTest, OnlyAnEmptyFolderWithoutPrefixGetsOne) {
     EXPECT_TRUE(made);
     EXPECT_TRUE(fs::is_symlink(empty / "dosdevices" / "c:"));
     EXPECT_TRUE(fs::exists(empty / "drive_c/windows/win.ini"));
+    EXPECT_TRUE(Prefix(empty).madeByVelmora());
     EXPECT_EQ(Prefix::createIfMissing(empty, &made), std::nullopt);
     EXPECT_FALSE(made);
 
@@ -178,6 +182,7 @@ TEST_F(PrefixTest, OnlyAnEmptyFolderWithoutPrefixGetsOne) {
                           " is not a prefix: it has no dosdevices/, system.reg. Name a prefix, or "
                           "a missing or empty folder for a new one");
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root), {}), 3);
+    EXPECT_FALSE(Prefix(root).madeByVelmora());
 }
 
 TEST_F(PrefixTest, CreatingOverAFileFailsWithAReason) {
