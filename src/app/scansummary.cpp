@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "desktop/desktopnotification.h"
 #include "environment/paths.h"
 
 namespace velmora {
@@ -31,6 +32,11 @@ ScanSummary summarizeScan(const Program& program) {
         entries.begin(), entries.end(), [](const tcleanlistrec& e) { return e.cleaned; }));
     if (const auto log = platform::hostPath(program.prefix(), program.localpath + "problems.log"))
         summary.problemsLog = log->string();
+    const logoptionsrec& logOptions = program.options.logoptions;
+    if (logOptions.log && !logOptions.filename.empty()) {
+        if (const auto log = platform::hostPath(program.prefix(), logOptions.filename))
+            summary.sessionLog = log->string();
+    }
     return summary;
 }
 
@@ -45,8 +51,20 @@ std::string summaryLine(const ScanSummary& summary) {
     return line;
 }
 
+std::pair<std::string, std::string> findsNotification(const ScanSummary& summary) {
+    std::string title = "Velmora found " + counted(summary.found, "trojan", "trojans");
+    std::string body = std::to_string(summary.cleaned) + " cleaned.";
+    if (!summary.sessionLog.empty())
+        body += " The session log " + summary.sessionLog + " names them.";
+    if (summary.cleaned < summary.found) body += " Open Velmora and scan to clean the rest.";
+    return {std::move(title), std::move(body)};
+}
+
 void endQuietScan(const ScanSummary& summary, std::ostream& out) {
     out << summaryLine(summary) << '\n' << std::flush;
+    if (summary.found == 0) return;
+    const auto [title, body] = findsNotification(summary);
+    desktop::sendDesktopNotification(title, body);
 }
 
 }  // namespace velmora
