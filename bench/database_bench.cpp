@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and reading a database at full capacity: the header and 501 trojans, each with 501
 // fingerprints and 501 cleaning instructions, protected and compressed, as the program loads
 // it (every field of every item as text).

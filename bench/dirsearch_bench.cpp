@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a folder and turning Windows paths into host paths: the scanner's hot path.
 
 #include <benchmark/benchmark.h>

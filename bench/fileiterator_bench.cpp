@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file iterator's walk: a wide tree as a drive holds it, and a deep chain, whose names
 // grow with every level.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry files the size of a fresh Wine prefix's system.reg (about 1.6 MB, 8,700 keys):
 // parsing, writing back, a read that finds the file unchanged, and one whole change. Then a
 // clean run's worth of changes on a large system.reg, made one at a time and in one batch,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of a quiet scan: walks a tree twice (a counting pass and a scanning pass) and
 // hashes the first 10240 bytes of every file with an extension the filter accepts. The scan
 // benchmark compares the program against it.

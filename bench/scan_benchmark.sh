@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The scan benchmark: a tree of 100,000 files in nested folders with a mix of extensions and
 # sizes, a trojan database at full capacity (501 trojans, 501 fingerprints and 501 cleaning
 # instructions each), and quiet command-line scans of the tree. Prints, each as wall time,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack -G DEB in a Release build (see the README).
 
 set(CPACK_PACKAGE_NAME "velmora")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive detection by content: any file gives a kind or None without reading out of bounds,
 // and a kind only with the mark that stands for it at the start of the file.
 

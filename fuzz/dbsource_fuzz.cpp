@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Database source compiler: any text compiles or gives SourceError, and what compiles
 // round-trips: written, opened, decompiled and compiled again, it gives the same file.
 

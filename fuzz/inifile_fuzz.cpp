@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI reader and writer. The input is a section, a key and a value on its first three lines
 // and the file's text after them. Whatever the file holds, a value that was written reads
 // back as written (without its outer blanks and one pair of quotes, as the reader drops

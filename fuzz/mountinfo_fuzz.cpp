@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mount table lines: every line parses or is refused, a parsed mount point is absolute as the
 // table's users expect, and the mount holding a path is one whose point is a prefix of it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes opened as a database, every item and field read.
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry file parser: whatever it accepts it must write back unchanged, every value it
 // holds reads without harm, and a file it changed must parse again and hold the change.
 // Each value line of the input on its own must also read back the same once written out.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the options dialog, the ignore-list editors and the trojan list, then of every
 # window as it opens, at the default font (OUTDIR/default) and at 144 DPI (OUTDIR/dpi144),
 # in English and in German (OUTDIR/de-dpi...),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program icon data/icons/velmora.svg into the PNG sizes the icon theme
 # installs. Run after changing the SVG (needs rsvg-convert, Debian's librsvg2-bin).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The database source: a text that the tool compiles into a database and that decompiling
 // a database gives back. Its format is described in docs/database-source.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text forms of the database source: escapes, hexadecimal bytes, type names and the typed
 // values of fields.

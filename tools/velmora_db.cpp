@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-db: makes, inspects and checks trojan databases.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the program's database into the trojan table at start-up.
 
 #include <sys/stat.h>

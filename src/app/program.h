@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program object: the state of a Velmora session. It owns the parts (options, trojan
 // table, log, scan engine, cleaner, the main window's and the scan dialog's commands) and

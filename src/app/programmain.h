@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What both programs do with their command line: help, version, errors and the runs
 // without windows. A run that shows windows goes to the function each program gives:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's scan of the files and folders it names; the main window's commands
 // (ui/mainwindowscans.cpp) run the scan dialog around it as they do for a drop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo for the windows and the command line: the undo records of past clean runs, putting
 // one back, and old ones removed at the end of a session.
 

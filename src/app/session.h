@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of the program after its command line was read: the same for quiet runs and for
 // runs with windows, which differ only in the front end that shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-time start-up sequence of a session.
 
 #include <cctype>

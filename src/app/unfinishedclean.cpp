@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clean run that was stopped (a kill, a full disk) left its journal behind: the next session
 // names it first, and a quiet run finishes it or says what is left.
 

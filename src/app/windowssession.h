@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A session on a Windows installation of a mounted partition instead of a Wine prefix: the
 // environment a Program object is made with. The command line (--windows DIR) and the

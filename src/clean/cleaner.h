@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cleaner: builds the clean list from the trojans a scan finds and carries out its
 // instructions, with the start-up files and removal at restart. It is made with what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pending-clean journal of one clean run: the clean list with its concrete instructions,
 // written before the run changes anything, and a mark for each instruction carried out. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clean list: every trojan found in the current scan with its concrete instructions.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What cleaning tells the one who runs it: the trojans listed for cleaning, progress, the
 // problems met and messages for the person. The scan dialog's model follows these calls.

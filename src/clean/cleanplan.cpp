@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dry run: what a clean of an entry would change, worked out from the prefix as it is,
 // changing nothing. It follows the clean's own steps (clean/cleanactions.cpp,
 // clean/startupfiles.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the clean list: every hit becomes concrete instructions for the file found.
 
 #include "clean/cleaner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clean run and its journal: the run's instructions are written down before anything
 // changes and marked as they are carried out, so that a run that was stopped can be finished.
 

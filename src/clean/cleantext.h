@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text helpers the clean steps and the dry run share, so both read a cleaner's target alike.
 

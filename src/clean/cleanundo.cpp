@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo record of the open clean run: before each change the cleaner keeps what the
 // change destroys. A change whose record cannot be written is not made.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Putting a clean run back from its undo record, listing the records, and removing old ones.
 

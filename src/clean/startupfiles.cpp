@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up files and removal at restart: what keeps a removed trojan from starting again.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The undo record of one clean run, kept in the run's record folder beside its journal: before
 // each change the cleaner writes here what the change destroys. "undo.txt" lists the entries,

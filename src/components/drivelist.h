@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive roots of the prefix by index, and the type of each. Every query re-reads the
 // drives, so each answer reflects the drives present at that moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names dropped on the main window from a file manager, as the scan expects them: Windows
 // paths of the prefix, in the reverse of the order the drop reported them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Walks one folder tree depth-first on the calling thread and hands every file to its owner
 // through events, in the order the file system lists the folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open folders of a depth-first walk, root first. Each level is opened relative to its
 // parent, so depth is limited neither by the call stack nor by PATH_MAX; only the deepest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cleaning instructions that no trojan can need: a damaged database byte can turn a trojan's
 // own key into a key every Windows needs, or a file into a folder. They are refused when the

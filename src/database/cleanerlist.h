@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A trojan's cleaning instructions, packed into one buffer. A full table holds 251,001 of them
 // and the lines of one trojan mostly share long beginnings ("HKLM\Software\...\Key1",

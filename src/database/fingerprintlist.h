@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A trojan's fingerprint slots. A fingerprint as computed is 32 lower-case hexadecimal digits,
 // kept here as its 16 bytes: a full table is 251,001 slots, and a string per slot cost a heap

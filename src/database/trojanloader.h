@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Filling the trojan table from an open database: the header item, then one trojan per item.
 

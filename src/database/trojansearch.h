@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trojan list browser's look-ups on the trojan table: the quick search by the beginning
 // of a name and the texts shown for a chosen trojan.

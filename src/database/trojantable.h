@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trojan table: every trojan definition of the database, filled once at start-up.
 

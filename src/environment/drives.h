@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drives of the prefix: the letters present in dosdevices/, in alphabetical order.
 

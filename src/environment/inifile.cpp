@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile (INI) files, read and changed in place: a change rewrites one line or adds lines, and
 // every other byte of the file stays as it was.
 

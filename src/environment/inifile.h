@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // INI files with the behaviour of GetPrivateProfileString and WritePrivateProfileString.
 

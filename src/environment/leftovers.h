@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What killed runs leave in a prefix: full-size copies of registry files, INI and log
 // temporaries, database working files, extraction folders. A run that finds no other

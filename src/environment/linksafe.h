@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File calls of the cleaner that never reach through a symbolic link: a link is a file of its
 // own, and clearing, testing or renaming it leaves whatever it points to as it was.

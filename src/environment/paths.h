@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows paths ("C:\a\b") to host paths and back, through the prefix's dosdevices links.
 

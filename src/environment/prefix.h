@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Windows environment Velmora looks after: a folder laid out like a Wine prefix.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running processes from /proc, with their program file as a Windows path of our prefix.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a folder of the prefix can be reached at all: a drive whose link loops or points
 // nowhere would otherwise scan as an empty drive.

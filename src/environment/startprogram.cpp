@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WinExec on the host: the command line is read as Windows reads it, the program is found in
 // the prefix and started as a detached child, never through a shell.
 

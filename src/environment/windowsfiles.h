@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files and folders of the prefix by Windows path: the calls the scanner and cleaner make.
 

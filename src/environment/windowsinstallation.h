@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Windows installation on a mounted partition, looked after from Linux while its Windows is
 // not running: where its folders and hives are, whose profile is HKCU, and whether it may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host's Wine installation: the folders Wine loads its own programs and libraries from.
 // The prefix reaches them through drive z:, and a Wine process runs its built-in programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a Wine server runs for a prefix. While one runs it owns the registry files and would
 // overwrite anything written to them.

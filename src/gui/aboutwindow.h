@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about window: a borderless picture with an "&Ok" button, centred on the screen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Add file type": a new entry for the ignore list, typed or taken from a chosen file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The details dialog: the trojans found, in the order they were found, with their files.
 

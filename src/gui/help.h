@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help document, opened in the program's own help window, and web links, opened with
 // the desktop's browser. The opener can be replaced, so that tests see what would be opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the two ignore-list editors share: the entry field, "&Ok" and "&Close", and the
 // check of the entry on OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-gui: the program with its windows.
 
 #include "app/programmain.h"

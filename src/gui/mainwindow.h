@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the tool bar, the menus, the drive check list with the drive-class boxes,
 // the database line and the status bar with its two lights. It mirrors the main window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog: five pages of controls over the options dialog model, which holds
 // their state and rules.

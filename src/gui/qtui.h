@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UI port of the windowed program: message boxes, the splash and shutdown windows, and
 // the change notices that keep each window in step with its model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan dialog's animation: a lens passing over a folder, frames 1 to 29 played while
 // a scan or a clean run works; stopped, it shows its first frame.

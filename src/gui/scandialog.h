@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan dialog: the window of one scan, mirroring its model. Its commands run in the
 // core; the window only shows what the model says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small lamp of fixed size, lit or dark in one of five colours, drawn from one shared
 // picture of 2 columns (dark, lit) and 6 rows (the colours, then the disabled look).

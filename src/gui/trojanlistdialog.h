@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trojan list browser: every trojan of the loaded table, a quick search by the
 // beginning of a name, and the chosen trojan's dates and description.

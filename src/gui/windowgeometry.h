@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Placing the windows: centring, and restoring and storing a window's saved placement.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Trimming the session log at shutdown: the oldest lines go until the rest is below the limit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Log and report lines hold names that others chose: a control character in a file name
 // must not split a line or forge another one.

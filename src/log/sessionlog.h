@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The session log: one time-stamped line per call, appended to the file the log options name.
 

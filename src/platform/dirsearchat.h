@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A directory search opened relative to an open folder. Deep trees reach past PATH_MAX, where
 // a search by full path cannot open them; opening each level from its parent can. DirSearch

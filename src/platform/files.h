@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files and folders of the host: owned descriptors, full reads and writes, locks, folder
 // listings and the removal of a tree.

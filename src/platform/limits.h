@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every hard limit of Velmora in one place, each with why it is there. The lowest layer, so
 // that every part can include it.

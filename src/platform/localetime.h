@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates and times in the user's locale: the short date and the long time of the locale that
 // the program chose with setlocale(LC_ALL, "").

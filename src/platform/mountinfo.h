@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mount table of this process (/proc/self/mountinfo), read when asked: mounts come and go,
 // so nothing is kept between calls.

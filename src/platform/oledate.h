@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Date-time values counted in days since 1899-12-30, the fraction being the time of day.
 // A negative value's whole part is the day and its fraction, taken positive, the time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs as root on a user's prefix: what Velmora creates there stays the user's, and links
 // planted in place of the files it changes are not followed out of the prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Navigation, item reads through the cache, and hidden entries.
 
 #include "qdb/qdb.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TQDB: one database file opened read-only. Keeps the index in memory, moves a current
 // position through the items in key order, hands out item bytes through a bounded cache and

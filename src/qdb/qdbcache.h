@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The item cache: copies of recently read item bytes under their keys (compared with case),
 // bounded by a byte limit, the entry used longest ago evicted first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compressed form of item bytes: a sequence of chunks, each a stored piece or an LZ77
 // code stream of copies, runs and literals.

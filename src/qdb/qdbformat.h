@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The database file container: signatures, the password check value, the section cipher and
 // the comparison of keys.

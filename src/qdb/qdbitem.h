@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TQDBItem: TQDB whose items are divided into named, typed fields. The fields are defined
 // by the file's "QF." hidden entries; after every move the current item is split into one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing a database file: the container is read front to back, its sections are
 // copied (deciphered when protected) into the two working files, and the index is parsed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 80-bit extended-precision numbers as stored in real fields, and their general text form.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two working files of an open database: the plain data section ("QDBxxxx.TMP") and the
 // plain index section ("QIX" + the data file's name from its fourth character on), both made

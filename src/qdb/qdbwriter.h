@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes a whole database file: the hidden entries and then the items, each group in
 // descending key order, with the password block and the section cipher when a password is

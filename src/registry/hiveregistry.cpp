@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HiveRegistry: the hives of a Windows installation behind Windows' root keys, through
 // libhivex. Each hive stays open while its file is unchanged on disk; a change is made under
 // a lock, first in memory, then the hive is backed up (once) and replaced by the committed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry of a Windows installation on a mounted partition: its hive files, read and
 // written through libhivex. HKLM\Software is SOFTWARE, HKLM\System is SYSTEM (its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces of Wine's registry text format: escaped strings, value lines and key paths.
 // Text is held as UTF-16 code units, as Wine stores it; the callers of the registry see UTF-8

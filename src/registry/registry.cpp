@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry: the prefix's two registry files behind Windows' root keys. Reads use the file as
 // last parsed while it is unchanged on disk; each change is made under the file's lock on a
 // fresh read and written through a new file.

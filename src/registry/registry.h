@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry of the prefix, kept in Wine's text format: system.reg is HKEY_LOCAL_MACHINE,
 // user.reg HKEY_CURRENT_USER. Every change is written at once, atomically and under a lock.

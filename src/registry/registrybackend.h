@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What keeps the registry behind Registry's calls: Wine's text files (Registry's own code) or
 // another store, such as the hive files of a Windows installation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RegistryFile: a registry file held as the text it was read from, cut into key blocks and
 // their lines. Only the lines a change touches are rewritten; everything else is written back
 // byte for byte from the original text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Removal of a file when Windows next starts, kept where each Windows family looks for it;
 // Wine carries out both when the prefix restarts.

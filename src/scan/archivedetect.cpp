@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive-type detector: the kind of a file by its content, never by its name.
 
 #include <sys/stat.h>

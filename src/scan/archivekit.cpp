@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's shared parts: member patterns, member names in the extraction folder and
 // the choice of extractor.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The archive-extraction kit: tells which archives the scanner looks inside, and unpacks the
 // members of ZIP and RAR archives (through libarchive) and of ARJ and ACE archives (through

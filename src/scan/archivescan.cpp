@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive members: unpacked into a temporary folder, fingerprinted, reported under the archive.
 
 #include <cerrno>

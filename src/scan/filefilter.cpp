@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file filter: which files met by a walk are fingerprinted.
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Fingerprint of a file: MD5 over its first 10240 bytes, every NUL replaced by "." and
 // one "." appended, as 32 lower-case hexadecimal digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trojan table's fingerprints, indexed for the lookup of every scanned file. The digests
 // stay in the table; the index holds a 4-byte reference (trojan, slot) per fingerprint,

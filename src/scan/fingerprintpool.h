@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fingerprints computed on worker threads while the walk goes on, handed back on the
 // scanning thread in the order the files were given. Opening a file, reading its head and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZIP and RAR extractors, on libarchive. ZIP is read with its central directory, so a
 // self-extracting ZIP (a program with the archive appended) reads as well; the RAR reader
 // finds the archive behind a self-extractor's program by itself.

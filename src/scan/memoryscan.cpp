@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running processes: each program file is fingerprinted; a trojan's process is asked to close.
 
 #include "components/systeminfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scans of named items: the command line's files and folders, and names dropped on the
 // main window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pooled walk: files handed to the fingerprint workers as the walk meets them, their
 // results looked up and reported on this thread in the walk's order, and whatever else the
 // walk tells held back behind the files met before it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two process lists of the memory scan: TProcesses for the NT family, TRunningProcs (the
 // process snapshot, which also ends processes) for Windows 95, 98 and ME. Both read the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ARJ and ACE extractors: Debian's arj and unace programs, run as child processes with
 // an argument vector (never through a shell), standard streams on /dev/null, a clean
 // environment, a time limit and a limit on the size of each file they write.

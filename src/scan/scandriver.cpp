@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive scan: memory, then the counting and the scanning pass over the drives; and the
 // interval timer of every scan.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan engine: fingerprints files and looks them up in the trojan table, filters what a
 // walk meets, scans drives, archives, the running processes and named files and folders.

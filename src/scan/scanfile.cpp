@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fingerprinting a file and looking it up in the trojan table.
 
 #include <array>

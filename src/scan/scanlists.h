@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the scanner always examines: archive members that match these patterns are unpacked
 // and fingerprinted, and files with these extensions are fingerprinted whatever the options

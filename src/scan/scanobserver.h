@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a scan tells the one who runs it: progress, the trojans found, the problems met, and
 // whether to go on. The scan dialog's model follows these calls; quiet runs fill it too.

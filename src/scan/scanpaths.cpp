@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the files a scan names. A file the walk names is found in the host folder the walk
 // is listing; for other names the host folder of the last one is kept, so that the
 // case-insensitive lookup of a Windows path runs once per folder, not once per file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog without its widgets: what each control holds, whether it is enabled,
 // and the dialog's rules. The Qt dialog only mirrors this model.

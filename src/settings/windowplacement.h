@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a window was and how big it was, kept under the program's registry key between
 // runs: one key per window, named after the window, with "Left", "Top", "Width", "Height"

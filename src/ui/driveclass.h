@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive-class rule of the main window: a class box ticks or unticks the rows of every
 // drive of its type at the moment it changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UI port of runs without windows: quiet command-line runs and the tests. What a message
 // box would say, and each session-log line, goes to the given stream when one is given; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's commands (Scan, the drive check list and its class boxes, View log,
 // Update, Options, drops, the status line, closing): they act on the main window's model,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scans the main window starts: its Scan command over the ticked drives and the scan of
 // names dropped on it. The scan engine does the work; these open and close the scan dialog
 // around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan dialog's commands and the problem report.
 
 #include "ui/scandlgcommands.h"

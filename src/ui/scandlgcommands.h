@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan dialog of the current scan and its commands (Stop, the found list, Clean, Clean
 // All, Details, the trojan list browser): the dialog's model follows what the scan engine

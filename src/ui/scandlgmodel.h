@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan dialog of one scan: its texts, gauges, buttons, the sorted found list and the
 // problem report. The Qt dialog mirrors it; quiet runs only fill it.

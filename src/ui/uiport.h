@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the core reaches the person: the Qt windows implement this, and a headless
 // implementation serves quiet runs and the tests.

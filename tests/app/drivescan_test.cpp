@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Scan command over ticked drives: memory, counting pass, scanning pass, statistics.
 
 #include <gmock/gmock.h>

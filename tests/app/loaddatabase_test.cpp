@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's database load refuses unsafe cleaning lines: they are logged as the
 // database is loaded and reported once the trojan is found.
 

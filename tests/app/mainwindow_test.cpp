@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's rules and commands that live in the core: drive classes, the layout on
 // resize, drops, options, and the commands that refuse to start while another runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line scans of named files and folders, driven through the program object.
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files fingerprinted on worker threads are reported exactly as on the walk's own thread:
 // the same session log, problem report and found list, line for line, in a whole quiet run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does with clean runs: it names and finishes the runs a session left
 // unfinished, and expires old undo records as the session ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The environment of a session on a Windows installation: what lies on the partition and
 // what stays on the Linux side.
 

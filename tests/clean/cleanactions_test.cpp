@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning one found trojan: files, registry, renames, network entries and the problem
 // blocks and session-log lines that go with them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pending-clean journal: written before a clean run changes anything, marked as it goes,
 // read back only when whole; without it a clean changes nothing.
 

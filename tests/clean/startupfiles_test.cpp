@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up files and removal at restart: INI values, batch and config lines, wininit.ini and
 // PendingFileRenameOperations.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo records: old ones expire, those of unfinished runs stay.
 
 #include <gmock/gmock.h>

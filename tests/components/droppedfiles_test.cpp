@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names dropped from a file manager, as the scan receives them.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine: opening and closing, working files, navigation, the cache, hidden entries and
 // the errors of damaged files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that once broke the reader, named after their defect: each opens and reads to its
 // end or fails with the component's error, and never crashes.
 

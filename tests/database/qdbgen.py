@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Independent writer and reader of trojan database files, for the tests.
 
   qdbgen.py make OUT [--password P] [--compress] [--big] [--interleave] [--case-sensitive]

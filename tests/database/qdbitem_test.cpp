@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field definitions, the division of items into fields and the text of every type.
 
 #include "qdb/qdbitem.h"

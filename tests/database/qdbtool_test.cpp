@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-db against an independent writer and reader of the file format (qdbgen.py).
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program object on a test prefix for the dialogs, with the help opener replaced, and the
 // habits of the window tests: widgets found by object name, modal dialogs driven from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a script or a timer sees of a quiet run: its exit status, the problems on standard
 // error, and the texts of --help and --version.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clean killed (SIGKILL) at a random moment is finished by the next run with -c: registry,
 // INI files and files end as a complete clean leaves them.
 

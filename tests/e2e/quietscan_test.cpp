@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmora program itself, run quietly on a temporary prefix with the shipped database.
 
 #include <gmock/gmock.h>

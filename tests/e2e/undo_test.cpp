@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and dry run with the velmora program: a clean run put back with --restore, a file
 // changed since the clean kept, a dry run that changes nothing and lists what the clean then
 // does, and a record that cannot be written stopping the clean.

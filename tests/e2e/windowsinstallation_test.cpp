@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmora program on a Windows installation laid out in a temporary folder, as a mounted
 // partition shows it: its files and its registry hives are cleaned from Linux.
 

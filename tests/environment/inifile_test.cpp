@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile (INI) files: reading as the profile functions do, and writing that changes only the
 // line asked for, on Wine's own win.ini and system.ini and on files with odd endings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a Windows installation's folders, hives and user on a partition's root.
 
 #include "environment/windowsinstallation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program with its real windows on a test prefix; message boxes are answered ahead.
 

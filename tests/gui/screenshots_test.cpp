@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of each window at its design size, for a person to look at: written only when
 // VELMORA_SHOTS_DIR names a folder (run under a real display, e.g. xvfb-run).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows driven as a person drives them: widgets found by their object names, message
 // boxes answered ahead, modal dialogs worked from a timer.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary folder with cmake --install and runs the installed
 # program there, as a person would after installing: no build tree, no environment variable
 # pointing at the data. Checks the desktop files with the desktop's own validators when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the session: the log is trimmed behind the shutdown window, then ends its session.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that once broke a parser of the platform layer, kept as files under data/ and named
 // after their defect: each is read the way its fuzz target reads it and must now hold.
 

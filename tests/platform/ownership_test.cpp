@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs as root on a user's prefix: what Velmora creates there stays the user's, and a lock
 // file that another user made can still be locked.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry of a Windows installation: hives made by the tests' own generator and filled
 // through hivex, read and changed through the registry's calls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry files in Wine's text format: Wine's own files read and written back unchanged,
 // changes that touch only their own lines, and the Registry's locking, caching and refusals.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive scanning on real archives written in the test: ZIP by libarchive's writer and the
 // zip program, self-extracting ZIP and RAR, RAR 4 built byte by byte (no free program writes
 // RAR), ARJ by the arj program. A back-end program that is missing skips its cases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fingerprint pool hands back every job and event in the order it was given, with as
 // many workers as asked whatever the processors.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan's interval timer: elapsed time, file rate and time left, by the clock.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window placements stored under the program's key and read back.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engines ready to clean: Windows folder, session log, scan dialog, and helpers to fill
 // the clean list and to make a file or folder that cannot be changed.

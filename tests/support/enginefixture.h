@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan engine and the cleaner on a test prefix, without the program object: the parts
 // are made and wired as the program makes them, with the scan dialog's commands as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program object ready to clean, for what only the program does with clean runs: naming
 // and finishing the unfinished ones, expiring undo records as the session ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole program object on a test prefix: registry, settable clock, headless UI, and a
 // trojan database in the program folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Registry hive files for tests: an empty hive written from the public description of the
 // format (a base block, one bin holding the root key and its security record), then filled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Windows environment in a temporary folder for tests: a fresh prefix with drives c: and
 // z:, helpers to map more drives, write and read files by Windows path, and set registry

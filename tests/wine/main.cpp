@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wine tests' entry: without Wine every test skips with the reason, and the program ends
 // with code 77 so that ctest reports the run as skipped rather than passed.
 

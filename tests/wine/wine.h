@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the host's Wine on a prefix for tests: no display, no installer dialogs, no debug
 // output, and no Wine process left behind once a prefix is done with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real Wine where Wine is the other side: Wine starts in the prefixes Velmora makes, reads
 // their registry and carries out their removals at restart, and Velmora works in prefixes
 // Wine made and ends the Windows programs Wine runs. All tests share the two prefixes, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the options dialog (every page), the two ignore-list editors and the trojan
 // list, for checking the windows by eye: velmora_dialog_shots OUTDIR (scripts/dialog-shots.sh
 // runs it under Xvfb). The trojan list shows the shipped database.
