@@ -78,8 +78,8 @@ TEST_F(NamedScanTest, OverlappingNamedFoldersScanEachFileOnce) {
     const std::vector<std::string> lines = logLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), skipped), 2) << logText();
     EXPECT_EQ(p.scanCommands().scandlg->progress.max, 2);
-    // Three named items and the two files the filter was asked about.
-    EXPECT_EQ(p.mainCommands().model().statustext, "5 files scanned in 0m:0s @ 5 files/s");
+    // The two files, each once; a named folder is no file.
+    EXPECT_EQ(p.mainCommands().model().statustext, "2 files scanned in 0m:0s @ 2 files/s");
 }
 
 TEST_F(NamedScanTest, DroppedNamesAreScannedWithoutLettingMessagesThroughPerName) {

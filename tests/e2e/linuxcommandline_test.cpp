@@ -175,13 +175,13 @@ TEST_F(LinuxCommandLineTest, NamesNoWindowsPathCanHoldAreScannedByHostPath) {
 
 TEST_F(LinuxCommandLineTest, EveryQuietScanEndsWithASummary) {
     const ProgramRun found = velmora({"-x", "-c", infectedFolder()});
-    EXPECT_THAT(found.output, HasSubstr("\nSummary: 2 files scanned, 1 trojan found, 1 cleaned, "
+    EXPECT_THAT(found.output, HasSubstr("\nSummary: 1 file scanned, 1 trojan found, 1 cleaned, "
                                         "0 problems\n"));
     const std::string missing = (env.base() / "gone.exe").string();
     const ProgramRun problem = velmora({"-x", env.makeFolder("none").string(), missing});
     EXPECT_THAT(
         problem.output,
-        HasSubstr("\nSummary: 2 files scanned, 0 trojans found, 0 cleaned, 1 problem (see " +
+        HasSubstr("\nSummary: 1 file scanned, 0 trojans found, 0 cleaned, 1 problem (see " +
                   env.host("C:\\Program Files\\Velmora\\problems.log").string() + ")\n"));
     const ProgramRun drives = velmora({"-x", "--drives", "C"});
     EXPECT_THAT(drives.output, HasSubstr("\nSummary: "));
