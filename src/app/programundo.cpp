@@ -2,11 +2,15 @@
 // Undo for the windows and the command line: the undo records of past clean runs, putting
 // one back, and old ones removed at the end of a session.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <iostream>
 
 #include "app/program.h"
-#include "platform/atomicfile.h"
+#include "platform/ownership.h"
 
 namespace velmora {
 
@@ -20,6 +24,21 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
 static void restoreFailure(Program& program, const std::string& text) {
     program.WriteLog(text);
     std::cerr << "velmora: " << text << '\n' << std::flush;
+}
+
+// Marks a record as restored. Made in one step, never through a temporary file that a stop
+// could leave behind; O_EXCL and O_NOFOLLOW keep a root run from writing through anything
+// planted in its place (a marker already there is kept: the record is marked).
+static bool markRestored(const std::filesystem::path& folder) {
+    const std::filesystem::path marker = folder / kRestoredMarker;
+    const int fd =
+        ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST;
+    platform::adoptFolderOwner(fd, marker);
+    static constexpr char kText[] = "restored\n";
+    const bool written =
+        ::write(fd, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1);
+    return ::close(fd) == 0 && written;
 }
 
 std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
@@ -54,7 +73,7 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
         });
     // The record is kept (a second restore puts back nothing that changed since), marked so
     // that lists do not show it as new.
-    if (!platform::writeFileAtomically(chosen->folder / kRestoredMarker, "restored\n"))
+    if (!markRestored(chosen->folder))
         WriteLog("Could not mark the undo record " + name + " as restored.");
     WriteLog("Restore of " + name + " done: " + std::to_string(result.restored) + " put back, " +
              std::to_string(result.kept) + " kept as changed since the clean, " +
