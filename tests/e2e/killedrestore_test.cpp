@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 
 #include "registry/registry.h"
@@ -75,6 +77,14 @@ class KilledRestore : public PrefixTest {
         args.insert(args.begin(), {"--prefix", env.root().string()});
         return runProgram("velmora", args, kEnv);
     }
+    // LeakSanitizer cannot run under a tracer and would end every traced run in error; the
+    // other sanitizer checks stay on.
+    static std::vector<std::string> tracedEnv() {
+        std::vector<std::string> env = kEnv;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        return env;
+    }
     // The restore, killed at the `n`th call of one of `calls`.
     ProgramRun killedRestore(const std::string& calls, int n) {
         return runHostProgram("/usr/bin/env",
@@ -82,7 +92,7 @@ class KilledRestore : public PrefixTest {
                                "-e", "inject=" + calls + ":signal=KILL:when=" + std::to_string(n),
                                std::string(VELMORA_BINARY_DIR) + "/velmora", "--prefix",
                                env.root().string(), "--restore"},
-                              kEnv);
+                              tracedEnv());
     }
     State snapshot() {
         return {registryDump(env.root() / "user.reg"),
