@@ -127,6 +127,7 @@ class Cleaner {
     void beginCleanRun();
     void endCleanRun();
     void markStepDone(size_t step);
+    void giveUpIfTriedOut(size_t step);
 
     const platform::Prefix& prefix_;
     platform::Registry& registry_;

@@ -136,11 +136,15 @@ std::optional<CleanJournal> CleanJournal::open(const fs::path& folder) {
             if (end == std::string::npos) break;
             const std::vector<std::string> w = words(done->substr(at, end - at));
             at = end + 1;
-            if (w.size() != 2 || w[0] != "done" ||
+            if (w.size() != 2 || (w[0] != "done" && w[0] != "try") ||
                 w[1].find_first_not_of("0123456789") != std::string::npos || w[1].size() > 9)
                 continue;
             const size_t step = std::stoul(w[1]);
-            if (step < journal.steps_.size()) journal.steps_[step].done = true;
+            if (step >= journal.steps_.size()) continue;
+            if (w[0] == "done")
+                journal.steps_[step].done = true;
+            else
+                ++journal.steps_[step].tries;
         }
     }
     return journal;
@@ -179,12 +183,21 @@ size_t CleanJournal::left() const {
 bool CleanJournal::markDone(size_t step) {
     if (step >= steps_.size()) return false;
     steps_[step].done = true;
+    return appendMark("done " + std::to_string(step) + "\n");
+}
+
+bool CleanJournal::markTried(size_t step) {
+    if (step >= steps_.size()) return false;
+    ++steps_[step].tries;
+    return appendMark("try " + std::to_string(step) + "\n");
+}
+
+bool CleanJournal::appendMark(const std::string& line) {
     const fs::path file = folder_ / kDoneFile;
     const int fd =
         ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     platform::adoptFolderOwner(fd, file);
-    const std::string line = "done " + std::to_string(step) + "\n";
     const bool ok = platform::writeAll(fd, line.data(), line.size()) && ::fsync(fd) == 0;
     ::close(fd);
     return ok;

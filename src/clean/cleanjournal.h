@@ -5,7 +5,9 @@
 // run that is stopped (a kill, a full disk) leaves it behind, and a later session finishes
 // what it lists. It lives in the run's record folder (Undo\<date-time>\ in the program
 // folder) as two files: "journal.txt", replaced atomically, and "done.txt", to which each
-// mark is appended as a whole line and flushed.
+// mark is appended as a whole line and flushed. Each try of a later session to finish a step
+// is marked there too, so that a step that fails every time is given up in the end instead of
+// keeping the journal open for ever.
 
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +26,11 @@ class CleanJournal {
         size_t entry = 0;  // index into entries()
         tcleanrec item;
         bool done = false;
+        unsigned tries = 0;  // tries of later sessions to finish it
     };
+
+    // A step that still fails after this many tries to finish it is given up as a problem.
+    static constexpr unsigned kFinishTries = 3;
 
     // Writes the journal of a run into `folder` (made when missing). nullopt when it cannot
     // be written; nothing is left behind then.
@@ -46,6 +52,8 @@ class CleanJournal {
 
     // Marks a step carried out; false when the mark could not be written.
     bool markDone(size_t step);
+    // Marks one more try to finish a step; false when the mark could not be written.
+    bool markTried(size_t step);
     // Removes the journal of a finished run: it has nothing left to do.
     bool remove();
 
@@ -56,6 +64,8 @@ class CleanJournal {
     static std::string describe(const tcleanrec& item, bool remote);
 
   private:
+    bool appendMark(const std::string& line);
+
     std::filesystem::path folder_;
     std::vector<tcleanlistrec> entries_;
     std::vector<Step> steps_;

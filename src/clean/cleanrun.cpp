@@ -147,18 +147,36 @@ bool Cleaner::finishRun(const fs::path& folder) {
     const std::vector<CleanJournal::Step> steps = journal_->steps();
     const std::vector<tcleanlistrec> entries = journal_->entries();
     size_t first = 0;
+    std::vector<size_t> tried;
     for (size_t s = 0; s < steps.size(); ++s) {
         if (s > 0 && steps[s].entry != steps[s - 1].entry) first = s;
         if (steps[s].done) continue;
         const tcleanlistrec& entry = entries[steps[s].entry];
         WriteLog("CLEAN: Cleaning " + entry.name);
+        journal_->markTried(s);
+        tried.push_back(s);
         carryOut(entry, s - first);
     }
     // The batch's steps count as done only once it is written.
     endCleanRun();
+    for (const size_t s : tried) giveUpIfTriedOut(s);
     const bool finished = journal_->finished();
     endRun();
     return finished;
+}
+
+// A step that failed in every try to finish it would keep the journal open for ever, and
+// each session would try it again: after the last try it is reported and given up.
+void Cleaner::giveUpIfTriedOut(size_t s) {
+    const CleanJournal::Step& step = journal_->steps()[s];
+    if (step.done || step.tries < CleanJournal::kFinishTries) return;
+    const tcleanlistrec& entry = journal_->entries()[step.entry];
+    const std::string what = CleanJournal::describe(step.item, entry.remote);
+    WriteLog("CLEAN: Gave up after " + std::to_string(step.tries) +
+             " tries to finish: " + entry.name + ": " + what);
+    observer_.problem({entry.name, what, "PROBLEM: The instruction failed in every try.",
+                       "SOLUTION: Carry it out by hand, then scan again."});
+    markStepDone(s);
 }
 
 // The registry changes of every trojan a run cleans go into one batch, so that each registry

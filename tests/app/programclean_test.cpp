@@ -74,6 +74,31 @@ TEST_F(ProgramCleanTest, AStepLeftUndoneIsFinishedLaterAndDoneStepsAreNotRepeate
                 HasSubstr("CLEAN: Finishing the clean in C:\\Program Files\\Velmora\\Undo\\"));
 }
 
+// A step that fails in every try to finish it is given up after the last try, reported as a
+// problem, and the journal closes; until then each session tries it again.
+TEST_F(ProgramCleanTest, AStepThatFailsEveryTryIsGivenUpAndTheJournalCloses) {
+    prepare();
+    env.writeFile("C:\\windows\\bar.dat", "data");
+    env.writeFile("C:\\locked\\keep.txt", "");
+    addEntry("Foo", {renameItem("C:\\windows\\bar.dat", "C:\\locked\\bar.dat")});
+    Unchangeable locked(env.host("C:\\locked"));
+    if (!locked.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+    program->cleaner().cleantrojan("Foo");
+    for (unsigned tries = 1; tries < CleanJournal::kFinishTries; ++tries) {
+        EXPECT_FALSE(program->finishUnfinishedClean());
+        ASSERT_EQ(journals().size(), 1u) << "after try " << tries;
+    }
+    EXPECT_TRUE(program->finishUnfinishedClean());
+
+    EXPECT_TRUE(journals().empty());
+    EXPECT_TRUE(program->unfinishedClean().empty());
+    EXPECT_TRUE(env.exists("C:\\windows\\bar.dat"));
+    EXPECT_THAT(logText(), HasSubstr("CLEAN: Gave up after 3 tries to finish: Foo: Rename "
+                                     "C:\\windows\\bar.dat to C:\\locked\\bar.dat"));
+    EXPECT_THAT(env.readFile("C:\\Program Files\\Velmora\\problems.log"),
+                HasSubstr("PROBLEM: The instruction failed in every try."));
+}
+
 // The next session names the unfinished run first; a quiet run prints what is left, and a
 // quiet run with -c finishes it.
 TEST_F(ProgramCleanTest, TheNextSessionNamesItAndAQuietRunPrintsOrFinishesIt) {
