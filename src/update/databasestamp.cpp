@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <vector>
 
 #include "database/trojanloader.h"
 #include "platform/limits.h"
 #include "qdb/dbpassword.h"
 #include "qdb/qdbitem.h"
+#include "update/filehash.h"
 
 namespace velmora {
 
@@ -186,24 +185,12 @@ std::optional<DatabaseStamp> readDatabaseStamp(const fs::path& file, std::string
 }
 
 std::optional<std::string> fileSha256(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        return std::nullopt;
-    }
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), in.gcount());
-    }
-    if (in.bad()) return std::nullopt;
-    unsigned char digest[32];
-    unsigned size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return std::nullopt;
+    const auto digest = hashFile(file, EVP_sha256());
+    if (!digest) return std::nullopt;
     std::string text;
     char digits[3];
-    for (unsigned i = 0; i < size; ++i) {
-        std::snprintf(digits, sizeof digits, "%02x", digest[i]);
+    for (const unsigned char byte : *digest) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
         text += digits;
     }
     return text;

@@ -3,10 +3,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <vector>
+
+#include "update/filehash.h"
 
 namespace velmora {
 
@@ -182,22 +184,10 @@ std::string keyIdText(const KeyId& id) {
 }
 
 std::optional<FileDigest> fileDigest(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    EvpMdCtx ctx(EVP_MD_CTX_new());
-    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1) {
-        return std::nullopt;
-    }
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), in.gcount());
-    }
-    if (in.bad()) return std::nullopt;
+    const auto hash = hashFile(file, EVP_blake2b512());
     FileDigest digest{};
-    unsigned size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != digest.size()) {
-        return std::nullopt;
-    }
+    if (!hash || hash->size() != digest.size()) return std::nullopt;
+    std::copy(hash->begin(), hash->end(), digest.begin());
     return digest;
 }
 
