@@ -114,18 +114,27 @@ std::optional<PackageFacts> parseTrustedComment(std::string_view comment, std::s
     return facts;
 }
 
-std::optional<DatabaseStamp> inspectDatabase(const fs::path& file, std::string& error) {
+namespace {
+
+// Opens a database file for reading only, with no working files on disk.
+void openReadOnly(TQDBItem& db, const fs::path& file) {
     const char* password = std::getenv("VELMORA_DB_PASSWORD");
+    db.setReadOnly(true);
+    db.setCacheSize(0);
+    db.setCacheFrequency(0);
+    db.setDateTimeFormatStr("%Y-%m-%dT%H:%M:%S");
+    db.setPassword(password ? password : kDefaultDatabasePassword);
+    db.setFileName(file.string());
+}
+
+}  // namespace
+
+std::optional<DatabaseStamp> inspectDatabase(const fs::path& file, std::string& error) {
     std::vector<std::string> problems;
     try {
         // No temporary folder: the working files are kept in memory.
         TQDBItem db(fs::path("/nonexistent"));
-        db.setReadOnly(true);
-        db.setCacheSize(0);
-        db.setCacheFrequency(0);
-        db.setDateTimeFormatStr("%Y-%m-%dT%H:%M:%S");
-        db.setPassword(password ? password : kDefaultDatabasePassword);
-        db.setFileName(file.string());
+        openReadOnly(db, file);
         ttrojans table;
         std::vector<std::string> exceptions;
         TrojanLoadHooks hooks;
@@ -152,15 +161,9 @@ std::optional<DatabaseStamp> inspectDatabase(const fs::path& file, std::string& 
 }
 
 std::optional<DatabaseStamp> readDatabaseStamp(const fs::path& file, std::string& error) {
-    const char* password = std::getenv("VELMORA_DB_PASSWORD");
     try {
         TQDBItem db(fs::path("/nonexistent"));
-        db.setReadOnly(true);
-        db.setCacheSize(0);
-        db.setCacheFrequency(0);
-        db.setDateTimeFormatStr("%Y-%m-%dT%H:%M:%S");
-        db.setPassword(password ? password : kDefaultDatabasePassword);
-        db.setFileName(file.string());
+        openReadOnly(db, file);
         db.ReadFieldDefinitions();
         db.FirstItem();
         auto text = [&db](const char* name) {
