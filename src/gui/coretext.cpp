@@ -65,6 +65,11 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("CoreText", "No web browser could be started for %1."),
     QT_TRANSLATE_NOOP("CoreText", "The help document is not installed."),
     QT_TRANSLATE_NOOP("CoreText", "Nothing can be restored while a scan or a clean runs."),
+    QT_TRANSLATE_NOOP("CoreText",
+                      "Another environment cannot be opened while a scan, a clean or an update "
+                      "runs."),
+    QT_TRANSLATE_NOOP("CoreText", "The environment could not be opened: %1"),
+    QT_TRANSLATE_NOOP("CoreText", "%1 holds no prefix. Make a new prefix there?"),
     QT_TRANSLATE_NOOP("CoreText", "These saved window placements could not be deleted:%1"),
     QT_TRANSLATE_NOOP("CoreText", "I think that would be rather silly, don't you?"),
     QT_TRANSLATE_NOOP("CoreText", "Reset Saved Window Positions and Sizes"),
