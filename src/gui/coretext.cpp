@@ -21,6 +21,11 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("CoreText", "Retrieving trojan information for %1"),
     QT_TRANSLATE_NOOP("CoreText", "%1 files scanned in %2m:%3s @ %4 files/s"),
     QT_TRANSLATE_NOOP("CoreText", "Database v%1, dated %2, %3 trojan definitions."),
+    // The guard's line in the status bar, and its tip.
+    QT_TRANSLATE_NOOP("CoreText", "Guard on since %1: nothing found."),
+    QT_TRANSLATE_NOOP("CoreText", "Guard: %1 trojan found since %2"),
+    QT_TRANSLATE_NOOP("CoreText", "Guard: %1 trojans found since %2"),
+    QT_TRANSLATE_NOOP("CoreText", "The last: %1 in %2"),
     // Splash window.
     QT_TRANSLATE_NOOP("CoreText", "Examining drive %1"),
     // Scan dialog.

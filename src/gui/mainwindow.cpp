@@ -28,6 +28,7 @@
 #include "guard/guardfinds.h"
 #include "gui/aboutwindow.h"
 #include "gui/accessible.h"
+#include "gui/coretext.h"
 #include "gui/detailsdialog.h"
 #include "gui/logwindow.h"
 #include "gui/openenvironment.h"
@@ -408,10 +409,9 @@ void MainWindow::showGuardStatus() {
             guardWatch_->addPath(path);
     }
     const GuardStatus status = readGuardStatus(root);
-    guardstatus->setText(QString::fromStdString(status.line));
-    guardstatus->setToolTip(
-        QString::fromStdString(status.last.empty() ? status.line : status.last));
-    guardstatus->setAccessibleName(QString::fromStdString(status.line));
+    guardstatus->setText(coreText(status.line));
+    guardstatus->setToolTip(coreText(status.last.empty() ? status.line : status.last));
+    guardstatus->setAccessibleName(guardstatus->text());
     guardstatus->setVisible(status.running);
     guardFinds->setEnabled(status.finds > 0);
     FormResize();
