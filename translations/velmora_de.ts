@@ -382,6 +382,25 @@
     </message>
 </context>
 <context>
+    <name>velmora::gui::FindBar</name>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <source>Text to find; Enter finds the next place</source>
+        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
+    </message>
+    <message>
+        <source>Find &amp;next</source>
+        <translation>&amp;Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Finds the next place of the text</source>
+        <translation>Findet die nächste Stelle des Texts</translation>
+    </message>
+</context>
+<context>
     <name>velmora::gui::HelpWindow</name>
     <message>
         <source>Velmora Help</source>
@@ -418,22 +437,6 @@
     <message>
         <source>The list of contents</source>
         <translation>Das Inhaltsverzeichnis</translation>
-    </message>
-    <message>
-        <source>&amp;Find:</source>
-        <translation>&amp;Suchen:</translation>
-    </message>
-    <message>
-        <source>Text to find; Enter finds the next place</source>
-        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
-    </message>
-    <message>
-        <source>Find &amp;next</source>
-        <translation>&amp;Weitersuchen</translation>
-    </message>
-    <message>
-        <source>Finds the next place of the text</source>
-        <translation>Findet die nächste Stelle des Texts</translation>
     </message>
 </context>
 <context>
@@ -472,22 +475,6 @@
     <message>
         <source>The log&apos;s lines; new ones are added as they are written</source>
         <translation>Die Zeilen des Protokolls; neue kommen hinzu, sobald sie geschrieben werden</translation>
-    </message>
-    <message>
-        <source>&amp;Find:</source>
-        <translation>&amp;Suchen:</translation>
-    </message>
-    <message>
-        <source>Text to find; Enter finds the next place</source>
-        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
-    </message>
-    <message>
-        <source>Find &amp;next</source>
-        <translation>&amp;Weitersuchen</translation>
-    </message>
-    <message>
-        <source>Finds the next place of the text</source>
-        <translation>Findet die nächste Stelle des Texts</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
