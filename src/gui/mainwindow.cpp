@@ -346,11 +346,12 @@ void MainWindow::fitDatabaseLine() {
     const int room = databaseinfo->contentsRect().width();
     QString text = full;
     if (metrics.horizontalAdvance(full) > room) {
-        // The path gives way first, in its middle; the database's own words stay whole.
+        // The path gives way first, in its middle, then the environment altogether (the
+        // caption still names it); the database's own words stay whole while they fit.
         const int left = room - metrics.horizontalAdvance(databaseLine_ + gap);
         text = left >= metrics.averageCharWidth() * 12
                    ? databaseLine_ + gap + metrics.elidedText(environment_, Qt::ElideMiddle, left)
-                   : metrics.elidedText(full, Qt::ElideRight, room);
+                   : metrics.elidedText(databaseLine_, Qt::ElideRight, room);
     }
     databaseinfo->setText(text);
     databaseinfo->setToolTip(full + QLatin1Char('\n') + tr(kCopyHint));
