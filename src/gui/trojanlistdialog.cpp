@@ -146,7 +146,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     layout->addLayout(closeRow);
     // The layout keeps the controls' least sizes; the window opens at the design's size or
     // what a larger font needs.
-    resize(sizeHint().expandedTo(QSize(549, 338)));
+    resize(layout->minimumSize().expandedTo(QSize(549, 338)));
 
     for (const ttrojanrec& trojan : program_.trojans.trojan) {
         auto* item = new QListWidgetItem(qtext(trojan.name), trojanlist);
