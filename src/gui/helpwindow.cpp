@@ -81,6 +81,7 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
     layout->addWidget(browser, 1);
     const QFontMetrics metrics(font());
     resize(metrics.horizontalAdvance(QLatin1Char('x')) * 90, metrics.height() * 36);
+    fitOnScreen(this);
 }
 
 void HelpWindow::showPage(const QUrl& url) {

@@ -63,6 +63,7 @@ LogWindow::LogWindow(std::filesystem::path file, QWidget* parent)
     layout->addLayout(bar);
     const QFontMetrics metrics(font());
     resize(metrics.horizontalAdvance(QLatin1Char('x')) * 100, metrics.height() * 30);
+    fitOnScreen(this);
 
     follow();
     // The log grows while the program runs: new lines come in every second.

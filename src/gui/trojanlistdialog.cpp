@@ -146,7 +146,11 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     layout->addLayout(closeRow);
     // The layout keeps the controls' least sizes; the window opens at the design's size or
     // what a larger font needs.
-    resize(layout->minimumSize().expandedTo(QSize(549, 338)));
+    // A screen narrower than the design (a large scale on a small one) takes from the
+    // description, which wraps, so that the whole window stays in sight.
+    const int spare = availableAreaFor(QRect(pos(), QSize(549, 338))).width() - 16 - 549;
+    if (spare < 0) display->setMinimumWidth(std::max(160, 340 + spare));
+    resize(layout->minimumSize().expandedTo(QSize(std::min(549, 549 + spare), 338)));
 
     for (const ttrojanrec& trojan : program_.trojans.trojan) {
         auto* item = new QListWidgetItem(qtext(trojan.name), trojanlist);

@@ -99,13 +99,15 @@ std::vector<std::string> clippedCaptions(QWidget* window) {
     return clipped;
 }
 
-// "window: ..." when the window as shown is not on its screen: wholly, when it fits, else
-// at least from its top left corner, where its title and first controls are.
+// "window: ..." when the window as shown is not on its screen: wholly, when its least size
+// fits, else at least from its top left corner, where its title and first controls are.
 std::vector<std::string> offScreen(QWidget* window) {
     const QRect frame = window->frameGeometry();
     QScreen* screen = window->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    const bool fits = frame.width() <= area.width() && frame.height() <= area.height();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) +
+                        (frame.size() - window->size());
+    const bool fits = least.width() <= area.width() && least.height() <= area.height();
     if (fits ? area.contains(frame) : area.contains(frame.topLeft())) return {};
     const auto text = [](const QRect& r) {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
