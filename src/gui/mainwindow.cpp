@@ -564,6 +564,12 @@ void MainWindow::OpenWindows1Click() {
 
 void MainWindow::openRecent(const RecentEnvironment& environment) {
     if (refuseOpening() || !hooks_.open) return;
+    // A prefix removed since would be made anew: only when the person says so.
+    std::error_code ec;
+    if (!std::filesystem::exists(
+            std::filesystem::symlink_status(environment.prefix / "dosdevices", ec)) &&
+        !ui_.question(environment.prefix.string() + " holds no prefix. Make a new prefix there?"))
+        return;
     hooks_.open(requestFor(environment));
 }
 

@@ -68,7 +68,8 @@ std::optional<RunRequest> chooseWindowsInstallation(QtUi& ui, const Program& pro
         chooseFolder(parent, OpenEnvironment::tr("Open Windows installation"), from);
     if (!folder) return std::nullopt;
     RunRequest request;
-    request.prefix = now.prefix;
+    // Served by the prefix open now (by the default one when none is named).
+    if (!now.prefix.empty()) request.prefix = now.prefix;
     request.windows = *folder;
     const platform::FoundInstallation found =
         platform::findWindowsInstallation(*folder, std::nullopt);

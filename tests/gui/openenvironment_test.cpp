@@ -217,6 +217,15 @@ TEST_F(OpenEnvironmentTest, WhatCannotBeOpenedIsSaidAndTheSessionGoesOn) {
     });
     choose("OpenPrefix1", empty);
     check([&] {
+        // A recent prefix removed since is not made anew unasked.
+        ASSERT_TRUE(rememberEnvironment(a.base() / "config/recent-environments",
+                                        {a.base() / "gone", {}, {}}));
+        frontEnd.qtUi().setNextAnswer(QMessageBox::No);
+        window()->findChild<QMenu*>("File1")->aboutToShow();
+        window()->findChild<QAction*>("Recent1")->trigger();
+    });
+    check([&] {
+        EXPECT_FALSE(fs::exists(a.base() / "gone"));
         // The new prefix has the installed database.
         EXPECT_EQ(program()->prefix().root(), empty);
         EXPECT_THAT(program()->databaseinfo, HasSubstr("Database v3.1.0"));
@@ -225,13 +234,15 @@ TEST_F(OpenEnvironmentTest, WhatCannotBeOpenedIsSaidAndTheSessionGoesOn) {
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(script.done());
     const auto& boxes = frontEnd.qtUi().boxes;
-    ASSERT_GE(boxes.size(), 4u);
+    ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0],
               "Another environment cannot be opened while a scan, a clean or an update runs.");
     EXPECT_EQ(boxes[1], empty.string() + " holds no prefix. Make a new prefix there?");
     EXPECT_THAT(boxes[2], AllOf(HasSubstr("The environment could not be opened: "),
                                 HasSubstr("is not the root of a Windows installation")));
     EXPECT_EQ(boxes[3], boxes[1]);
+    EXPECT_EQ(boxes[4],
+              (a.base() / "gone").string() + " holds no prefix. Make a new prefix there?");
 }
 
 }  // namespace
