@@ -88,6 +88,8 @@ std::optional<RunRequest> chooseWindowsInstallation(QtUi& ui, const Program& pro
                                 "scanned and cleaned?"));
         chooser.setOption(QInputDialog::UseListViewForComboBoxItems);
         chooser.setComboBoxItems(users);
+        // The first is chosen: Enter takes it, the arrows choose another.
+        chooser.setTextValue(users.front());
         if (chooser.exec() != QDialog::Accepted) return std::nullopt;
         request.user = chooser.textValue().toStdString();
     }

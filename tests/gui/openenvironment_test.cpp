@@ -122,7 +122,7 @@ class OpenEnvironmentTest : public ::testing::Test {
         script.start();
         return runSession(request, "velmora-gui", frontEnd);
     }
-    QString databaseLine() const { return window()->findChild<QLabel*>("databaseinfo")->text(); }
+    QString databaseTip() const { return window()->findChild<QLabel*>("databaseinfo")->toolTip(); }
     QStringList fileMenu() const {
         QStringList captions;
         for (QAction* action : window()->findChild<QMenu*>("File1")->actions())
@@ -143,7 +143,9 @@ TEST_F(OpenEnvironmentTest, APrefixAnInstallationsUserAndARecentOneAreOpenedInTu
     const QString bName = QString::fromStdString(b.root().string());
     check([&] {
         EXPECT_EQ(window()->windowTitle(), "Velmora 3.1 BUILD 3138 - Prefix: " + aName);
-        EXPECT_THAT(databaseLine().toStdString(), HasSubstr("Prefix: "));
+        // The database line names it too, in full at least in its tip (a large font may
+        // leave no room on the line itself).
+        EXPECT_THAT(databaseTip().toStdString(), HasSubstr(("Prefix: " + aName).toStdString()));
     });
     choose("OpenPrefix1", b.root());
     check([&] {
@@ -158,6 +160,11 @@ TEST_F(OpenEnvironmentTest, APrefixAnInstallationsUserAndARecentOneAreOpenedInTu
                [] {
                    auto* chooser = open<QInputDialog>("userchooser");
                    EXPECT_EQ(chooser->comboBoxItems(), QStringList({"Bob", "alice"}));
+                   // A picture for the eye when the screenshots are taken.
+                   if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS_DIR"))
+                       chooser->grab().save(qEnvironmentVariable("VELMORA_SHOTS_DIR") +
+                                            "/userchooser.png");
+                   EXPECT_EQ(chooser->textValue(), "Bob");  // the first, ready for Enter
                    chooser->setTextValue("Bob");
                    chooser->accept();
                });
