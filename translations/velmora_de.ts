@@ -285,6 +285,34 @@
         <source>%1 removals at restart</source>
         <translation>%1 Löschungen beim Neustart</translation>
     </message>
+    <message>
+        <source>Another environment cannot be opened while a scan, a clean or an update runs.</source>
+        <translation>Solange eine Suche, eine Bereinigung oder eine Aktualisierung läuft, kann keine andere Umgebung geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The environment could not be opened: %1</source>
+        <translation>Die Umgebung konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>%1 holds no prefix. Make a new prefix there?</source>
+        <translation>%1 enthält kein Präfix. Dort ein neues Präfix anlegen?</translation>
+    </message>
+    <message>
+        <source>Guard on since %1: nothing found.</source>
+        <translation>Wächter aktiv seit %1: nichts gefunden.</translation>
+    </message>
+    <message>
+        <source>Guard: %1 trojan found since %2</source>
+        <translation>Wächter: %1 Trojaner gefunden seit %2</translation>
+    </message>
+    <message>
+        <source>Guard: %1 trojans found since %2</source>
+        <translation>Wächter: %1 Trojaner gefunden seit %2</translation>
+    </message>
+    <message>
+        <source>The last: %1 in %2</source>
+        <translation>Zuletzt: %1 in %2</translation>
+    </message>
 </context>
 <context>
     <name>velmora::gui::AddIgnoreDialog</name>
@@ -354,6 +382,25 @@
     </message>
 </context>
 <context>
+    <name>velmora::gui::FindBar</name>
+    <message>
+        <source>&amp;Find:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <source>Text to find; Enter finds the next place</source>
+        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
+    </message>
+    <message>
+        <source>Find &amp;next</source>
+        <translation>&amp;Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Finds the next place of the text</source>
+        <translation>Findet die nächste Stelle des Texts</translation>
+    </message>
+</context>
+<context>
     <name>velmora::gui::HelpWindow</name>
     <message>
         <source>Velmora Help</source>
@@ -390,22 +437,6 @@
     <message>
         <source>The list of contents</source>
         <translation>Das Inhaltsverzeichnis</translation>
-    </message>
-    <message>
-        <source>&amp;Find:</source>
-        <translation>&amp;Suchen:</translation>
-    </message>
-    <message>
-        <source>Text to find; Enter finds the next place</source>
-        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
-    </message>
-    <message>
-        <source>Find &amp;next</source>
-        <translation>&amp;Weitersuchen</translation>
-    </message>
-    <message>
-        <source>Finds the next place of the text</source>
-        <translation>Findet die nächste Stelle des Texts</translation>
     </message>
 </context>
 <context>
@@ -444,22 +475,6 @@
     <message>
         <source>The log&apos;s lines; new ones are added as they are written</source>
         <translation>Die Zeilen des Protokolls; neue kommen hinzu, sobald sie geschrieben werden</translation>
-    </message>
-    <message>
-        <source>&amp;Find:</source>
-        <translation>&amp;Suchen:</translation>
-    </message>
-    <message>
-        <source>Text to find; Enter finds the next place</source>
-        <translation>Gesuchter Text; Eingabe findet die nächste Stelle</translation>
-    </message>
-    <message>
-        <source>Find &amp;next</source>
-        <translation>&amp;Weitersuchen</translation>
-    </message>
-    <message>
-        <source>Finds the next place of the text</source>
-        <translation>Findet die nächste Stelle des Texts</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
@@ -619,6 +634,49 @@
     <message>
         <source>Right click to copy contents to the clipboard.</source>
         <translation>Rechtsklick kopiert den Inhalt in die Zwischenablage.</translation>
+    </message>
+    <message>
+        <source>&amp;Guard Finds</source>
+        <translation>Wächter&amp;funde</translation>
+    </message>
+    <message>
+        <source>Open &amp;prefix...</source>
+        <translation>&amp;Präfix öffnen...</translation>
+    </message>
+    <message>
+        <source>Open &amp;Windows installation...</source>
+        <translation>Windows-&amp;Installation öffnen...</translation>
+    </message>
+    <message>
+        <source>Guard Finds</source>
+        <translation>Wächterfunde</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::gui::OpenEnvironment</name>
+    <message>
+        <source>Open prefix</source>
+        <translation>Präfix öffnen</translation>
+    </message>
+    <message>
+        <source>Open Windows installation</source>
+        <translation>Windows-Installation öffnen</translation>
+    </message>
+    <message>
+        <source>The installation has several users. Whose settings are scanned and cleaned?</source>
+        <translation>Die Installation hat mehrere Benutzer. Wessen Einstellungen sollen durchsucht und bereinigt werden?</translation>
+    </message>
+    <message>
+        <source>Prefix: %1</source>
+        <translation>Präfix: %1</translation>
+    </message>
+    <message>
+        <source>Windows installation: %1</source>
+        <translation>Windows-Installation: %1</translation>
+    </message>
+    <message>
+        <source>Windows installation: %1, user %2</source>
+        <translation>Windows-Installation: %1, Benutzer %2</translation>
     </message>
 </context>
 <context>
@@ -1163,6 +1221,45 @@
     <message>
         <source>Closes the trojan list</source>
         <translation>Schließt die Trojanerliste</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::gui::UpdateWindow</name>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Starting the updater...</source>
+        <translation>Das Aktualisierungsprogramm wird gestartet...</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>The updater %1 could not be started.</source>
+        <translation>Das Aktualisierungsprogramm %1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>Fertig.</translation>
+    </message>
+    <message>
+        <source>The update failed.</source>
+        <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The updater ended with status %1.</source>
+        <translation>Das Aktualisierungsprogramm endete mit Status %1.</translation>
     </message>
 </context>
 </TS>

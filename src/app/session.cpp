@@ -65,6 +65,45 @@ std::string databasePasswordSetting() {
     return value ? value : kDefaultDatabasePassword;
 }
 
+std::optional<fs::path> runningDataFolder(const char* argv0) {
+    std::error_code ec;
+    const fs::path programFile = fs::canonical("/proc/self/exe", ec);
+    return findDataFolder(ec ? fs::path(argv0) : programFile);
+}
+
+PreparedEnvironment prepareEnvironment(RunRequest& request,
+                                       const std::optional<fs::path>& dataFolder) {
+    PreparedEnvironment result;
+    // Named by its full host path in what the run says.
+    fs::path root = platform::Prefix::choose(request.prefix);
+    std::error_code rootError;
+    if (fs::path full = fs::absolute(root, rootError); !rootError) root = full;
+    if (auto error = preparePrefix(root, dataFolder, &result.made)) {
+        result.error = "cannot prepare the prefix " + root.string() + ": " + *error;
+        return result;
+    }
+    request.prefix = root;
+    // A Windows installation is looked after with the prefix's program folder and options.
+    if (request.windows) {
+        OpenedWindows opened = openWindowsInstallation(*request.windows, request.user, root);
+        if (!opened.environment) {
+            result.error = opened.error;
+            return result;
+        }
+        if (!opened.environment->user.empty()) request.user = opened.environment->user;
+        platform::Prefix prefix = opened.environment->prefix;
+        std::string localpath = opened.environment->localpath;
+        result.environment.emplace(SessionEnvironment{std::move(prefix), std::move(localpath),
+                                                      std::move(opened.environment), nullptr});
+        return result;
+    }
+    const platform::Prefix prefix(root);
+    result.environment.emplace(SessionEnvironment{prefix, std::string(platform::kProgramDirectory),
+                                                  std::nullopt,
+                                                  std::make_unique<platform::Registry>(prefix)});
+    return result;
+}
+
 namespace {
 
 // Says on standard error which named paths cannot be scanned; false when there is one.
@@ -154,44 +193,25 @@ void sayRootOnUsersPrefix(const fs::path& root) {
               << ": what Velmora makes in it is given to that user\n";
 }
 
-// The prefix of a session: prepared, and the request's paths turned into its Windows
-// paths. nullopt after printing why not. With --windows, `windows` gets the installation's
-// environment, which must outlive the session.
-std::optional<platform::Prefix> prepareSession(RunRequest& request, const char* argv0,
-                                               std::optional<WindowsEnvironment>& windows) {
+// The environment of the command line's session: prepared, and the request's paths turned
+// into its Windows paths. nullopt after printing why not.
+std::optional<SessionEnvironment> prepareSession(RunRequest& request, const char* argv0) {
     std::setlocale(LC_ALL, "");
-    std::error_code ec;
-    const fs::path programFile = fs::canonical("/proc/self/exe", ec);
-    // Named by its full host path in what the run says.
-    fs::path root = platform::Prefix::choose(request.prefix);
-    std::error_code rootError;
-    if (fs::path full = fs::absolute(root, rootError); !rootError) root = full;
-    bool made = false;
-    if (auto error =
-            preparePrefix(root, findDataFolder(ec ? fs::path(argv0) : programFile), &made)) {
-        std::cerr << "velmora: cannot prepare the prefix " << root.string() << ": " << *error
-                  << '\n';
+    PreparedEnvironment prepared = prepareEnvironment(request, runningDataFolder(argv0));
+    // A typo in a prefix's name makes a new, empty one: never silently.
+    if (prepared.made)
+        std::cerr << "velmora: made a new prefix in " << request.prefix->string() << '\n';
+    if (!prepared.environment) {
+        std::cerr << "velmora: " << prepared.error << '\n';
         return std::nullopt;
     }
-    // A typo in a prefix's name makes a new, empty one: never silently.
-    if (made) std::cerr << "velmora: made a new prefix in " << root.string() << '\n';
-    sayRootOnUsersPrefix(root);
-    // A Windows installation is looked after with the prefix's program folder and options.
-    if (request.windows) {
-        OpenedWindows opened = openWindowsInstallation(*request.windows, request.user, root);
-        if (!opened.environment) {
-            std::cerr << "velmora: " << opened.error << '\n';
-            return std::nullopt;
-        }
-        windows = std::move(opened.environment);
-    }
-    const platform::Prefix prefix = windows ? windows->prefix : platform::Prefix(root);
-    translatePaths(request, prefix);
+    sayRootOnUsersPrefix(*request.prefix);
+    translatePaths(request, prepared.environment->prefix);
     if (!request.error.empty()) {
         std::cerr << "velmora: " << request.error << '\n';
         return std::nullopt;
     }
-    return prefix;
+    return std::move(prepared.environment);
 }
 
 }  // namespace
@@ -215,38 +235,45 @@ void startSession(Program& program, const RunRequest& request) {
 }
 
 int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
-    std::optional<WindowsEnvironment> windows;
-    const auto prepared = prepareSession(request, argv0, windows);
-    if (!prepared) return 2;
-    const platform::Prefix& prefix = *prepared;
-
-    std::optional<platform::Registry> prefixRegistry;
-    platform::Registry& registry = windows ? *windows->registry : prefixRegistry.emplace(prefix);
+    std::optional<SessionEnvironment> environment = prepareSession(request, argv0);
+    if (!environment) return 2;
     platform::SystemClock clock;
     // A missing named path is scanned and reported as a problem; the run still goes on.
     const bool pathsReadable = !request.quietRun() || namedPathsReadable(request.hostPaths);
     request.unreadablePaths = !pathsReadable;
-    ProgramSetup setup{prefix, windows ? windows->localpath : platform::kProgramDirectory,
-                       databasePasswordSetting(), request};
-    Program program(std::move(setup), registry, clock, frontEnd.ui());
-    if (request.listUndo) {
-        for (const UndoRecordInfo& record : program.undoRecords()) {
-            std::cout << record.summary() << '\n';
-        }
-        return 0;
-    }
-    if (request.restore) return program.restoreSession(request.restoreRecord);
+    for (;;) {
+        std::optional<NextSession> next;
+        {
+            ProgramSetup setup{environment->prefix, environment->localpath,
+                               databasePasswordSetting(), request};
+            Program program(std::move(setup), environment->registry(), clock, frontEnd.ui());
+            if (request.listUndo) {
+                for (const UndoRecordInfo& record : program.undoRecords()) {
+                    std::cout << record.summary() << '\n';
+                }
+                return 0;
+            }
+            if (request.restore) return program.restoreSession(request.restoreRecord);
 
-    frontEnd.attach(program);
-    const int code = frontEnd.run(program, [&] { startSession(program, request); });
-    frontEnd.detach();
-    if (!request.quietRun()) return code;
-    const int status = quietRunStatus(program, pathsReadable);
-    // Every quiet scan that ran (not the updater's start, nor a failed start-up) says in one
-    // line what it did.
-    if (request.quiet && !request.update && program.scanCommands().scandlg && program.exitcode != 2)
-        endQuietScan(summarizeScan(program), std::cout);
-    return status;
+            frontEnd.attach(program);
+            const int code = frontEnd.run(program, [&] { startSession(program, request); });
+            frontEnd.detach();
+            next = frontEnd.nextSession();
+            if (!next) {
+                if (!request.quietRun()) return code;
+                const int status = quietRunStatus(program, pathsReadable);
+                // Every quiet scan that ran (not the updater's start, nor a failed start-up)
+                // says in one line what it did.
+                if (request.quiet && !request.update && program.scanCommands().scandlg &&
+                    program.exitcode != 2)
+                    endQuietScan(summarizeScan(program), std::cout);
+                return status;
+            }
+        }
+        // The program of the last environment is gone, and with it its locks.
+        request = std::move(next->request);
+        environment = std::move(next->environment);
+    }
 }
 
 int runQuietSession(RunRequest& request, const char* argv0) {

@@ -5,15 +5,48 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/runrequest.h"
+#include "app/windowssession.h"
+#include "environment/prefix.h"
+#include "registry/registry.h"
 
 namespace velmora {
 
 class Program;
 class UiPort;
+
+// The environment a session runs in, made ready: the prefix (or the one through which a
+// Windows installation is reached), its registry and the program folder.
+struct SessionEnvironment {
+    platform::Prefix prefix;
+    std::string localpath;  // Windows path with its trailing backslash
+    std::optional<WindowsEnvironment> windows;
+    std::unique_ptr<platform::Registry> prefixRegistry;  // the prefix's own, without `windows`
+
+    platform::Registry& registry() { return windows ? *windows->registry : *prefixRegistry; }
+};
+
+struct PreparedEnvironment {
+    std::optional<SessionEnvironment> environment;
+    std::string error;  // why not, as a clause to show as it is
+    bool made = false;  // a new prefix was laid out
+};
+
+// Makes the environment `request` names ready: its prefix is prepared (made when missing,
+// given the installed database) and a Windows installation it names is opened. Writes back
+// what was chosen: the prefix's full host path, the installation's user.
+PreparedEnvironment prepareEnvironment(RunRequest& request,
+                                       const std::optional<std::filesystem::path>& dataFolder);
+
+// The session that follows when a front end's run ends with another environment chosen.
+struct NextSession {
+    RunRequest request;
+    SessionEnvironment environment;
+};
 
 // What shows a session to the person: nothing but standard output (quiet runs, the undo
 // commands), or the windows.
@@ -28,11 +61,16 @@ class FrontEnd {
     virtual int run(Program& program, const std::function<void()>& start) = 0;
     // The program object is about to go: nothing may refer to it any more.
     virtual void detach() {}
+    // After a run: the environment the person chose to open next, already made ready; its
+    // session follows. nullopt ends the program.
+    virtual std::optional<NextSession> nextSession() { return std::nullopt; }
 };
 
 // Finds the data folder (the shipped database, the help document): "data" beside the
 // program in the build tree, else share/velmora of the installation the program is in.
 std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& programFile);
+// The data folder of the running program; `argv0` finds it when /proc does not.
+std::optional<std::filesystem::path> runningDataFolder(const char* argv0);
 
 // Makes the prefix ready: creates it on first run and gives its program folder a copy of
 // the installed database when it has none. Returns an error text on failure.
@@ -50,7 +88,8 @@ std::string databasePasswordSetting();
 void startSession(Program& program, const RunRequest& request);
 
 // A whole run: prepares the prefix (or the Windows installation), makes the program object
-// and runs it through the front end. `argv0` finds the data folder when /proc does not.
+// and runs it through the front end; again for each environment the person opens from the
+// windows. `argv0` finds the data folder when /proc does not.
 int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd);
 
 // A run without windows: standard output, no questions.

@@ -129,7 +129,7 @@ OpenedWindows openWindowsInstallation(const fs::path& root, const std::optional<
                                      w.readOnlyReason,     w.readOnlySolution,  notesOf(w, *hives)};
     result.environment = WindowsEnvironment{
         platform::Prefix(folder, std::move(offline)), std::move(settings),
-        std::make_unique<platform::Registry>(std::move(hives)), *localpath + "\\"};
+        std::make_unique<platform::Registry>(std::move(hives)), *localpath + "\\", w.user};
     return result;
 }
 

@@ -25,6 +25,8 @@ struct WindowsEnvironment {
     // The program folder (database, session log, problems.log) of the Linux-side prefix, as
     // a Windows path of `prefix`, with its trailing backslash.
     std::string localpath;
+    // The user whose profile is HKEY_CURRENT_USER; empty when the installation has none.
+    std::string user;
 };
 
 struct OpenedWindows {

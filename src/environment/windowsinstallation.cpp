@@ -175,6 +175,7 @@ FoundInstallation findWindowsInstallation(const fs::path& root,
     if (choices.size() > 1) {
         result.error = "the Windows installation has several users: " + joined(w.users) +
                        "; choose one with --user NAME";
+        result.users = w.users;
         return result;
     }
     if (!choices.empty()) {

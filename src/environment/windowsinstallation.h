@@ -32,6 +32,8 @@ struct WindowsInstallation {
 struct FoundInstallation {
     std::optional<WindowsInstallation> installation;
     std::string error;  // why there is none: not a Windows root, no such user, several users
+    // With several users and none chosen: the profiles to choose from.
+    std::vector<std::string> users;
 };
 
 // Looks at `root`: Windows\System32\config\SOFTWARE and SYSTEM must be there as regular files

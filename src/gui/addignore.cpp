@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/addignore.h"
 
+#include <QBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,10 +17,11 @@ namespace velmora::gui {
 AddIgnoreDialog::AddIgnoreDialog(Program& program, OptionsDlgModel& model, HelpViewer& help,
                                  QWidget* parent)
     : IgnoreEditor(program, model, help, "addignore", tr("Add file type"), parent) {
-    Edit1->setGeometry(8, 12, 330, 21);
+    Edit1->setMinimumWidth(330);
     auto* SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setGeometry(343, 11, 23, 23);
+    SpeedButton1->setMinimumSize(23, 23);
+    entryRow_->addWidget(SpeedButton1);
     SpeedButton1->setIcon(
         QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
     SpeedButton1->setToolTip(tr("Choose a file"));

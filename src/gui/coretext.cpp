@@ -21,6 +21,11 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("CoreText", "Retrieving trojan information for %1"),
     QT_TRANSLATE_NOOP("CoreText", "%1 files scanned in %2m:%3s @ %4 files/s"),
     QT_TRANSLATE_NOOP("CoreText", "Database v%1, dated %2, %3 trojan definitions."),
+    // The guard's line in the status bar, and its tip.
+    QT_TRANSLATE_NOOP("CoreText", "Guard on since %1: nothing found."),
+    QT_TRANSLATE_NOOP("CoreText", "Guard: %1 trojan found since %2"),
+    QT_TRANSLATE_NOOP("CoreText", "Guard: %1 trojans found since %2"),
+    QT_TRANSLATE_NOOP("CoreText", "The last: %1 in %2"),
     // Splash window.
     QT_TRANSLATE_NOOP("CoreText", "Examining drive %1"),
     // Scan dialog.
@@ -65,6 +70,11 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("CoreText", "No web browser could be started for %1."),
     QT_TRANSLATE_NOOP("CoreText", "The help document is not installed."),
     QT_TRANSLATE_NOOP("CoreText", "Nothing can be restored while a scan or a clean runs."),
+    QT_TRANSLATE_NOOP("CoreText",
+                      "Another environment cannot be opened while a scan, a clean or an update "
+                      "runs."),
+    QT_TRANSLATE_NOOP("CoreText", "The environment could not be opened: %1"),
+    QT_TRANSLATE_NOOP("CoreText", "%1 holds no prefix. Make a new prefix there?"),
     QT_TRANSLATE_NOOP("CoreText", "These saved window placements could not be deleted:%1"),
     QT_TRANSLATE_NOOP("CoreText", "I think that would be rather silly, don't you?"),
     QT_TRANSLATE_NOOP("CoreText", "Reset Saved Window Positions and Sizes"),

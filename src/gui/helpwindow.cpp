@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/findbar.h"
 #include "gui/windowgeometry.h"
 
 namespace velmora::gui {
@@ -61,21 +62,9 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
     backbtn->setEnabled(false);
     forwardbtn->setEnabled(false);
 
-    auto* findcaption = new QLabel(tr("&Find:"), this);
-    findcaption->setObjectName(QStringLiteral("findcaption"));
-    findedit = new QLineEdit(this);
-    findedit->setObjectName(QStringLiteral("findedit"));
-    findedit->setAccessibleDescription(tr("Text to find; Enter finds the next place"));
-    findcaption->setBuddy(findedit);
-    auto* findbtn =
-        toolButton(this, "findbtn", tr("Find &next"), tr("Finds the next place of the text"));
-    connect(findedit, &QLineEdit::returnPressed, this, &HelpWindow::findNext);
-    connect(findbtn, &QToolButton::clicked, this, &HelpWindow::findNext);
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, findedit, [this] {
-        findedit->setFocus();
-        findedit->selectAll();
-    });
+    const FindBar find =
+        makeFindBar(this, toolButton(this, "findbtn", {}, {}), [this] { findNext(); });
+    findedit = find.edit;
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
 
@@ -84,14 +73,15 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl&)> external, QWidget* paren
     bar->addWidget(forwardbtn);
     bar->addWidget(contentsbtn);
     bar->addStretch();
-    bar->addWidget(findcaption);
-    bar->addWidget(findedit);
-    bar->addWidget(findbtn);
+    bar->addWidget(find.caption);
+    bar->addWidget(find.edit);
+    bar->addWidget(find.button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(browser, 1);
     const QFontMetrics metrics(font());
     resize(metrics.horizontalAdvance(QLatin1Char('x')) * 90, metrics.height() * 36);
+    fitOnScreen(this);
 }
 
 void HelpWindow::showPage(const QUrl& url) {
@@ -107,14 +97,7 @@ void HelpWindow::showPage(const QUrl& url) {
 }
 
 bool HelpWindow::findNext() {
-    const QString text = findedit->text();
-    if (text.isEmpty()) return false;
-    if (browser->find(text)) return true;
-    // From the top again.
-    QTextCursor top = browser->textCursor();
-    top.movePosition(QTextCursor::Start);
-    browser->setTextCursor(top);
-    return browser->find(text);
+    return findNextIn(browser, findedit->text());
 }
 
 }  // namespace velmora::gui

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/ignoreeditor.h"
 
-#include <algorithm>
-
+#include <QBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,28 +17,37 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
     : QDialog(parent), program_(program), model_(model) {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setFixedSize(374, 78);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(8, 12, 358, 21);
+    // The design's sizes are the least; a larger font or a longer caption grows them.
+    Edit1->setMinimumSize(358, 21);
     auto* okbtn = new QPushButton(tr("&Ok"), this);
     okbtn->setObjectName("okbtn");
-    okbtn->setGeometry(210, 45, 75, 25);
+    okbtn->setMinimumSize(75, 25);
     okbtn->setDefault(true);
     okbtn->setAccessibleDescription(tr("Takes the entry"));
     Edit1->setAccessibleName(windowTitle());
     Edit1->setAccessibleDescription(tr("A file type, a name or a folder to ignore"));
     auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
-    closebtn->setGeometry(291, 45, 75, 25);
+    closebtn->setMinimumSize(75, 25);
     closebtn->setAutoDefault(false);
     closebtn->setAccessibleDescription(tr("Closes without a change"));
-    // A longer caption (a larger font, another language) widens the buttons to the left,
-    // keeping their right edge where the design has it.
-    const int closeWidth = std::max(75, closebtn->sizeHint().width());
-    const int okWidth = std::max(75, okbtn->sizeHint().width());
-    closebtn->setGeometry(366 - closeWidth, 45, closeWidth, 25);
-    okbtn->setGeometry(366 - closeWidth - 6 - okWidth, 45, okWidth, 25);
+    entryRow_ = new QHBoxLayout;
+    entryRow_->setSpacing(5);
+    entryRow_->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch();
+    buttons->addWidget(okbtn);
+    buttons->addWidget(closebtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 12, 8, 8);
+    layout->setSpacing(12);
+    layout->addLayout(entryRow_);
+    layout->addLayout(buttons);
+    // As large as the controls need: the design's 374 by 78 at its font.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(okbtn, &QPushButton::clicked, this, &IgnoreEditor::okbtnClick);
     connect(closebtn, &QPushButton::clicked, this, &IgnoreEditor::reject);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

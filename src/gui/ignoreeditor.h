@@ -8,6 +8,7 @@
 
 #include "gui/help.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -35,6 +36,7 @@ class IgnoreEditor : public QDialog {
     Program& program_;
     OptionsDlgModel& model_;
     QLineEdit* Edit1 = nullptr;
+    QHBoxLayout* entryRow_ = nullptr;  // the entry field and what goes beside it
 };
 
 }  // namespace velmora::gui

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/findbar.h"
 #include "gui/windowgeometry.h"
 
 namespace velmora::gui {
@@ -32,16 +33,10 @@ LogWindow::LogWindow(std::filesystem::path file, QWidget* parent)
     logtext->setAccessibleDescription(
         tr("The log's lines; new ones are added as they are written"));
 
-    auto* findcaption = new QLabel(tr("&Find:"), this);
-    findcaption->setObjectName(QStringLiteral("findcaption"));
-    findedit = new QLineEdit(this);
-    findedit->setObjectName(QStringLiteral("findedit"));
-    findedit->setAccessibleDescription(tr("Text to find; Enter finds the next place"));
-    findcaption->setBuddy(findedit);
-    auto* findbtn = new QPushButton(tr("Find &next"), this);
-    findbtn->setObjectName(QStringLiteral("findbtn"));
-    findbtn->setAccessibleDescription(tr("Finds the next place of the text"));
+    auto* findbtn = new QPushButton(this);
     findbtn->setAutoDefault(false);
+    const FindBar find = makeFindBar(this, findbtn, [this] { findNext(); });
+    findedit = find.edit;
     auto* copybtn = new QPushButton(tr("&Copy"), this);
     copybtn->setObjectName(QStringLiteral("copybtn"));
     copybtn->setAccessibleDescription(
@@ -51,22 +46,15 @@ LogWindow::LogWindow(std::filesystem::path file, QWidget* parent)
     closebtn->setObjectName(QStringLiteral("closebtn"));
     closebtn->setAccessibleDescription(tr("Closes the log window"));
     closebtn->setAutoDefault(false);
-    connect(findedit, &QLineEdit::returnPressed, this, &LogWindow::findNext);
-    connect(findbtn, &QPushButton::clicked, this, &LogWindow::findNext);
     connect(copybtn, &QPushButton::clicked, this, &LogWindow::copybtnClick);
     connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, findedit, [this] {
-        findedit->setFocus();
-        findedit->selectAll();
-    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* bar = new QHBoxLayout;
-    bar->addWidget(findcaption);
-    bar->addWidget(findedit, 1);
-    bar->addWidget(findbtn);
+    bar->addWidget(find.caption);
+    bar->addWidget(find.edit, 1);
+    bar->addWidget(find.button);
     bar->addStretch();
     bar->addWidget(copybtn);
     bar->addWidget(closebtn);
@@ -75,6 +63,7 @@ LogWindow::LogWindow(std::filesystem::path file, QWidget* parent)
     layout->addLayout(bar);
     const QFontMetrics metrics(font());
     resize(metrics.horizontalAdvance(QLatin1Char('x')) * 100, metrics.height() * 30);
+    fitOnScreen(this);
 
     follow();
     // The log grows while the program runs: new lines come in every second.
@@ -110,13 +99,7 @@ bool LogWindow::follow() {
 }
 
 bool LogWindow::findNext() {
-    const QString text = findedit->text();
-    if (text.isEmpty()) return false;
-    if (logtext->find(text)) return true;
-    QTextCursor top = logtext->textCursor();
-    top.movePosition(QTextCursor::Start);
-    logtext->setTextCursor(top);
-    return logtext->find(text);
+    return findNextIn(logtext, findedit->text());
 }
 
 void LogWindow::copybtnClick() {

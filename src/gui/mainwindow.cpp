@@ -28,12 +28,15 @@
 #include "guard/guardfinds.h"
 #include "gui/aboutwindow.h"
 #include "gui/accessible.h"
+#include "gui/coretext.h"
 #include "gui/detailsdialog.h"
 #include "gui/logwindow.h"
+#include "gui/openenvironment.h"
 #include "gui/pictures.h"
 #include "gui/qtui.h"
 #include "gui/scandialog.h"
 #include "gui/statuslight.h"
+#include "gui/updatewindow.h"
 #include "gui/windowgeometry.h"
 #include "settings/windowplacement.h"
 #include "ui/guardstatus.h"
@@ -74,7 +77,10 @@ bool localFilesOnly(const QMimeData* mime) {
 MainWindow::MainWindow(QtUi& ui, Program& program, MainWindowHooks hooks)
     : ui_(ui), program_(program), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("velmoraform"));
-    setWindowTitle(QStringLiteral("Velmora 3.1 BUILD %1").arg(QLatin1String(kBuildText)));
+    environment_ = environmentName(environmentOf(program_));
+    // The caption says which environment is open.
+    setWindowTitle(
+        QStringLiteral("Velmora 3.1 BUILD %1 - %2").arg(QLatin1String(kBuildText), environment_));
     setWindowIcon(programIcon());
     setFont(designFont());
     setAcceptDrops(true);
@@ -109,6 +115,7 @@ QAction* MainWindow::command(const char* name, const QString& text, void (MainWi
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    File1 = file;
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(command("Collectfiledata1", tr("&Scan"), &MainWindow::Collectfiledata1Click));
     file->addAction(command("Viewlog1", tr("&View log"), &MainWindow::Viewlog1Click));
@@ -118,7 +125,13 @@ void MainWindow::buildMenus() {
     guardFinds->setEnabled(false);
     file->addAction(guardFinds);
     file->addSeparator();
+    file->addAction(command("OpenPrefix1", tr("Open &prefix..."), &MainWindow::OpenPrefix1Click));
+    file->addAction(command("OpenWindows1", tr("Open &Windows installation..."),
+                            &MainWindow::OpenWindows1Click));
+    recentEnd_ = file->addSeparator();
     file->addAction(command("Exit1", tr("E&xit"), &MainWindow::Exit1Click));
+    fillRecentMenu();
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     // These two menu titles are commands themselves.
     menuBar()->addAction(command("Options1", tr("&Options"), &MainWindow::Options1Click));
     menuBar()->addAction(command("TrojanList1", tr("&Trojan List"), &MainWindow::TrojanList1Click));
@@ -208,7 +221,8 @@ void MainWindow::fitDesignToFont() {
 
 void MainWindow::buildClient() {
     Bevel2 = bevel(client, "Bevel2", QFrame::HLine, 6, 64 + toolButtonHeight_ - 52, 393, 9);
-    databaseinfo = new QLabel(tr("database info"), client);
+    databaseLine_ = tr("database info");
+    databaseinfo = new QLabel(client);
     databaseinfo->setObjectName(QStringLiteral("databaseinfo"));
     databaseinfo->setGeometry(5, 71 + toolButtonHeight_ - 52, 393, lineHeight_);
     databaseinfo->setAlignment(Qt::AlignCenter);
@@ -322,6 +336,25 @@ void MainWindow::FormResize() {
     }
     drivescanlist->resize(layout.listWidth, layout.listHeight);
     GroupBox1->move(layout.groupLeft, GroupBox1->y());
+    fitDatabaseLine();
+}
+
+void MainWindow::fitDatabaseLine() {
+    const QString gap = QStringLiteral("  ");
+    const QString full = databaseLine_ + gap + environment_;
+    const QFontMetrics metrics = databaseinfo->fontMetrics();
+    const int room = databaseinfo->contentsRect().width();
+    QString text = full;
+    if (metrics.horizontalAdvance(full) > room) {
+        // The path gives way first, in its middle, then the environment altogether (the
+        // caption still names it); the database's own words stay whole while they fit.
+        const int left = room - metrics.horizontalAdvance(databaseLine_ + gap);
+        text = left >= metrics.averageCharWidth() * 12
+                   ? databaseLine_ + gap + metrics.elidedText(environment_, Qt::ElideMiddle, left)
+                   : metrics.elidedText(databaseLine_, Qt::ElideRight, room);
+    }
+    databaseinfo->setText(text);
+    databaseinfo->setToolTip(full + QLatin1Char('\n') + tr(kCopyHint));
 }
 
 void MainWindow::refresh() {
@@ -377,10 +410,9 @@ void MainWindow::showGuardStatus() {
             guardWatch_->addPath(path);
     }
     const GuardStatus status = readGuardStatus(root);
-    guardstatus->setText(QString::fromStdString(status.line));
-    guardstatus->setToolTip(
-        QString::fromStdString(status.last.empty() ? status.line : status.last));
-    guardstatus->setAccessibleName(QString::fromStdString(status.line));
+    guardstatus->setText(coreText(status.line));
+    guardstatus->setToolTip(coreText(status.last.empty() ? status.line : status.last));
+    guardstatus->setAccessibleName(guardstatus->text());
     guardstatus->setVisible(status.running);
     guardFinds->setEnabled(status.finds > 0);
     FormResize();
@@ -394,7 +426,8 @@ void MainWindow::GuardFinds1Click() {
 }
 
 void MainWindow::showDatabaseInfo(const QString& text) {
-    databaseinfo->setText(text);
+    databaseLine_ = text;
+    fitDatabaseLine();
 }
 
 void MainWindow::showFromModel() {
@@ -506,6 +539,65 @@ void MainWindow::Restore1Click() {
     if (hooks_.restore) ui_.run([this] { hooks_.restore(this); });
 }
 
+bool MainWindow::refuseOpening() {
+    // The program object goes with its session: not while one of its commands runs.
+    bool updating = false;
+    for (const UpdateWindow* update : findChildren<UpdateWindow*>()) {
+        updating = updating || update->running();
+    }
+    if (!ui_.inCoreCall() && !program_.mainCommands().commandrunning && !updating) return false;
+    ui_.information(
+        "Another environment cannot be opened while a scan, a clean or an update runs.");
+    return true;
+}
+
+void MainWindow::OpenPrefix1Click() {
+    if (refuseOpening() || !hooks_.open) return;
+    if (auto request = choosePrefix(ui_, program_, this)) hooks_.open(std::move(*request));
+}
+
+void MainWindow::OpenWindows1Click() {
+    if (refuseOpening() || !hooks_.open) return;
+    if (auto request = chooseWindowsInstallation(ui_, program_, this))
+        hooks_.open(std::move(*request));
+}
+
+void MainWindow::openRecent(const RecentEnvironment& environment) {
+    if (refuseOpening() || !hooks_.open) return;
+    // A prefix removed since would be made anew: only when the person says so.
+    std::error_code ec;
+    if (!std::filesystem::exists(
+            std::filesystem::symlink_status(environment.prefix / "dosdevices", ec)) &&
+        !ui_.question(environment.prefix.string() + " holds no prefix. Make a new prefix there?"))
+        return;
+    hooks_.open(requestFor(environment));
+}
+
+void MainWindow::fillRecentMenu() {
+    for (QAction* action : recentActions_) {
+        File1->removeAction(action);
+        delete action;
+    }
+    recentActions_.clear();
+    if (!hooks_.recent) return;
+    const RecentEnvironment open = environmentOf(program_);
+    int number = 0;
+    for (const RecentEnvironment& environment : hooks_.recent()) {
+        if (environment == open) continue;
+        ++number;
+        // Numbers as mnemonics: the captions are paths, whose letters would clash.
+        auto* action = new QAction(
+            QStringLiteral("&%1 ").arg(number) +
+                environmentName(environment).replace(QLatin1Char('&'), QLatin1String("&&")),
+            this);
+        action->setObjectName(QStringLiteral("Recent%1").arg(number));
+        connect(action, &QAction::triggered, this,
+                [this, environment] { openRecent(environment); });
+        File1->insertAction(recentEnd_, action);
+        recentActions_.append(action);
+    }
+}
+
 void MainWindow::Exit1Click() {
     close();
 }
@@ -515,7 +607,7 @@ void MainWindow::Copy1Click() {
 }
 
 void MainWindow::Copy2Click() {
-    QApplication::clipboard()->setText(databaseinfo->text());
+    QApplication::clipboard()->setText(databaseLine_ + QStringLiteral("  ") + environment_);
 }
 
 void MainWindow::drivescanlistClick(QListWidgetItem* item) {

@@ -11,7 +11,9 @@
 #include <map>
 #include <string>
 
+#include "app/runrequest.h"
 #include "gui/help.h"
+#include "settings/recentenvironments.h"
 #include "ui/mainlayout.h"
 
 class QAction;
@@ -49,6 +51,11 @@ struct MainWindowHooks {
     std::function<void(QWidget* parent)> restore;
     // The help document at a topic; without one, a message says it is missing.
     std::function<bool(HelpTopic)> help;
+    // File > Open prefix..., Open Windows installation... and the recent ones: the session
+    // of the chosen environment takes the place of this one.
+    std::function<void(RunRequest)> open;
+    // The environments opened before, newest first.
+    std::function<std::vector<RecentEnvironment>()> recent;
 };
 
 class MainWindow : public QMainWindow {
@@ -82,6 +89,9 @@ class MainWindow : public QMainWindow {
     void Copy1Click();
     void Copy2Click();
     void GuardFinds1Click();
+    void OpenPrefix1Click();
+    void OpenWindows1Click();
+    void openRecent(const RecentEnvironment& environment);
     void drivescanlistClick(QListWidgetItem* item);
     void scannormalClick();
     void scanremoveClick();
@@ -108,6 +118,11 @@ class MainWindow : public QMainWindow {
     // The guard on the prefix, followed through its files: no timer.
     void watchGuard();
     void showGuardStatus();
+    // Says why, when another environment cannot be opened now.
+    bool refuseOpening();
+    void fillRecentMenu();
+    // The database line and the environment, the latter shortened to what fits.
+    void fitDatabaseLine();
 
     QtUi& ui_;
     Program& program_;
@@ -142,6 +157,11 @@ class MainWindow : public QMainWindow {
     QLabel* statustext;
     QLabel* guardstatus;
     QAction* guardFinds = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* recentEnd_ = nullptr;  // the separator after the recent environments
+    QList<QAction*> recentActions_;
+    QString databaseLine_;  // as the core gave it
+    QString environment_;   // the environment's name
     QFileSystemWatcher* guardWatch_ = nullptr;
     QMenu* StatusPopUp;
     QMenu* dbinfo;

@@ -29,6 +29,11 @@ class QtUi : public UiPort {
     ~QtUi() override;
 
     void attach(Program* program, MainWindow* mainWindow);
+    // A new session begins on the same windows' port: the last one's end is forgotten.
+    void beginSession() {
+        ended_ = false;
+        exitCode_ = 0;
+    }
     Program* program() const { return program_; }
 
     // Runs a core call from a window. Windows closed while a call runs are closed once

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,11 +49,11 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     : QDialog(parent), program_(program), help_(help) {
     setObjectName("tlist");
     setWindowTitle(tr("Trojan List"));
-    setFixedSize(549, 338);
 
     trojanlist = new QListWidget(this);
     trojanlist->setObjectName("trojanlist");
-    trojanlist->setGeometry(2, 3, 203, 254);
+    // The design's sizes are the least; a larger font or a longer caption grows them.
+    trojanlist->setMinimumSize(203, 254);
     QFont listFont = font();
     listFont.setPixelSize(13);
     trojanlist->setFont(listFont);
@@ -68,7 +69,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
 
     display = new QTextEdit(this);
     display->setObjectName("display");
-    display->setGeometry(205, 3, 340, 254);
+    display->setMinimumSize(340, 254);
     display->setReadOnly(true);
 
     describe(trojanlist, tr("Choose a trojan to see its description"), tr("Trojans"));
@@ -76,25 +77,19 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
 
     auto* StaticText1 = new QLabel(tr("&Quick Search:"), this);
     StaticText1->setObjectName("StaticText1");
-    StaticText1->setGeometry(8, 271, 72, 17);
+    StaticText1->setMinimumSize(72, 17);
     quicksearch = new QLineEdit(this);
     quicksearch->setObjectName("quicksearch");
-    quicksearch->setGeometry(80, 266, 121, 21);
     quicksearch->setMaxLength(20);
-    // Fonts wider than the designed one keep the caption whole: the field then starts after
-    // it and keeps its right edge.
-    StaticText1->adjustSize();
-    if (StaticText1->width() > 72) {
-        const int left = StaticText1->x() + StaticText1->width() + 2;
-        quicksearch->setGeometry(left, 266, 201 - left, 21);
-    }
+    // Room for a good part of its 20 characters at any font.
+    quicksearch->setMinimumSize(
+        std::max(121, quicksearch->fontMetrics().averageCharWidth() * 16 + 8), 21);
     StaticText1->setBuddy(quicksearch);
     describe(quicksearch, tr("Chooses the first trojan whose name begins so"));
     connect(quicksearch, &QLineEdit::textChanged, this, &TrojanListDialog::quicksearchChange);
 
     ProUrlLabel1 = new QLabel(linkText(false), this);
     ProUrlLabel1->setObjectName("ProUrlLabel1");
-    ProUrlLabel1->setGeometry(319, 268, 132, 16);
     QFont linkFont = font();
     linkFont.setPixelSize(13);
     ProUrlLabel1->setFont(linkFont);
@@ -102,7 +97,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     ProUrlLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
     ProUrlLabel1->setToolTip(onlineUrl_);
-    ProUrlLabel1->adjustSize();
+    ProUrlLabel1->setMinimumSize(132, 16);
     ProUrlLabel1->installEventFilter(this);
     describe(ProUrlLabel1, tr("Opens the online trojan database"), tr("Go to online database"));
     connect(ProUrlLabel1, &QLabel::linkActivated, this, &TrojanListDialog::ProUrlLabel1Click);
@@ -111,19 +106,51 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(0, 298, 545, 2);
 
     auto* closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName("closebtn");
-    // A longer caption widens the button to the left of its design's right edge.
-    const int closeWidth = std::max(75, closebtn->sizeHint().width());
-    closebtn->setGeometry(311 - closeWidth, 310, closeWidth, 25);
+    closebtn->setMinimumSize(75, 25);
     closebtn->setAutoDefault(false);
     describe(closebtn, tr("Closes the trojan list"));
     connect(closebtn, &QPushButton::clicked, this, &TrojanListDialog::accept);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { help_.openHelp(HelpTopic::TrojanList); });
+
+    // The design's places: the list beside the description, the search and the link below,
+    // a line, and Close in the middle under it.
+    auto* panes = new QHBoxLayout;
+    panes->setContentsMargins(2, 3, 4, 0);
+    panes->setSpacing(0);
+    panes->addWidget(trojanlist);
+    panes->addWidget(display, 1);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(8, 0, 4, 0);
+    searchRow->setSpacing(0);
+    searchRow->addWidget(StaticText1);
+    searchRow->addSpacing(2);
+    searchRow->addWidget(quicksearch);
+    searchRow->addStretch(118);
+    searchRow->addWidget(ProUrlLabel1);
+    searchRow->addStretch(98);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(closebtn);
+    closeRow->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 3);
+    layout->setSpacing(9);
+    layout->addLayout(panes, 1);
+    layout->addLayout(searchRow);
+    layout->addWidget(Bevel1);
+    layout->addLayout(closeRow);
+    // The layout keeps the controls' least sizes; the window opens at the design's size or
+    // what a larger font needs.
+    // A screen narrower than the design (a large scale on a small one) takes from the
+    // description, which wraps, so that the whole window stays in sight.
+    const int spare = availableAreaFor(QRect(pos(), QSize(549, 338))).width() - 16 - 549;
+    if (spare < 0) display->setMinimumWidth(std::max(160, 340 + spare));
+    resize(layout->minimumSize().expandedTo(QSize(std::min(549, 549 + spare), 338)));
 
     for (const ttrojanrec& trojan : program_.trojans.trojan) {
         auto* item = new QListWidgetItem(qtext(trojan.name), trojanlist);

@@ -12,19 +12,19 @@ namespace velmora::gui {
 UpdateWindow::UpdateWindow(const std::vector<std::string>& command,
                            std::function<void(int)> finished, QWidget* parent)
     : QDialog(parent), finished_(std::move(finished)) {
-    setWindowTitle(QStringLiteral("Update"));
+    setWindowTitle(tr("Update"));
     setAttribute(Qt::WA_DeleteOnClose);
-    stage_ = new QLabel(QStringLiteral("Starting the updater..."), this);
+    stage_ = new QLabel(tr("Starting the updater..."), this);
     stage_->setWordWrap(true);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->setValue(0);
-    bar_->setAccessibleName(QStringLiteral("Progress"));
+    bar_->setAccessibleName(tr("Progress"));
     result_ = new QLabel(this);
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    closebtn_ = new QPushButton(QStringLiteral("&Close"), this);
-    closebtn_->setAccessibleName(QStringLiteral("Close"));
+    closebtn_ = new QPushButton(tr("&Close"), this);
+    closebtn_->setAccessibleName(tr("Close"));
     closebtn_->setDefault(true);
     connect(closebtn_, &QPushButton::clicked, this, &QDialog::close);
 
@@ -46,7 +46,7 @@ UpdateWindow::UpdateWindow(const std::vector<std::string>& command,
     });
     connect(&process_, &QProcess::errorOccurred, this, [this, command](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
-        result_->setText(QStringLiteral("The updater %1 could not be started.")
+        result_->setText(tr("The updater %1 could not be started.")
                              .arg(QString::fromStdString(command.front())));
         ended(2);
     });
@@ -100,10 +100,10 @@ void UpdateWindow::readLines() {
 void UpdateWindow::ended(int status) {
     if (done_) return;
     done_ = true;
-    stage_->setText(status == 0 ? QStringLiteral("Done.") : QStringLiteral("The update failed."));
+    stage_->setText(status == 0 ? tr("Done.") : tr("The update failed."));
     if (status == 0) bar_->setValue(100);
     if (result_->text().isEmpty()) {
-        result_->setText(QStringLiteral("The updater ended with status %1.").arg(status));
+        result_->setText(tr("The updater ended with status %1.").arg(status));
     }
     closebtn_->setFocus();
     // The sentence may take more lines than the window was made for.

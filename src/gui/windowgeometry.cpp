@@ -43,6 +43,17 @@ QRect availableAreaFor(const QRect& rect) {
     return primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+void fitOnScreen(QWidget* window) {
+    const QRect area = availableAreaFor(QRect(window->pos(), window->size()));
+    // Room for the frame and title the window system adds.
+    const QSize room = area.size() - QSize(16, 40);
+    window->resize(window->size().boundedTo(room).expandedTo(window->minimumSizeHint()));
+    const WindowRect placed =
+        keepOnScreen({window->x(), window->y(), window->width(), window->height()},
+                     {area.x(), area.y(), area.width(), area.height()});
+    window->move(placed.left, placed.top);
+}
+
 void restoreWindow(QWidget* window, platform::Registry& registry,
                    const PlacementSettings& settings) {
     const QPoint pos = window->pos();

@@ -28,6 +28,11 @@ bool canPlaceWindows();
 // The available area of the screen that holds `rect` (the primary screen when none does).
 QRect availableAreaFor(const QRect& rect);
 
+// Shrinks the window to the available area of its screen (never below its least size) and
+// moves it onto it, for windows sized by their font: at a large scale they may outgrow a
+// small screen.
+void fitOnScreen(QWidget* window);
+
 // Applies the stored placement to the (hidden) window, then keeps it on the screen.
 void restoreWindow(QWidget* window, platform::Registry& registry,
                    const PlacementSettings& settings);

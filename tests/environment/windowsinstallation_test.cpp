@@ -60,6 +60,7 @@ TEST_F(WindowsInstallationTest, TheUserIsChosenOrTheChoiceIsAskedFor) {
     EXPECT_EQ(
         several.error,
         "the Windows installation has several users: Bob, alice; choose one with --user NAME");
+    EXPECT_THAT(several.users, ::testing::ElementsAre("Bob", "alice"));
 
     const auto bob = platform::findWindowsInstallation(root, "bob");
     ASSERT_TRUE(bob.installation) << bob.error;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every window at the font of this run holds its captions whole: no caption is wider than
-// the room its control gives it. The suite runs it at the default font and again with
-// QT_FONT_DPI=144 (tests/CMakeLists.txt).
+// the room its control gives it, and it opens on the screen. The suite runs it at the
+// default font, with QT_FONT_DPI=144, in German and at QT_SCALE_FACTOR=2 on a screen of
+// 1024 by 768 (tests/CMakeLists.txt).
 
 #include <gmock/gmock.h>
 
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -97,11 +99,30 @@ std::vector<std::string> clippedCaptions(QWidget* window) {
     return clipped;
 }
 
+// "window: ..." when the window as shown is not on its screen: wholly, when its least size
+// fits, else at least from its top left corner, where its title and first controls are.
+std::vector<std::string> offScreen(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) +
+                        (frame.size() - window->size());
+    const bool fits = least.width() <= area.width() && least.height() <= area.height();
+    if (fits ? area.contains(frame) : area.contains(frame.topLeft())) return {};
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    return {window->objectName().toStdString() + ": " + text(frame) + " on a screen of " +
+            text(area)};
+}
+
 class LayoutTest : public EveryWindowTest {
   protected:
     void expectWhole(QWidget* window) {
         window->show();
         QApplication::processEvents();
+        EXPECT_THAT(offScreen(window), ::testing::IsEmpty());
         if (auto* tabs = window->findChild<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);

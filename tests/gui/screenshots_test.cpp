@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -129,7 +130,17 @@ class EveryWindowShots : public EveryWindowTest {
 };
 
 TEST_F(EveryWindowShots, AsTheyOpen) {
-    for (QWidget* window : openEveryWindow()) {
+    // The File menu offers these again.
+    hooks.recent = [] {
+        return std::vector<RecentEnvironment>{{"/home/ada/.wine", {}, {}},
+                                              {"/home/ada/.wine", "/mnt/windows", "alice"}};
+    };
+    const std::vector<QWidget*> windows = openEveryWindow();
+    auto* file = windows.front()->findChild<QMenu*>(QStringLiteral("File1"));
+    file->popup(windows.front()->mapToGlobal(QPoint(0, 20)));
+    shot(file, QStringLiteral("filemenu"));
+    file->hide();
+    for (QWidget* window : windows) {
         if (auto* tabs = window->findChild<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);

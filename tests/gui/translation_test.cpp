@@ -46,6 +46,9 @@ TEST_F(GermanTest, CoreTextsComeInGermanWithTheirParts) {
               QStringLiteral("Eine Bereinigung vom 2026-12-13 10:00:00 wurde unterbrochen. "
                              "Jetzt abschließen?"));
     EXPECT_EQ(gui::coreText("2 files, 1 key"), QStringLiteral("2 Dateien, 1 Schlüssel"));
+    // The guard's line in the status bar.
+    EXPECT_EQ(gui::coreText("Guard: 2 trojans found since 10:00"),
+              QStringLiteral("Wächter: 2 Trojaner gefunden seit 10:00"));
     // A name that only looks like a known text inside a message stays as it is.
     EXPECT_EQ(gui::coreText("The log file Ready. does not exist."),
               QStringLiteral("Die Protokolldatei Ready. gibt es nicht."));

@@ -70,7 +70,9 @@ TEST_F(WindowsTest, AScanFromTickToExit) {
     const auto d = twoTrojans();
     gui::MainWindow& w = start();
     ASSERT_TRUE(w.isVisible());
-    EXPECT_EQ(w.windowTitle(), "Velmora 3.1 BUILD 3138");
+    // The caption says which environment is open.
+    EXPECT_EQ(w.windowTitle().toStdString(),
+              "Velmora 3.1 BUILD 3138 - Prefix: " + env.root().string());
     auto* list = find<QListWidget>(&w, "drivescanlist");
     ASSERT_EQ(list->count(), 2);  // C: and D:
     EXPECT_TRUE(list->item(1)->text().startsWith("D:\\ "));
@@ -292,7 +294,8 @@ TEST_F(WindowsTest, StatusLightsAndClipboardCopies) {
     find<QAction>(&w, "Copy1")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "Scanning...");
     find<QAction>(&w, "Copy2")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), program->databaseinfo);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              program->databaseinfo + "  Prefix: " + env.root().string());
 
     // F1 without a help document says so.
     ui.setNextAnswer(QMessageBox::Ok);
