@@ -8,6 +8,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
+#include "clean/wineroute.h"
 #include "environment/inifile.h"
 #include "environment/linksafe.h"
 #include "environment/paths.h"
@@ -34,6 +35,8 @@ std::string willFail(const std::string& reason) {
 std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
     std::vector<std::string> out;
     platform::Registry& reg = registry();
+    // Which way the registry changes go: into the files, or through the running Wine.
+    const std::string route = wineRouteNote(reg.changeRoute());
     for (const tcleanrec& item : entry.cleaners) {
         if (entry.remote) {
             if (item.id == 1 && platform::nameTaken(prefix(), item.target)) {
@@ -115,16 +118,17 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                     if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
                     out.push_back("Delete value " + item.rootname + item.param + "\\" + name +
                                   " = \"" + value->asText() + "\"" +
-                                  willFail(reg.refusedChange(item.root, item.param, false)));
+                                  willFail(reg.refusedChange(item.root, item.param, false)) +
+                                  route);
                     break;  // the clean deletes the first value that names the file
                 }
                 break;
             }
             case 3:
                 if (reg.keyExists(item.root, item.target)) {
-                    out.push_back("Delete key " + item.rootname + item.target +
-                                  " with its subkeys" +
-                                  willFail(reg.refusedChange(item.root, item.target, true)));
+                    out.push_back(
+                        "Delete key " + item.rootname + item.target + " with its subkeys" +
+                        willFail(reg.refusedChange(item.root, item.target, true)) + route);
                 }
                 break;
             case 5:
@@ -140,7 +144,7 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                     std::string reason = reg.refusedChange(item.root, item.param, false);
                     if (!reg.keyExists(item.root, item.param)) reason = "the key is not there";
                     out.push_back("Set the default value of " + item.rootname + item.param +
-                                  " to \"" + item.target + "\"" + willFail(reason));
+                                  " to \"" + item.target + "\"" + willFail(reason) + route);
                 }
                 break;
             default:
