@@ -33,6 +33,16 @@ std::string willFail(const std::string& reason) {
 }  // namespace
 
 std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
+    // Read as the clean would read: while a Wine server runs, through Wine, whose files may
+    // not hold its latest changes yet. A batch that changes nothing writes nothing.
+    const bool batch = !registry().inBatch();
+    if (batch) registry().beginBatch();
+    std::vector<std::string> out = plannedInBatch(entry);
+    if (batch) registry().commitBatch();
+    return out;
+}
+
+std::vector<std::string> Cleaner::plannedInBatch(const tcleanlistrec& entry) {
     std::vector<std::string> out;
     platform::Registry& reg = registry();
     // Which way the registry changes go: into the files, or through the running Wine.
@@ -156,12 +166,16 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
 
 std::string Cleaner::dryRunText() {
     std::string text = "Dry run: a clean would make these changes (nothing was changed):";
+    // One batch for all entries: Wine is asked once which way the changes go.
+    const bool batch = !registry().inBatch();
+    if (batch) registry().beginBatch();
     for (const tcleanlistrec& entry : cleanlist.entry) {
         text += "\n" + entry.name;
-        const std::vector<std::string> changes = plannedChanges(entry);
+        const std::vector<std::string> changes = plannedInBatch(entry);
         if (changes.empty()) text += "\n  (nothing to change)";
         for (const std::string& line : changes) text += "\n  " + line;
     }
+    if (batch) registry().commitBatch();
     return text;
 }
 
