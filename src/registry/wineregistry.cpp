@@ -172,10 +172,14 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
     }
     removeTemp(*temp);
     if (!exported) {
-        // reg.exe fails alike for a missing key and for a Wine that does not run: a Wine
-        // that answers another question tells the two apart.
+        // reg.exe fails alike for a missing key, a Wine that does not run and a file it
+        // could not write: the key counts as missing only when its parent's list of subkeys
+        // says so.
         const std::string why = problem_;
-        if (works()) return Read::Missing;
+        if (works() && missing(root, key)) {
+            problem_.clear();
+            return Read::Missing;
+        }
         problem_ = why;
         return Read::Failed;
     }
@@ -203,6 +207,29 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
     exports_.push_back(std::move(made));
     *tree = &exports_.back().tree;
     return Read::Found;
+}
+
+bool WineRegistry::missing(RegRoot root, const std::string& key) {
+    const size_t cut = key.find_last_of('\\');
+    if (cut == std::string::npos) return true;  // a root's own keys: nothing above to ask
+    const std::string parent = key.substr(0, cut);
+    const auto full = fullPath(root, key);
+    const auto parentPath = fullPath(root, parent);
+    if (!full || !parentPath) return false;
+    std::string listing;
+    if (!reg({"query", *parentPath}, &listing)) return missing(root, parent);
+    // The listing names each subkey by its full path, on a line of its own.
+    const std::string wanted = lowerAZ(*full);
+    size_t at = 0;
+    while (at < listing.size()) {
+        size_t end = listing.find('\n', at);
+        if (end == std::string::npos) end = listing.size();
+        std::string line = listing.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (lowerAZ(line) == wanted) return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 bool WineRegistry::import(const std::vector<RegImportStep>& steps) {

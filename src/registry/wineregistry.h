@@ -70,6 +70,8 @@ class WineRegistry : public RegistryBackend {
     bool reg(const std::vector<std::string>& args, std::string* output = nullptr);
     // Whether reg.exe can be run at all (once: its answer is kept).
     bool works();
+    // Whether Wine shows no key `key`: its parent lists no such subkey, or is missing too.
+    bool missing(RegRoot root, const std::string& key);
     // Hands the steps to Wine in one import file.
     bool import(const std::vector<RegImportStep>& steps);
     // The temporary file below the prefix's temporary folder, for reg.exe to read or write.
