@@ -519,6 +519,50 @@ TEST_F(WineTest, CleansAndRestoresThroughTheRunningWine) {
     fs::remove(database);
 }
 
+TEST_F(WineTest, EveryKindOfValueGoesThroughTheRunningWineUnchanged) {
+    using namespace std::string_literals;
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    RunningProgram program(*wine_, root);
+    ASSERT_TRUE(program.running()) << "cmd.exe did not keep Wine running";
+    constexpr const char* kKey = "Software\\Velmora Through Wine";
+    platform::RegistryFile tree = platform::RegistryFile::newFile("REGISTRY\\User");
+    std::vector<platform::RegValue> values = {
+        platform::RegValue::text("", "C:\\a \"quoted\" path\\x.exe"),
+        platform::RegValue::text("caf\u00e9 \u2603", "snow \u2603", platform::kRegExpandSz),
+        platform::RegValue::text("list", "one\0two words\0"s, platform::kRegMultiSz),
+        platform::RegValue::dword("number", 0xdeadbeef),
+    };
+    platform::RegValue binary;
+    binary.name = "bytes";
+    binary.type = platform::kRegBinary;
+    for (int i = 0; i < 100; ++i) binary.data.push_back(char(i * 7));
+    values.push_back(binary);
+    for (const auto& value : values) tree.setValue(kKey, value, true, 0);
+    tree.setValue(std::string(kKey) + "\\Sub", platform::RegValue::text("x", "y"), true, 0);
+
+    platform::Registry registry(prefix);
+    registry.beginBatch();
+    ASSERT_EQ(registry.changeRoute().way, platform::Registry::ChangeRoute::Way::Wine);
+    EXPECT_EQ(registry.importTree(RegRoot::CurrentUser, kKey, tree), platform::RegStatus::Ok)
+        << registry.changeProblem();
+    for (const auto& value : values) {
+        const auto back = registry.readValue(RegRoot::CurrentUser, kKey, value.name);
+        ASSERT_TRUE(back) << value.name;
+        EXPECT_EQ(back->type, value.type) << value.name;
+        EXPECT_EQ(back->data, value.data) << value.name;
+    }
+    EXPECT_EQ(registry.deleteValue(RegRoot::CurrentUser, kKey, "number"), platform::RegStatus::Ok);
+    EXPECT_EQ(registry.deleteValue(RegRoot::CurrentUser, kKey, "number"),
+              platform::RegStatus::NotFound);
+    EXPECT_EQ(registry.deleteKey(RegRoot::CurrentUser, kKey), platform::RegStatus::Ok);
+    EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, std::string(kKey) + "\\Sub"));
+    EXPECT_EQ(registry.deleteKey(RegRoot::CurrentUser, kKey), platform::RegStatus::NotFound);
+    EXPECT_EQ(registry.commitBatch().user, platform::RegStatus::Ok);
+    // Outside of a batch the files are still the server's alone.
+    EXPECT_EQ(registry.createKey(RegRoot::CurrentUser, kKey), platform::RegStatus::Busy);
+}
+
 TEST_F(WineTest, VelmoraReadsTheVersionWineKeeps) {
     const fs::path& root = wineMade();
     const WineRun set = wine_->runAndWait(root, {"winecfg", "-v", "winxp64"});
