@@ -160,8 +160,6 @@ struct Registry::Impl {
     // While a Wine server runs for the prefix, a batch goes through the prefix's own Wine.
     std::unique_ptr<WineRegistry> wine;
     bool live = false;
-    std::optional<ChangeRoute> routeAsked;  // outside of a batch, and when
-    std::time_t routeAskedAt = 0;
 
     explicit Impl(Prefix p) : prefix(std::move(p)) {}
 
@@ -436,14 +434,9 @@ Registry::ChangeRoute Registry::changeRoute() {
         return {};
     }
     if (!platform::wineServerRunning(impl_->prefix.root())) return {};
-    // Asking Wine takes a run of it: a dry run over many entries asks once.
-    const std::time_t now = std::time(nullptr);
-    if (impl_->routeAsked && now - impl_->routeAskedAt < 10) return *impl_->routeAsked;
     WineRegistry wine(impl_->prefix);
-    impl_->routeAsked = wine.usable() ? ChangeRoute{ChangeRoute::Way::Wine, wine.loader().string()}
-                                      : ChangeRoute{ChangeRoute::Way::Refused, wine.unavailable()};
-    impl_->routeAskedAt = now;
-    return *impl_->routeAsked;
+    if (!wine.usable()) return {ChangeRoute::Way::Refused, wine.unavailable()};
+    return {ChangeRoute::Way::Wine, wine.loader().string()};
 }
 
 std::string Registry::changeProblem() const {

@@ -158,7 +158,8 @@ class Registry {
     // Which way the changes of a batch go: into the registry files, or, while a Wine server
     // runs for the prefix, through the prefix's own Wine (`detail`: its loader); Refused when
     // a server runs and its Wine cannot be run (`detail`: why), and every change then fails
-    // with Busy. Outside of a batch a running server still refuses every change.
+    // with Busy. Outside of a batch a running server still refuses every change; asked then,
+    // it tells what a batch begun now would do (asking Wine takes one run of it).
     struct ChangeRoute {
         enum class Way { Files, Wine, Refused };
         Way way = Way::Files;
