@@ -78,6 +78,8 @@ class EntryCleaner {
                       const char* what, const char* solution) {
         if (status == RegStatus::NotFound) return true;
         if (status != RegStatus::Ok) {
+            if (const std::string why = p_.registry().changeProblem(); !why.empty())
+                p_.WriteLog("CLEAN: " + item + " was not changed through Wine: " + why + ".");
             problem(item, what, solution);
             return false;
         }

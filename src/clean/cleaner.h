@@ -82,7 +82,8 @@ class Cleaner {
     std::optional<std::filesystem::path> undoFolder() const;
 
     // --- the dry run (clean/cleanplan.cpp) ---
-    // What cleaning the entry would change now, one line each, changing nothing.
+    // What cleaning the entry would change now, one line each, changing nothing. Read inside
+    // a registry batch (one of its own when none is open), as the clean reads.
     std::vector<std::string> plannedChanges(const tcleanlistrec& entry);
     // What cleaning every entry of the clean list would change, as the dry run reports it.
     std::string dryRunText();
@@ -108,6 +109,8 @@ class Cleaner {
     CleanObserver& observer() { return observer_; }
 
   private:
+    // plannedChanges, with the registry batch (if any) the caller's.
+    std::vector<std::string> plannedInBatch(const tcleanlistrec& entry);
     // Carries out one instruction of an entry and marks its step (clean/cleanactions.cpp).
     void carryOut(const tcleanlistrec& entry, size_t item);
     // Marks a step of the open run carried out unless it met a problem that another try

@@ -8,6 +8,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
+#include "clean/wineroute.h"
 #include "environment/inifile.h"
 #include "environment/linksafe.h"
 #include "environment/paths.h"
@@ -32,8 +33,20 @@ std::string willFail(const std::string& reason) {
 }  // namespace
 
 std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
+    // Read as the clean would read: while a Wine server runs, through Wine, whose files may
+    // not hold its latest changes yet. A batch that changes nothing writes nothing.
+    const bool batch = !registry().inBatch();
+    if (batch) registry().beginBatch();
+    std::vector<std::string> out = plannedInBatch(entry);
+    if (batch) registry().commitBatch();
+    return out;
+}
+
+std::vector<std::string> Cleaner::plannedInBatch(const tcleanlistrec& entry) {
     std::vector<std::string> out;
     platform::Registry& reg = registry();
+    // Which way the registry changes go: into the files, or through the running Wine.
+    const std::string route = wineRouteNote(reg.changeRoute());
     for (const tcleanrec& item : entry.cleaners) {
         if (entry.remote) {
             if (item.id == 1 && platform::nameTaken(prefix(), item.target)) {
@@ -115,16 +128,17 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                     if (lowerAZ(value->asText()).find(file) == std::string::npos) continue;
                     out.push_back("Delete value " + item.rootname + item.param + "\\" + name +
                                   " = \"" + value->asText() + "\"" +
-                                  willFail(reg.refusedChange(item.root, item.param, false)));
+                                  willFail(reg.refusedChange(item.root, item.param, false)) +
+                                  route);
                     break;  // the clean deletes the first value that names the file
                 }
                 break;
             }
             case 3:
                 if (reg.keyExists(item.root, item.target)) {
-                    out.push_back("Delete key " + item.rootname + item.target +
-                                  " with its subkeys" +
-                                  willFail(reg.refusedChange(item.root, item.target, true)));
+                    out.push_back(
+                        "Delete key " + item.rootname + item.target + " with its subkeys" +
+                        willFail(reg.refusedChange(item.root, item.target, true)) + route);
                 }
                 break;
             case 5:
@@ -140,7 +154,7 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
                     std::string reason = reg.refusedChange(item.root, item.param, false);
                     if (!reg.keyExists(item.root, item.param)) reason = "the key is not there";
                     out.push_back("Set the default value of " + item.rootname + item.param +
-                                  " to \"" + item.target + "\"" + willFail(reason));
+                                  " to \"" + item.target + "\"" + willFail(reason) + route);
                 }
                 break;
             default:
@@ -152,12 +166,16 @@ std::vector<std::string> Cleaner::plannedChanges(const tcleanlistrec& entry) {
 
 std::string Cleaner::dryRunText() {
     std::string text = "Dry run: a clean would make these changes (nothing was changed):";
+    // One batch for all entries: Wine is asked once which way the changes go.
+    const bool batch = !registry().inBatch();
+    if (batch) registry().beginBatch();
     for (const tcleanlistrec& entry : cleanlist.entry) {
         text += "\n" + entry.name;
-        const std::vector<std::string> changes = plannedChanges(entry);
+        const std::vector<std::string> changes = plannedInBatch(entry);
         if (changes.empty()) text += "\n  (nothing to change)";
         for (const std::string& line : changes) text += "\n  " + line;
     }
+    if (batch) registry().commitBatch();
     return text;
 }
 

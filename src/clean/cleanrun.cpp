@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "clean/cleaner.h"
+#include "clean/wineroute.h"
 #include "environment/paths.h"
 #include "platform/ownership.h"
 
@@ -185,6 +186,8 @@ void Cleaner::beginCleanRun() {
     deferredProblems_.clear();
     batchSteps_.clear();
     registry_.beginBatch();
+    if (const std::string line = wineRouteLine(registry_.changeRoute()); !line.empty())
+        WriteLog("CLEAN: " + line);
 }
 
 void Cleaner::deferRegistryProblem(platform::RegRoot root, std::vector<std::string> block) {

@@ -13,6 +13,7 @@
 
 #include "clean/cleanjournal.h"
 #include "clean/undorecord.h"
+#include "clean/wineroute.h"
 #include "environment/linksafe.h"
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
@@ -206,6 +207,12 @@ class Restorer {
         outcome_ = Outcome::Failed;
         log_("RESTORE: Could not put back " + what + ".");
     }
+    // A registry change that failed: through Wine, with what Wine said.
+    void failedChange(const std::string& what) {
+        failed(what);
+        if (const std::string why = registry_.changeProblem(); !why.empty())
+            log_("RESTORE: " + why + ".");
+    }
     void putBackInBatch(const std::string& what) {
         if (!registry_.inBatch()) return restored("Put back " + what);
         outcome_ = Outcome::Pending;
@@ -253,7 +260,7 @@ class Restorer {
         } else if (now) {
             status = registry_.deleteValue(entry.root, entry.path, entry.other);
         }
-        if (status != platform::RegStatus::Ok) return failed(what);
+        if (status != platform::RegStatus::Ok) return failedChange(what);
         // The keys the change made go again when nothing else is in them.
         std::string made = entry.path;
         while (!made.empty() && made.find_first_not_of('\\') != std::string::npos &&
@@ -279,7 +286,7 @@ class Restorer {
                 return changed(what);
         }
         if (registry_.importTree(entry.root, entry.path, *tree) != platform::RegStatus::Ok)
-            return failed(what);
+            return failedChange(what);
         putBackInBatch(what);
     }
 
@@ -346,6 +353,8 @@ RestoreResult restoreHere(const platform::Prefix& prefix, platform::Registry& re
     std::vector<Pending> pending;
     bool complete = true;
     registry.beginBatch();
+    if (const std::string line = wineRouteLine(registry.changeRoute()); !line.empty())
+        log("RESTORE: " + line);
     for (const Entry& entry : entries) {
         if (journal.done(entry.id)) continue;
         switch (restorer.run(entry)) {

@@ -61,6 +61,12 @@ inline constexpr int kTempNameDraws = 10000;
 // held open elsewhere.
 inline constexpr int kTempFolderRemovals = 5;
 inline constexpr unsigned kTempFolderRetryMs = 100;
+// A registry change made through the prefix's running Wine: wall time of one reg.exe run
+// (a first start of Wine in a prefix takes tens of seconds), what it may print, and the size
+// of one export read back (the largest branch a clean reads whole is far below it).
+inline constexpr int kWineProgramSeconds = 120;
+inline constexpr size_t kWineProgramOutputLimit = 1024 * 1024;
+inline constexpr uint64_t kRegExportLimit = 64ull * 1024 * 1024;
 
 // --- the trojan database ---
 namespace limits {

@@ -18,6 +18,7 @@
 #include "platform/atomicfile.h"
 #include "platform/ownership.h"
 #include "registry/registrybackend.h"
+#include "registry/wineregistry.h"
 
 namespace velmora::platform {
 
@@ -156,6 +157,9 @@ struct Registry::Impl {
     bool batching = false;
     BatchFile machineBatch;
     BatchFile userBatch;
+    // While a Wine server runs for the prefix, a batch goes through the prefix's own Wine.
+    std::unique_ptr<WineRegistry> wine;
+    bool live = false;
 
     explicit Impl(Prefix p) : prefix(std::move(p)) {}
 
@@ -308,13 +312,13 @@ Registry::Registry(std::unique_ptr<RegistryBackend> backend)
 Registry::~Registry() = default;
 
 bool Registry::readable(RegRoot root) {
-    if (backend_) return backend_->readable(root);
+    if (auto* store = through()) return store->readable(root);
     auto loc = impl_->locate(root, "");
     return !loc || impl_->current(*loc) != nullptr;  // a root no file holds has no damage
 }
 
 bool Registry::keyExists(RegRoot root, std::string_view key) {
-    if (backend_) return backend_->keyExists(root, key);
+    if (auto* store = through()) return store->keyExists(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file && file->keyExists(loc->key);
@@ -322,7 +326,7 @@ bool Registry::keyExists(RegRoot root, std::string_view key) {
 
 std::optional<RegValue> Registry::readValue(RegRoot root, std::string_view key,
                                             std::string_view name) {
-    if (backend_) return backend_->readValue(root, key, name);
+    if (auto* store = through()) return store->readValue(root, key, name);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     if (!file) return std::nullopt;
@@ -339,14 +343,14 @@ std::optional<std::string> Registry::readString(RegRoot root, std::string_view k
 }
 
 std::vector<std::string> Registry::valueNames(RegRoot root, std::string_view key) {
-    if (backend_) return backend_->valueNames(root, key);
+    if (auto* store = through()) return store->valueNames(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file ? file->valueNames(loc->key) : std::vector<std::string>{};
 }
 
 std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key) {
-    if (backend_) return backend_->subkeys(root, key);
+    if (auto* store = through()) return store->subkeys(root, key);
     auto loc = impl_->locate(root, key);
     const RegistryFile* file = loc ? impl_->current(*loc) : nullptr;
     return file ? file->subkeys(loc->key) : std::vector<std::string>{};
@@ -354,7 +358,7 @@ std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key) {
 
 RegStatus Registry::setValue(RegRoot root, std::string_view key, const RegValue& value,
                              bool createKey) {
-    if (backend_) return backend_->setValue(root, key, value, createKey);
+    if (auto* store = through()) return store->setValue(root, key, value, createKey);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -363,7 +367,7 @@ RegStatus Registry::setValue(RegRoot root, std::string_view key, const RegValue&
 }
 
 RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
-    if (backend_) return backend_->deleteValue(root, key, name);
+    if (auto* store = through()) return store->deleteValue(root, key, name);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t) {
@@ -373,7 +377,7 @@ RegStatus Registry::deleteValue(RegRoot root, std::string_view key, std::string_
 
 RegStatus Registry::appendMultiString(RegRoot root, std::string_view key, std::string_view name,
                                       const std::vector<std::string>& elements) {
-    if (backend_) return backend_->appendMultiString(root, key, name, elements);
+    if (auto* store = through()) return store->appendMultiString(root, key, name, elements);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -382,7 +386,7 @@ RegStatus Registry::appendMultiString(RegRoot root, std::string_view key, std::s
 }
 
 RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
-    if (backend_) return backend_->deleteKey(root, key);
+    if (auto* store = through()) return store->deleteKey(root, key);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -391,7 +395,7 @@ RegStatus Registry::deleteKey(RegRoot root, std::string_view key) {
 }
 
 RegStatus Registry::createKey(RegRoot root, std::string_view key) {
-    if (backend_) return backend_->createKey(root, key);
+    if (auto* store = through()) return store->createKey(root, key);
     auto loc = impl_->locate(root, key);
     if (!loc) return RegStatus::NotFound;
     return impl_->change(*loc, [&](RegistryFile& f, int64_t now) {
@@ -410,6 +414,33 @@ RegStatus Registry::BatchResult::of(RegRoot root) const {
 void Registry::beginBatch() {
     if (backend_) return;
     impl_->batching = true;
+    impl_->live = false;
+    impl_->wine.reset();
+    if (!platform::wineServerRunning(impl_->prefix.root())) return;
+    impl_->wine = std::make_unique<WineRegistry>(impl_->prefix);
+    impl_->live = impl_->wine->usable();
+}
+
+RegistryBackend* Registry::through() const {
+    if (backend_) return backend_.get();
+    return impl_->batching && impl_->live ? impl_->wine.get() : nullptr;
+}
+
+Registry::ChangeRoute Registry::changeRoute() {
+    if (backend_) return {};
+    if (impl_->batching) {
+        if (impl_->live) return {ChangeRoute::Way::Wine, impl_->wine->loader().string()};
+        if (impl_->wine) return {ChangeRoute::Way::Refused, impl_->wine->unavailable()};
+        return {};
+    }
+    if (!platform::wineServerRunning(impl_->prefix.root())) return {};
+    WineRegistry wine(impl_->prefix);
+    if (!wine.usable()) return {ChangeRoute::Way::Refused, wine.unavailable()};
+    return {ChangeRoute::Way::Wine, wine.loader().string()};
+}
+
+std::string Registry::changeProblem() const {
+    return impl_->wine ? impl_->wine->problem() : std::string();
 }
 
 bool Registry::inBatch() const {
@@ -420,6 +451,11 @@ Registry::BatchResult Registry::commitBatch() {
     BatchResult result;
     if (!impl_->batching) return result;
     impl_->batching = false;
+    // Each change through Wine was made, and read back, when it was asked for.
+    if (impl_->live) {
+        impl_->live = false;
+        return result;
+    }
     auto machine = impl_->locate(RegRoot::LocalMachine, "");
     auto user = impl_->locate(RegRoot::CurrentUser, "");
     result.machine = impl_->commit(*machine, impl_->machineBatch);
@@ -428,10 +464,12 @@ Registry::BatchResult Registry::commitBatch() {
 }
 
 std::string Registry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
-    return backend_ ? backend_->refusedChange(root, key, withSubkeys) : std::string();
+    auto* store = through();
+    return store ? store->refusedChange(root, key, withSubkeys) : std::string();
 }
 
 RegStatus Registry::importTree(RegRoot root, std::string_view key, const RegistryFile& tree) {
+    if (impl_->batching && impl_->live) return impl_->wine->importTree(root, key, tree);
     if (backend_) {
         RegStatus status = backend_->createKey(root, key);
         for (const std::string& at : tree.keysBelow(key)) {
@@ -455,7 +493,7 @@ RegStatus Registry::importTree(RegRoot root, std::string_view key, const Registr
 }
 
 bool Registry::wineServerRunning() const {
-    if (backend_) return backend_->wineServerRunning();
+    if (auto* store = through()) return store->wineServerRunning();
     return platform::wineServerRunning(impl_->prefix.root());
 }
 

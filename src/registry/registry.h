@@ -155,6 +155,20 @@ class Registry {
     // True while a Wine server runs for this prefix.
     bool wineServerRunning() const;
 
+    // Which way the changes of a batch go: into the registry files, or, while a Wine server
+    // runs for the prefix, through the prefix's own Wine (`detail`: its loader); Refused when
+    // a server runs and its Wine cannot be run (`detail`: why), and every change then fails
+    // with Busy. Outside of a batch a running server still refuses every change; asked then,
+    // it tells what a batch begun now would do (asking Wine takes one run of it).
+    struct ChangeRoute {
+        enum class Way { Files, Wine, Refused };
+        Way way = Way::Files;
+        std::string detail;
+    };
+    ChangeRoute changeRoute();
+    // Why the last change made through Wine failed; empty when none did.
+    std::string changeProblem() const;
+
     // Why changing the key `key` (with its subkeys when `withSubkeys`) would lose what could
     // not be written back, for a store that cannot hold all it can read (a hive's values over
     // its largest cell); empty when nothing stands in the way.
@@ -174,6 +188,10 @@ class Registry {
     bool inBatch() const;
 
   private:
+    // The store that takes the calls instead of the files: the back end given, or the
+    // prefix's Wine during a batch made while its server runs; null for the files.
+    RegistryBackend* through() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<RegistryBackend> backend_;  // when set, every call goes there

@@ -119,11 +119,15 @@ std::vector<ScanDlgCommands::PlannedClean> ScanDlgCommands::plannedClean(bool al
     } else if (dlg.selected >= 0 && dlg.selected < static_cast<int>(dlg.trojansfoundlist.size())) {
         names.push_back(dlg.trojansfoundlist[dlg.selected]);
     }
+    // One batch for all entries, so that a running Wine is asked once.
+    const bool batch = !cleaner_.registry().inBatch();
+    if (batch) cleaner_.registry().beginBatch();
     for (const std::string& name : names) {
         const int e = findcleanentry(name);
         if (e < 0 || cleanlist.entry[e].cleaned) continue;
         plans.push_back({name, cleaner_.plannedChanges(cleanlist.entry[e])});
     }
+    if (batch) cleaner_.registry().commitBatch();
     return plans;
 }
 

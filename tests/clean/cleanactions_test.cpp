@@ -321,6 +321,14 @@ TEST_F(CleanActions, RegistryWritesRefusedWhileWineRunsAreReported) {
     EXPECT_EQ(report[12], "PROBLEM: Could not set value.");
     EXPECT_TRUE(registry.readValue(RegRoot::CurrentUser, kRunKey, "Evil"));
     EXPECT_TRUE(registry.keyExists(RegRoot::CurrentUser, "Software\\Evil"));
+    // No Wine server process holds the prefix, only its lock: there is no Wine to hand the
+    // changes to, and the log says so.
+    bool said = false;
+    for (const std::string& line : logLines()) {
+        said = said || (line.find("its Wine cannot be run (no process of the Wine server that "
+                                  "holds the prefix was found)") != std::string::npos);
+    }
+    EXPECT_TRUE(said);
 }
 
 TEST_F(CleanActions, RenameClearsReadOnlyAndNeverReplacesAnExistingFile) {

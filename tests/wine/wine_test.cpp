@@ -373,6 +373,196 @@ TEST_F(WineTest, TheMemoryScanEndsAWindowsProgramWineRuns) {
     EXPECT_FALSE(platform::wineServerRunning(root));
 }
 
+// A Windows program of the test's own, kept running for a while: the prefix's Wine server runs
+// as long as it does. Ended, with the server, whatever way the test ends.
+class RunningProgram {
+  public:
+    RunningProgram(const Wine& wine, const fs::path& root) : wine_(wine), root_(root) {
+        pid_ = wine.start(root, {"cmd.exe"}, &input_);
+        running_ = pid_ > 0 && waitForProcess(platform::Prefix(root), kCmd).has_value();
+    }
+    ~RunningProgram() { end(); }
+    bool running() const { return running_ && platform::wineServerRunning(root_); }
+    void end() {
+        if (pid_ <= 0) return;
+        ::close(input_);
+        wine_.killServer(root_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+  private:
+    const Wine& wine_;
+    fs::path root_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool running_ = false;
+};
+
+TEST_F(WineTest, CleansAndRestoresThroughTheRunningWine) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    const std::string trojanText = "velmora: a trojan that starts with Windows, " + kTestFile;
+    const std::string runKey = "HKCU\\" + std::string(kRun);
+    const std::string ownKey = "HKCU\\Software\\Wine Server Trojan";
+    const fs::path database =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\velmora.vdb");
+    writeTrojanDatabase(database, {{"Wine Server Trojan",
+                                    {fingerprintOf(trojanText)},
+                                    {"1,evil.exe", "2,evil.exe," + runKey, "3," + ownKey}}});
+    const fs::path trojanFolder = *platform::hostPath(prefix, "C:\\Server Trojan");
+    writeHostFile(trojanFolder / "evil.exe", trojanText);
+
+    std::optional<RunningProgram> program(std::in_place, *wine_, root);
+    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    // The trojan's entries are made by Wine itself, in the running server only.
+    const WineRun add = wine_->run(root, {"cmd",
+                                          "/c",
+                                          "reg",
+                                          "add",
+                                          runKey,
+                                          "/v",
+                                          "evil",
+                                          "/d",
+                                          "\"C:\\Server Trojan\\evil.exe\" /auto",
+                                          "/f",
+                                          "&",
+                                          "reg",
+                                          "add",
+                                          ownKey,
+                                          "/v",
+                                          "config",
+                                          "/t",
+                                          "REG_DWORD",
+                                          "/d",
+                                          "7",
+                                          "/f",
+                                          "&",
+                                          "reg",
+                                          "add",
+                                          runKey,
+                                          "/v",
+                                          "good",
+                                          "/d",
+                                          "C:\\windows\\notepad.exe",
+                                          "/f"});
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+
+    // The dry run says which way each change goes.
+    const ProgramRun dry = velmora(root, {"-x", "-n", trojanFolder.string()});
+    EXPECT_TRUE(hasLineWith(dry.output, {"Delete value", "evil", "(through the running Wine)"}))
+        << dry.output;
+
+    // Files that cannot be removed go at restart, scheduled through Wine as well.
+    std::optional<Unchangeable> locked(std::in_place, trojanFolder);
+    const bool restartCase = locked->ok();
+    if (!restartCase) locked.reset();
+    const ProgramRun clean = velmora(root, {"-x", "-c", trojanFolder.string()});
+    EXPECT_EQ(clean.exitCode, 1) << clean.output;
+    EXPECT_THAT(clean.output, HasSubstr("registry changes go through its Wine")) << clean.output;
+    EXPECT_THAT(clean.output, Not(HasSubstr("Could not remove key"))) << clean.output;
+    EXPECT_TRUE(program->running()) << "the clean ended the user's Windows program";
+    const WineRun cleaned =
+        wine_->run(root, {"cmd", "/c", "reg", "query", runKey, "&", "reg", "query", ownKey, "&",
+                          "reg", "query", "HKLM\\" + std::string(kSessionManager), "/v",
+                          "PendingFileRenameOperations"});
+    EXPECT_FALSE(hasLineWith(cleaned.output, {"evil", "REG_SZ"})) << cleaned.output;
+    EXPECT_TRUE(hasLineWith(cleaned.output, {"good", "REG_SZ", "C:\\windows\\notepad.exe"}))
+        << cleaned.output;
+    EXPECT_FALSE(hasLineWith(cleaned.output, {"config", "REG_DWORD"})) << cleaned.output;
+    if (restartCase) {
+        EXPECT_TRUE(hasLineWith(cleaned.output, {"PendingFileRenameOperations", "REG_MULTI_SZ",
+                                                 "\\??\\C:\\Server Trojan\\evil.exe"}))
+            << cleaned.output;
+        locked.reset();
+        // Carried out at Wine's next restart, while the user's program still runs.
+        const WineRun restart = wine_->run(root, {"wineboot", "-r"});
+        EXPECT_EQ(restart.exitCode, 0) << restart.output;
+        EXPECT_FALSE(fs::exists(trojanFolder / "evil.exe"));
+    } else {
+        std::cout << "[   NOTE   ] no file can be made impossible to remove here: the removal at "
+                     "restart is not tried"
+                  << std::endl;
+        EXPECT_FALSE(fs::exists(trojanFolder / "evil.exe"));
+    }
+
+    // Once the server has written its files, they hold neither the value nor the key.
+    program->end();
+    EXPECT_FALSE(platform::wineServerRunning(root));
+    const std::string userReg = readHostFile(root / "user.reg");
+    EXPECT_THAT(userReg, Not(HasSubstr("Server Trojan")));
+    EXPECT_THAT(userReg, HasSubstr("notepad.exe"));
+    platform::Registry registry(prefix);
+    EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, "Software\\Wine Server Trojan"));
+    EXPECT_FALSE(registry.readValue(RegRoot::CurrentUser, kRun, "evil"));
+    const WineRun query = wine_->runAndWait(root, {"reg", "query", runKey});
+    EXPECT_EQ(query.exitCode, 0) << query.output;
+    EXPECT_FALSE(hasLineWith(query.output, {"evil"})) << query.output;
+
+    // --restore puts them back, again while Wine runs.
+    program.emplace(*wine_, root);
+    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    const ProgramRun restore = velmora(root, {"--restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.output;
+    EXPECT_THAT(restore.output, HasSubstr("registry changes go through its Wine"))
+        << restore.output;
+    EXPECT_THAT(restore.output, Not(HasSubstr("Could not put back"))) << restore.output;
+    const WineRun back =
+        wine_->run(root, {"cmd", "/c", "reg", "query", runKey, "&", "reg", "query", ownKey});
+    EXPECT_TRUE(
+        hasLineWith(back.output, {"evil", "REG_SZ", "\"C:\\Server Trojan\\evil.exe\" /auto"}))
+        << back.output;
+    EXPECT_TRUE(hasLineWith(back.output, {"config", "REG_DWORD", "0x7"})) << back.output;
+    program->end();
+    EXPECT_THAT(readHostFile(root / "user.reg"), HasSubstr("Server Trojan"));
+    fs::remove(database);
+}
+
+TEST_F(WineTest, EveryKindOfValueGoesThroughTheRunningWineUnchanged) {
+    using namespace std::string_literals;
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    RunningProgram program(*wine_, root);
+    ASSERT_TRUE(program.running()) << "cmd.exe did not keep Wine running";
+    constexpr const char* kKey = "Software\\Velmora Through Wine";
+    platform::RegistryFile tree = platform::RegistryFile::newFile("REGISTRY\\User");
+    std::vector<platform::RegValue> values = {
+        platform::RegValue::text("", "C:\\a \"quoted\" path\\x.exe"),
+        platform::RegValue::text("caf\u00e9 \u2603", "snow \u2603", platform::kRegExpandSz),
+        platform::RegValue::text("list", "one\0two words\0"s, platform::kRegMultiSz),
+        platform::RegValue::dword("number", 0xdeadbeef),
+    };
+    platform::RegValue binary;
+    binary.name = "bytes";
+    binary.type = platform::kRegBinary;
+    for (int i = 0; i < 100; ++i) binary.data.push_back(char(i * 7));
+    values.push_back(binary);
+    for (const auto& value : values) tree.setValue(kKey, value, true, 0);
+    tree.setValue(std::string(kKey) + "\\Sub", platform::RegValue::text("x", "y"), true, 0);
+
+    platform::Registry registry(prefix);
+    registry.beginBatch();
+    ASSERT_EQ(registry.changeRoute().way, platform::Registry::ChangeRoute::Way::Wine);
+    EXPECT_EQ(registry.importTree(RegRoot::CurrentUser, kKey, tree), platform::RegStatus::Ok)
+        << registry.changeProblem();
+    for (const auto& value : values) {
+        const auto back = registry.readValue(RegRoot::CurrentUser, kKey, value.name);
+        ASSERT_TRUE(back) << value.name;
+        EXPECT_EQ(back->type, value.type) << value.name;
+        EXPECT_EQ(back->data, value.data) << value.name;
+    }
+    EXPECT_EQ(registry.deleteValue(RegRoot::CurrentUser, kKey, "number"), platform::RegStatus::Ok);
+    EXPECT_EQ(registry.deleteValue(RegRoot::CurrentUser, kKey, "number"),
+              platform::RegStatus::NotFound);
+    EXPECT_EQ(registry.deleteKey(RegRoot::CurrentUser, kKey), platform::RegStatus::Ok);
+    EXPECT_FALSE(registry.keyExists(RegRoot::CurrentUser, std::string(kKey) + "\\Sub"));
+    EXPECT_EQ(registry.deleteKey(RegRoot::CurrentUser, kKey), platform::RegStatus::NotFound);
+    EXPECT_EQ(registry.commitBatch().user, platform::RegStatus::Ok);
+    // Outside of a batch the files are still the server's alone.
+    EXPECT_EQ(registry.createKey(RegRoot::CurrentUser, kKey), platform::RegStatus::Busy);
+}
+
 TEST_F(WineTest, VelmoraReadsTheVersionWineKeeps) {
     const fs::path& root = wineMade();
     const WineRun set = wine_->runAndWait(root, {"winecfg", "-v", "winxp64"});

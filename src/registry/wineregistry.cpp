@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "registry/wineregistry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "environment/paths.h"
+#include "environment/windowsfiles.h"
+#include "environment/wineprogram.h"
+#include "environment/wineserver.h"
+#include "platform/atomicfile.h"
+#include "platform/files.h"
+#include "platform/limits.h"
+
+namespace velmora::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where each root handle lies in the registry Wine shows, by the full names reg.exe takes.
+// HKEY_CLASSES_ROOT is the machine's part alone, as the registry files keep it.
+const char* rootPath(RegRoot root) {
+    switch (root) {
+        case RegRoot::LocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        case RegRoot::CurrentUser:
+            return "HKEY_CURRENT_USER";
+        case RegRoot::ClassesRoot:
+            return "HKEY_LOCAL_MACHINE\\Software\\Classes";
+        case RegRoot::CurrentConfig:
+            return "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current";
+        default:
+            return nullptr;
+    }
+}
+
+std::string lowerAZ(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Components joined by single backslashes, empty ones dropped.
+std::string normalKey(std::string_view key) {
+    std::string out;
+    size_t pos = 0;
+    while (pos <= key.size()) {
+        size_t end = key.find('\\', pos);
+        if (end == std::string_view::npos) end = key.size();
+        if (end > pos) {
+            if (!out.empty()) out += '\\';
+            out += key.substr(pos, end - pos);
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+// Whether `key` is `base` or lies below it (both lower case).
+bool within(const std::string& key, const std::string& base) {
+    return base.empty() || key == base || (key.starts_with(base) && key[base.size()] == '\\');
+}
+
+// Text that passes through Wine's command line as it is: printable ASCII without quotes.
+// Wine turns its arguments into a Windows command line and reg.exe splits that again;
+// anything else could come out changed.
+bool passesCommandLine(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7F || c == '"') return false;
+    }
+    return true;
+}
+
+bool sameBytes(const std::optional<RegValue>& now, const RegValue& wanted) {
+    return now && now->type == wanted.type && wireBytes(*now) == wireBytes(wanted);
+}
+
+// The first line of what a failed run said, for the log.
+std::string firstLine(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return {};
+    const size_t end = text.find_first_of("\r\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+WineRegistry::WineRegistry(Prefix prefix) : prefix_(std::move(prefix)) {
+    if (auto loader = prefixWineLoader(prefix_, &unavailable_)) loader_ = *loader;
+}
+
+RegStatus WineRegistry::failed(const std::string& why) {
+    problem_ = why;
+    return RegStatus::IoError;
+}
+
+std::optional<std::string> WineRegistry::fullPath(RegRoot root, const std::string& key) const {
+    const char* base = rootPath(root);
+    if (!base || !passesCommandLine(key)) return std::nullopt;
+    return key.empty() ? std::string(base) : std::string(base) + "\\" + key;
+}
+
+bool WineRegistry::reg(const std::vector<std::string>& args, std::string* output) {
+    if (loader_.empty()) {
+        problem_ = unavailable_;
+        return false;
+    }
+    std::vector<std::string> all{"reg"};
+    all.insert(all.end(), args.begin(), args.end());
+    const WineProgramRun run = runWineProgram(loader_, prefix_, all, kWineProgramSeconds);
+    if (output) *output = run.output;
+    if (run.exitCode == 0) {
+        works_ = true;
+        return true;
+    }
+    std::string said = firstLine(run.errors);
+    if (said.empty()) said = firstLine(run.output);
+    problem_ = "Wine's reg.exe failed (" + loader_.string() + " reg " + args.front() + ")" +
+               (said.empty() ? std::string() : ": " + said);
+    return false;
+}
+
+bool WineRegistry::works() {
+    if (!works_) {
+        // Any key that every prefix has: the answer says whether reg.exe runs here at all.
+        const bool ran = reg({"query", "HKEY_CURRENT_USER", "/ve"});
+        works_ = ran;
+        if (!ran && !loader_.empty()) unavailable_ = problem_;
+    }
+    return *works_;
+}
+
+std::optional<WineRegistry::TempFile> WineRegistry::tempFile() {
+    const auto winPath = createTempFile(prefix_, tempFolder(prefix_), "vrg");
+    const auto host = winPath ? hostPath(prefix_, *winPath) : std::nullopt;
+    if (!host) {
+        problem_ = "no temporary file could be made in " + tempFolder(prefix_);
+        return std::nullopt;
+    }
+    return TempFile{*winPath, *host};
+}
+
+void WineRegistry::removeTemp(const TempFile& file) {
+    ::unlink(file.host.c_str());
+}
+
+WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
+                                          const RegistryFile** tree) {
+    const std::string lower = lowerAZ(key);
+    for (const Export& held : exports_) {
+        if (held.root != root || !within(lower, held.key)) continue;
+        *tree = &held.tree;
+        return held.tree.keyExists(key) ? Read::Found : Read::Missing;
+    }
+    const auto full = fullPath(root, key);
+    if (!full || key.empty()) {
+        problem_ = "the key's name cannot be handed to Wine's reg.exe unchanged";
+        return Read::Failed;
+    }
+    const auto temp = tempFile();
+    if (!temp) return Read::Failed;
+    const bool exported = reg({"export", *full, temp->winPath, "/y"});
+    std::optional<std::string> bytes;
+    if (exported) {
+        struct stat st {};
+        if (::stat(temp->host.c_str(), &st) == 0 && uint64_t(st.st_size) <= kRegExportLimit)
+            bytes = readWholeFile(temp->host);
+    }
+    removeTemp(*temp);
+    if (!exported) {
+        // reg.exe fails alike for a missing key, a Wine that does not run and a file it
+        // could not write: the key counts as missing only when its parent's list of subkeys
+        // says so.
+        const std::string why = problem_;
+        if (works() && missing(root, key)) {
+            problem_.clear();
+            return Read::Missing;
+        }
+        problem_ = why;
+        return Read::Failed;
+    }
+    std::string error;
+    const auto keys = bytes ? parseRegExport(*bytes, &error) : std::nullopt;
+    if (!keys) {
+        problem_ = "the export of " + *full + " through Wine could not be read" +
+                   (error.empty() ? std::string() : ": " + error);
+        return Read::Failed;
+    }
+    // Keys come back under the full path asked for, in the case the registry keeps.
+    const std::string prefix = lowerAZ(std::string(rootPath(root)));
+    Export made{root, lower, RegistryFile::newFile("REGISTRY\\Machine")};
+    const int64_t now = int64_t(std::time(nullptr));
+    made.tree.createKey(key, now);
+    for (const ExportedKey& exported : *keys) {
+        const std::string path = normalKey(exported.path);
+        if (!lowerAZ(path).starts_with(prefix + "\\")) continue;
+        const std::string relative = path.substr(prefix.size() + 1);
+        if (!within(lowerAZ(relative), lower)) continue;
+        made.tree.createKey(relative, now);
+        for (const RegValue& value : exported.values)
+            made.tree.setValue(relative, value, true, now);
+    }
+    exports_.push_back(std::move(made));
+    *tree = &exports_.back().tree;
+    return Read::Found;
+}
+
+bool WineRegistry::missing(RegRoot root, const std::string& key) {
+    const size_t cut = key.find_last_of('\\');
+    if (cut == std::string::npos) return true;  // a root's own keys: nothing above to ask
+    const std::string parent = key.substr(0, cut);
+    const auto full = fullPath(root, key);
+    const auto parentPath = fullPath(root, parent);
+    if (!full || !parentPath) return false;
+    std::string listing;
+    if (!reg({"query", *parentPath}, &listing)) return missing(root, parent);
+    // The listing names each subkey by its full path, on a line of its own.
+    const std::string wanted = lowerAZ(*full);
+    size_t at = 0;
+    while (at < listing.size()) {
+        size_t end = listing.find('\n', at);
+        if (end == std::string::npos) end = listing.size();
+        std::string line = listing.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (lowerAZ(line) == wanted) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+bool WineRegistry::import(const std::vector<RegImportStep>& steps) {
+    exports_.clear();  // what was read before may be changed now
+    const auto text = regImportFile(steps);
+    if (!text) {
+        problem_ = "a name in the change cannot be written into an import file";
+        return false;
+    }
+    const auto temp = tempFile();
+    if (!temp) return false;
+    const bool written = writeFileAtomically(temp->host, *text);
+    const bool imported = written && reg({"import", temp->winPath});
+    if (!written) problem_ = "the import file could not be written";
+    removeTemp(*temp);
+    exports_.clear();
+    return imported;
+}
+
+bool WineRegistry::readable(RegRoot root) {
+    return rootPath(root) && works();
+}
+
+bool WineRegistry::keyExists(RegRoot root, std::string_view key) {
+    const RegistryFile* tree = nullptr;
+    return exportOf(root, normalKey(key), &tree) == Read::Found;
+}
+
+std::optional<RegValue> WineRegistry::readValue(RegRoot root, std::string_view key,
+                                                std::string_view name) {
+    const std::string k = normalKey(key);
+    const RegistryFile* tree = nullptr;
+    if (exportOf(root, k, &tree) != Read::Found) return std::nullopt;
+    return tree->value(k, name);
+}
+
+std::vector<std::string> WineRegistry::valueNames(RegRoot root, std::string_view key) {
+    const std::string k = normalKey(key);
+    const RegistryFile* tree = nullptr;
+    if (exportOf(root, k, &tree) != Read::Found) return {};
+    return tree->valueNames(k);
+}
+
+std::vector<std::string> WineRegistry::subkeys(RegRoot root, std::string_view key) {
+    const std::string k = normalKey(key);
+    const RegistryFile* tree = nullptr;
+    if (exportOf(root, k, &tree) != Read::Found) return {};
+    return tree->subkeys(k);
+}
+
+RegStatus WineRegistry::setValue(RegRoot root, std::string_view key, const RegValue& value,
+                                 bool createKey) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    const auto full = fullPath(root, k);
+    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
+    const RegistryFile* tree = nullptr;
+    const Read before = exportOf(root, k, &tree);
+    if (before == Read::Failed) return RegStatus::IoError;
+    if (before == Read::Missing && !createKey) return RegStatus::NotFound;
+    if (!import({{RegImportStep::Kind::SetValue, *full, value}})) return RegStatus::IoError;
+    if (exportOf(root, k, &tree) != Read::Found || !sameBytes(tree->value(k, value.name), value))
+        return failed(problem_.empty() ? "Wine does not show the value as it was set" : problem_);
+    return RegStatus::Ok;
+}
+
+RegStatus WineRegistry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    const auto full = fullPath(root, k);
+    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
+    const RegistryFile* tree = nullptr;
+    const Read before = exportOf(root, k, &tree);
+    if (before == Read::Failed) return RegStatus::IoError;
+    if (before == Read::Missing || !tree->value(k, name)) return RegStatus::NotFound;
+    RegValue named;
+    named.name = std::string(name);
+    if (!import({{RegImportStep::Kind::DeleteValue, *full, named}})) return RegStatus::IoError;
+    const Read after = exportOf(root, k, &tree);
+    if (after == Read::Failed) return RegStatus::IoError;
+    if (after == Read::Found && tree->value(k, name))
+        return failed("Wine still shows the value after its removal");
+    return RegStatus::Ok;
+}
+
+RegStatus WineRegistry::appendMultiString(RegRoot root, std::string_view key, std::string_view name,
+                                          const std::vector<std::string>& elements) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    const RegistryFile* tree = nullptr;
+    const Read before = exportOf(root, k, &tree);
+    if (before == Read::Failed) return RegStatus::IoError;
+    const auto now = before == Read::Found ? tree->value(k, name) : std::nullopt;
+    // The same append as on the files, made on a copy of the value alone.
+    RegistryFile scratch = RegistryFile::newFile("REGISTRY\\Machine");
+    if (now && !scratch.setValue(k, *now, true, 0)) return failed("the value could not be read");
+    if (!scratch.appendMultiString(k, name, elements, 0)) return RegStatus::IoError;
+    const auto after = scratch.value(k, name);
+    if (!after) return RegStatus::IoError;
+    return setValue(root, k, *after, true);
+}
+
+RegStatus WineRegistry::deleteKey(RegRoot root, std::string_view key) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    const auto full = fullPath(root, k);
+    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
+    const RegistryFile* tree = nullptr;
+    const Read before = exportOf(root, k, &tree);
+    if (before != Read::Found)
+        return before == Read::Missing ? RegStatus::NotFound : RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::DeleteKey, *full, {}}})) return RegStatus::IoError;
+    const Read after = exportOf(root, k, &tree);
+    if (after == Read::Found) return failed("Wine still shows the key after its removal");
+    return after == Read::Missing ? RegStatus::Ok : RegStatus::IoError;
+}
+
+RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    const auto full = fullPath(root, k);
+    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
+    const RegistryFile* tree = nullptr;
+    const Read before = exportOf(root, k, &tree);
+    if (before == Read::Found) return RegStatus::Ok;
+    if (before == Read::Failed) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::CreateKey, *full, {}}})) return RegStatus::IoError;
+    if (exportOf(root, k, &tree) != Read::Found) return failed("Wine does not show the new key");
+    return RegStatus::Ok;
+}
+
+RegStatus WineRegistry::importTree(RegRoot root, std::string_view key, const RegistryFile& tree) {
+    problem_.clear();
+    const std::string k = normalKey(key);
+    std::vector<RegImportStep> steps;
+    const std::vector<std::string> keys = tree.keysBelow(k);
+    for (const std::string& at : keys) {
+        const auto full = fullPath(root, normalKey(at));
+        if (!full) return failed("a key's name cannot be handed to Wine unchanged");
+        steps.push_back({RegImportStep::Kind::CreateKey, *full, {}});
+        for (const std::string& name : tree.valueNames(at)) {
+            if (auto value = tree.value(at, name))
+                steps.push_back({RegImportStep::Kind::SetValue, *full, std::move(*value)});
+        }
+    }
+    if (steps.empty()) return RegStatus::NotFound;
+    if (!import(steps)) return RegStatus::IoError;
+    for (const std::string& at : keys) {
+        const std::string normal = normalKey(at);
+        const RegistryFile* now = nullptr;
+        if (exportOf(root, normal, &now) != Read::Found)
+            return failed(problem_.empty() ? "Wine does not show the key put back" : problem_);
+        for (const std::string& name : tree.valueNames(at)) {
+            const auto wanted = tree.value(at, name);
+            if (wanted && !sameBytes(now->value(normal, name), *wanted))
+                return failed("Wine does not show the value put back");
+        }
+    }
+    return RegStatus::Ok;
+}
+
+bool WineRegistry::wineServerRunning() const {
+    return platform::wineServerRunning(prefix_.root());
+}
+
+std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool) {
+    if (!rootPath(root)) return {};
+    if (!passesCommandLine(normalKey(key)))
+        return "its name holds characters that cannot be handed to Wine's reg.exe unchanged";
+    return {};
+}
+
+}  // namespace velmora::platform
