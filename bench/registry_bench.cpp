@@ -181,7 +181,7 @@ void BM_Clean(benchmark::State& state) {
     const double fileSize = double(fs::file_size(file));
     const std::string original = file.string() + ".original";
     fs::copy_file(file, original);
-    double peak = 0, load = 0, change = 0, write = 0;
+    double peak = 0, load = 0, change = 0, write = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(original, file, fs::copy_options::overwrite_existing);
@@ -211,6 +211,9 @@ void BM_Clean(benchmark::State& state) {
         }
         state.SetIterationTime(figures.loadSeconds + figures.changeSeconds + figures.writeSeconds);
         peak = std::max(peak, double(usage.ru_maxrss) * 1024);
+        // The machine may be shared: the processor time says what the clean itself took.
+        cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         load = figures.loadSeconds;
         change = figures.changeSeconds;
         write = figures.writeSeconds;
@@ -219,6 +222,7 @@ void BM_Clean(benchmark::State& state) {
     state.counters["load_s"] = load;
     state.counters["change_s"] = change;
     state.counters["write_s"] = write;
+    state.counters["cpu_s"] = cpu;
     state.counters["peak_rss_MB"] = peak / 1e6;
     state.counters["peak_per_file_size"] = peak / fileSize;
 }
