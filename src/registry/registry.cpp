@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "environment/wineserver.h"
 #include "platform/atomicfile.h"
 #include "platform/ownership.h"
+#include "registry/hugepages.h"
 #include "registry/registrybackend.h"
 
 namespace velmora::platform {
@@ -58,17 +60,45 @@ struct Loaded {
     bool empty = false;  // a zero-length file: nothing in it, not even the header
 };
 
-std::optional<std::string> readFd(int fd, size_t expected) {
-    std::string data;
-    data.reserve(expected);  // held once, at its size: registry files can be large
-    char buf[65536];
+// The file's bytes, read straight into one buffer of the file's size (held once, never
+// filled first: registry files can be large); `expected` is the size it had when measured.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+std::optional<FileBytes> readFd(int fd, size_t expected) {
+    FileBytes bytes;
+    size_t capacity = expected;
+    bytes.data.reset(new char[std::max<size_t>(capacity, 1)]);
+    adviseHugePages(bytes.data.get(), capacity);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (bytes.size == capacity) {
+            // It grew since it was measured: see whether more comes before making room.
+            char probe[65536];
+            ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            if (n == 0) return bytes;
+            capacity = capacity * 2 + size_t(n);
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::copy_n(bytes.data.get(), bytes.size, larger.get());
+            std::copy_n(probe, size_t(n), larger.get() + bytes.size);
+            bytes.data = std::move(larger);
+            bytes.size += size_t(n);
+            continue;
+        }
+        ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return data;
-        data.append(buf, size_t(n));
+        if (n == 0) return bytes;
+        bytes.size += size_t(n);
     }
+}
+
+// Replaces `file` with the text of `registry`, streamed from it.
+bool writeRegistry(const std::filesystem::path& file, const RegistryFile& registry) {
+    return writeFileAtomically(file, [&](const ChunkSink& put) { return registry.write(put); });
 }
 
 // Reads and parses `path`; Unchanged when it is still the version `known` describes.
@@ -90,13 +120,13 @@ Loaded load(const std::filesystem::path& path, const char* relativeTo, const Fil
         out.state = LoadState::Unchanged;
         return out;
     }
-    auto text = readFd(fd, size_t(st.st_size));
+    auto bytes = readFd(fd, size_t(st.st_size));
     ::close(fd);
-    if (!text) return out;
+    if (!bytes) return out;
     // A zero-length file holds nothing that could be lost: it reads as a new, empty one.
-    out.empty = text->empty();
-    out.file =
-        out.empty ? RegistryFile::newFile(relativeTo) : RegistryFile::parseOwned(std::move(*text));
+    out.empty = bytes->size == 0;
+    out.file = out.empty ? RegistryFile::newFile(relativeTo)
+                         : RegistryFile::parseOwned(std::move(bytes->data), bytes->size);
     out.state = out.file ? LoadState::Parsed : LoadState::Bad;
     return out;
 }
@@ -259,10 +289,10 @@ RegStatus Registry::Impl::batchChange(const Location& loc,
 RegStatus Registry::Impl::commit(const Location& loc, BatchFile& batch) {
     RegStatus status = batch.status;
     if (status == RegStatus::Ok && batch.dirty) {
-        // The serialized text and the parsed file are never held twice over: the cache is
-        // dropped rather than filled with a copy.
+        // The file is streamed out, never copied whole, and the cache is dropped rather than
+        // filled with a copy.
         const auto target = updatableTarget(loc.file, prefix.root());
-        const bool written = target && writeFileAtomically(*target, batch.file->serialize());
+        const bool written = target && writeRegistry(*target, *batch.file);
         if (!written) status = RegStatus::IoError;
         loc.cache->valid = false;
         loc.cache->file.reset();
@@ -293,7 +323,7 @@ RegStatus Registry::Impl::change(const Location& loc,
     // A registry file that is a link is changed where it leads, but only inside the prefix
     // and in a file of the prefix's owner.
     const auto target = updatableTarget(loc.file, prefix.root());
-    if (!target || !writeFileAtomically(*target, file.serialize())) return RegStatus::IoError;
+    if (!target || !writeRegistry(*target, file)) return RegStatus::IoError;
     struct stat st {};
     Cache& cache = *loc.cache;
     cache.valid = ::stat(loc.file.c_str(), &st) == 0;
