@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registry: the prefix's two registry files behind Windows' root keys. Reads use the file as
-// last parsed while it is unchanged on disk; each change is made under the file's lock on a
-// fresh read and written through a new file.
+// last parsed while it is unchanged on disk; each change is made under the file's lock on the
+// version on disk (the one last parsed, taken over, when it is still that) and written
+// through a new file.
 
 #include "registry/registry.h"
 
@@ -174,7 +175,35 @@ struct BatchFile {
     std::optional<RegistryFile> file;  // empty for a damaged or unreadable file
     bool missing = false;              // no file yet: reads see an empty one
     bool dirty = false;
+    std::optional<FileStamp> read;  // the version on disk `file` was read from, when one was
 };
+
+// The file as the cache holds it when that is still the version on disk, taken out of the
+// cache: a large file is then neither read again nor held twice. Otherwise the cache is
+// emptied before the file is read anew, for the same reason.
+Loaded loadForChange(const std::filesystem::path& path, const char* relativeTo, Cache& cache) {
+    struct stat st {};
+    if (cache.valid && cache.file && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileStamp::of(st) == cache.stamp) {
+        Loaded l;
+        l.state = LoadState::Parsed;
+        l.stamp = cache.stamp;
+        l.file = std::move(cache.file);
+        l.empty = cache.stamp.size == 0;
+        cache = Cache{};
+        return l;
+    }
+    cache = Cache{};
+    return load(path, relativeTo, nullptr);
+}
+
+// A file a change did not alter goes back to the cache it came from.
+void keepInCache(Cache& cache, const Loaded& l, RegistryFile&& file) {
+    if (l.state != LoadState::Parsed || l.empty) return;
+    cache.valid = true;
+    cache.stamp = l.stamp;
+    cache.file = std::move(file);
+}
 
 }  // namespace
 
@@ -256,12 +285,13 @@ BatchFile& Registry::Impl::batchFile(const Location& loc) {
         return batch;
     }
     if (platform::wineServerRunning(prefix.root())) batch.status = RegStatus::Busy;
-    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    Loaded l = loadForChange(loc.file, loc.relativeTo, *loc.cache);
     if (l.state == LoadState::Bad) {
         batch.status = RegStatus::IoError;  // never overwrite what we can't read
         return batch;
     }
     batch.missing = l.state == LoadState::Missing;
+    if (l.state == LoadState::Parsed && !l.empty) batch.read = l.stamp;
     batch.file = l.file && !l.empty
                      ? std::move(*l.file)
                      : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
@@ -294,8 +324,11 @@ RegStatus Registry::Impl::commit(const Location& loc, BatchFile& batch) {
         const auto target = updatableTarget(loc.file, prefix.root());
         const bool written = target && writeRegistry(*target, *batch.file);
         if (!written) status = RegStatus::IoError;
-        loc.cache->valid = false;
-        loc.cache->file.reset();
+    } else if (!batch.dirty && batch.read && batch.file) {
+        Loaded unchanged;
+        unchanged.state = LoadState::Parsed;
+        unchanged.stamp = *batch.read;
+        keepInCache(*loc.cache, unchanged, std::move(*batch.file));
     }
     batch = BatchFile{};
     return status;
@@ -307,15 +340,18 @@ RegStatus Registry::Impl::change(const Location& loc,
     FileLock lock(loc.file);
     if (!lock.locked()) return RegStatus::IoError;
     if (platform::wineServerRunning(prefix.root())) return RegStatus::Busy;
-    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    Cache& cache = *loc.cache;
+    Loaded l = loadForChange(loc.file, loc.relativeTo, cache);
     if (l.state == LoadState::Bad) return RegStatus::IoError;  // never overwrite what we can't read
     RegistryFile file = l.file && !l.empty
                             ? std::move(*l.file)
                             : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
     switch (edit(file, int64_t(::time(nullptr)))) {
         case Edit::Missing:
+            keepInCache(cache, l, std::move(file));
             return RegStatus::NotFound;
         case Edit::Unchanged:
+            keepInCache(cache, l, std::move(file));
             return RegStatus::Ok;
         case Edit::Changed:
             break;
@@ -325,7 +361,6 @@ RegStatus Registry::Impl::change(const Location& loc,
     const auto target = updatableTarget(loc.file, prefix.root());
     if (!target || !writeRegistry(*target, file)) return RegStatus::IoError;
     struct stat st {};
-    Cache& cache = *loc.cache;
     cache.valid = ::stat(loc.file.c_str(), &st) == 0;
     cache.stamp = FileStamp::of(st);
     cache.file = std::move(file);

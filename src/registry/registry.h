@@ -132,8 +132,9 @@ class RegistryFile {
 class RegistryBackend;
 
 // The registry of one prefix. Reads see the files as they are on disk (re-read when they
-// changed); each change locks the file, re-reads it, applies the change and replaces the
-// file through a new file in the same folder, flushed and renamed.
+// changed); each change locks the file, reads it again when it changed since it was last
+// read, applies the change and replaces the file through a new file in the same folder,
+// flushed and renamed.
 class Registry {
   public:
     explicit Registry(Prefix prefix);

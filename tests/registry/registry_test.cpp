@@ -609,8 +609,10 @@ TEST_F(RegistryOnDisk, ALinkedFileIsUpdatedOnlyInsideThePrefix) {
     EXPECT_NE(slurp(dir.path() / "keep" / "user.reg").find("\"a\"=dword:00000001"),
               std::string::npos);
 
+    EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine, "Software"));
     EXPECT_EQ(reg.setValue(RegRoot::LocalMachine, "Software\\X", RegValue::dword("a", 1)),
               RegStatus::IoError);
+    EXPECT_FALSE(reg.readValue(RegRoot::LocalMachine, "Software\\X", "a"));  // not even read
     EXPECT_TRUE(fs::is_symlink(dir.path() / "system.reg"));
     EXPECT_EQ(slurp(outside.path() / "system.reg"), outsideBefore);
 }
