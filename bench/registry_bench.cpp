@@ -106,11 +106,12 @@ void BM_SetValue(benchmark::State& state) {
 }
 BENCHMARK(BM_SetValue)->Unit(benchmark::kMillisecond);
 
-// What one clean of a large system.reg costs, as the cleaner makes it: the file read and
-// parsed when first used, then for each of 20 keys what removing a key does (its tree kept
-// for undo, then deleted) and for 20 more what setting a default value does (the value and
-// the deepest existing key kept, then set), and the file written once. Run in a child
-// process, so that its peak resident memory is that of the clean alone.
+// What one clean of a large system.reg costs, as the cleaner makes it: the file opened for
+// the clean's batch (with or without the program having read it before), then for each of 20
+// keys what removing a key does (its tree kept for undo, then deleted) and for 20 more what
+// setting a default value does (the value and the deepest existing key kept, then set), and
+// the file written once. Run in a child process, so that its peak resident memory is that of
+// the clean alone.
 struct CleanFigures {
     double loadSeconds = 0;
     double changeSeconds = 0;
@@ -139,12 +140,15 @@ void exportTree(Registry& reg, const std::string& key, RegistryFile& out) {
         exportTree(reg, key + "\\" + sub, out);
 }
 
-CleanFigures cleanOnce(const fs::path& root, int keys) {
+CleanFigures cleanOnce(const fs::path& root, int keys, bool readBefore) {
     CleanFigures figures;
     Registry reg{Prefix(root)};
+    // The program has mostly read the registry before it cleans (the Windows version, the
+    // scan's start-up entries): that read is not the clean's, but what it keeps is there.
+    figures.ok = !readBefore || reg.keyExists(RegRoot::LocalMachine, "Software\\Classes\\CLSID");
     auto start = std::chrono::steady_clock::now();
     reg.beginBatch();
-    figures.ok = reg.readable(RegRoot::LocalMachine);
+    figures.ok = figures.ok && reg.readable(RegRoot::LocalMachine);
     figures.loadSeconds = secondsSince(start);
     start = std::chrono::steady_clock::now();
     constexpr int kEach = 20;
@@ -176,6 +180,7 @@ CleanFigures cleanOnce(const fs::path& root, int keys) {
 
 void BM_Clean(benchmark::State& state) {
     const int keys = int(state.range(0));
+    const bool readBefore = state.range(1) != 0;
     TempPrefix prefix(keys);
     const fs::path file = prefix.root() / "system.reg";
     const double fileSize = double(fs::file_size(file));
@@ -194,7 +199,7 @@ void BM_Clean(benchmark::State& state) {
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
-            const CleanFigures figures = cleanOnce(prefix.root(), keys);
+            const CleanFigures figures = cleanOnce(prefix.root(), keys, readBefore);
             (void)!::write(pipeFds[1], &figures, sizeof figures);
             ::_exit(0);
         }
@@ -226,8 +231,15 @@ void BM_Clean(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peak / 1e6;
     state.counters["peak_per_file_size"] = peak / fileSize;
 }
-// About 21.7 MB and 218 MB.
-BENCHMARK(BM_Clean)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+// About 21.7 MB and 218 MB; the file opened first by the clean, or read before it.
+BENCHMARK(BM_Clean)
+    ->ArgNames({"keys", "read_before"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
