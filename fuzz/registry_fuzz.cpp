@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readValues(*file, "", 4);
     auto keys = file->subkeys("");
     std::string key = keys.empty() ? "New" : keys.front() + "\\Sub";
-    file->setValue(key, RegValue::text("Fuzz", "v\xe9\n\"\\"), true, 1);
+    file->setValue(key, RegValue::text("Fuzz", "v\xc3\xa9\n\"\\"), true, 1);
     auto again = RegistryFile::parse(file->serialize());
     if (!again) std::abort();
     auto value = again->value(key, "fuzz");
-    if (!value || value->asText() != "v\xe9\n\"\\") std::abort();
+    if (!value || value->asText() != "v\xc3\xa9\n\"\\") std::abort();
     if (!keys.empty()) {
         again->deleteKey(keys.front(), 1);
         if (again->keyExists(keys.front() + "\\Sub") || !RegistryFile::parse(again->serialize())) {

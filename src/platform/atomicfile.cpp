@@ -60,11 +60,30 @@ void syncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data) {
+    return writeFileAtomically(file, [&](const ChunkSink& put) { return put(data); });
+}
+
+bool writeFileAtomically(const std::filesystem::path& file,
+                         const std::function<bool(const ChunkSink&)>& produce) {
     std::filesystem::path temp;
     int fd = createTemp(file, temp);
     if (fd < 0) return false;
+    // Small pieces are gathered into whole buffers; large ones go to the file as they are.
+    constexpr size_t kBuffer = 1 << 16;
+    std::string buffer;
+    const ChunkSink put = [&](std::string_view piece) {
+        if (buffer.size() + piece.size() <= kBuffer) {
+            buffer.append(piece);
+            return true;
+        }
+        if (!buffer.empty() && !writeAll(fd, buffer.data(), buffer.size())) return false;
+        buffer.clear();
+        if (piece.size() >= kBuffer) return writeAll(fd, piece.data(), piece.size());
+        buffer.append(piece);
+        return true;
+    };
     struct stat old {};
-    bool ok = writeAll(fd, data.data(), data.size());
+    bool ok = produce(put) && (buffer.empty() || writeAll(fd, buffer.data(), buffer.size()));
     // A new file gets 0666 less the umask from open; a replaced one keeps its bits, and its
     // owner where we may give it (run as root on a user's prefix, the files stay the user's).
     if (ok && ::stat(file.c_str(), &old) == 0) {

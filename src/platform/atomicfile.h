@@ -3,6 +3,7 @@
 // Replacing a file's content all at once, and locking a file against other Velmora processes.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ namespace velmora::platform {
 // keeping the old file's permission bits. The old content is never half-replaced. When
 // `file` is a symbolic link, the link itself is replaced. False on failure (nothing changed).
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data);
+// The same for content made a piece at a time: `produce` hands each piece to the sink it is
+// given, in order, and returns false (as the sink does when writing fails) to give up, which
+// leaves the old file as it was. A large file is then never held whole.
+using ChunkSink = std::function<bool(std::string_view)>;
+bool writeFileAtomically(const std::filesystem::path& file,
+                         const std::function<bool(const ChunkSink&)>& produce);
 
 // Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registry: the prefix's two registry files behind Windows' root keys. Reads use the file as
-// last parsed while it is unchanged on disk; each change is made under the file's lock on a
-// fresh read and written through a new file.
+// last parsed while it is unchanged on disk; each change is made under the file's lock on the
+// version on disk (the one last parsed, taken over, when it is still that) and written
+// through a new file.
 
 #include "registry/registry.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "environment/wineserver.h"
 #include "platform/atomicfile.h"
 #include "platform/ownership.h"
+#include "registry/hugepages.h"
 #include "registry/registrybackend.h"
 #include "registry/wineregistry.h"
 
@@ -59,17 +62,45 @@ struct Loaded {
     bool empty = false;  // a zero-length file: nothing in it, not even the header
 };
 
-std::optional<std::string> readFd(int fd, size_t expected) {
-    std::string data;
-    data.reserve(expected);  // held once, at its size: registry files can be large
-    char buf[65536];
+// The file's bytes, read straight into one buffer of the file's size (held once, never
+// filled first: registry files can be large); `expected` is the size it had when measured.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+std::optional<FileBytes> readFd(int fd, size_t expected) {
+    FileBytes bytes;
+    size_t capacity = expected;
+    bytes.data.reset(new char[std::max<size_t>(capacity, 1)]);
+    adviseHugePages(bytes.data.get(), capacity);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (bytes.size == capacity) {
+            // It grew since it was measured: see whether more comes before making room.
+            char probe[65536];
+            ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            if (n == 0) return bytes;
+            capacity = capacity * 2 + size_t(n);
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::copy_n(bytes.data.get(), bytes.size, larger.get());
+            std::copy_n(probe, size_t(n), larger.get() + bytes.size);
+            bytes.data = std::move(larger);
+            bytes.size += size_t(n);
+            continue;
+        }
+        ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return data;
-        data.append(buf, size_t(n));
+        if (n == 0) return bytes;
+        bytes.size += size_t(n);
     }
+}
+
+// Replaces `file` with the text of `registry`, streamed from it.
+bool writeRegistry(const std::filesystem::path& file, const RegistryFile& registry) {
+    return writeFileAtomically(file, [&](const ChunkSink& put) { return registry.write(put); });
 }
 
 // Reads and parses `path`; Unchanged when it is still the version `known` describes.
@@ -91,13 +122,13 @@ Loaded load(const std::filesystem::path& path, const char* relativeTo, const Fil
         out.state = LoadState::Unchanged;
         return out;
     }
-    auto text = readFd(fd, size_t(st.st_size));
+    auto bytes = readFd(fd, size_t(st.st_size));
     ::close(fd);
-    if (!text) return out;
+    if (!bytes) return out;
     // A zero-length file holds nothing that could be lost: it reads as a new, empty one.
-    out.empty = text->empty();
-    out.file =
-        out.empty ? RegistryFile::newFile(relativeTo) : RegistryFile::parseOwned(std::move(*text));
+    out.empty = bytes->size == 0;
+    out.file = out.empty ? RegistryFile::newFile(relativeTo)
+                         : RegistryFile::parseOwned(std::move(bytes->data), bytes->size);
     out.state = out.file ? LoadState::Parsed : LoadState::Bad;
     return out;
 }
@@ -145,7 +176,35 @@ struct BatchFile {
     std::optional<RegistryFile> file;  // empty for a damaged or unreadable file
     bool missing = false;              // no file yet: reads see an empty one
     bool dirty = false;
+    std::optional<FileStamp> read;  // the version on disk `file` was read from, when one was
 };
+
+// The file as the cache holds it when that is still the version on disk, taken out of the
+// cache: a large file is then neither read again nor held twice. Otherwise the cache is
+// emptied before the file is read anew, for the same reason.
+Loaded loadForChange(const std::filesystem::path& path, const char* relativeTo, Cache& cache) {
+    struct stat st {};
+    if (cache.valid && cache.file && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileStamp::of(st) == cache.stamp) {
+        Loaded l;
+        l.state = LoadState::Parsed;
+        l.stamp = cache.stamp;
+        l.file = std::move(cache.file);
+        l.empty = cache.stamp.size == 0;
+        cache = Cache{};
+        return l;
+    }
+    cache = Cache{};
+    return load(path, relativeTo, nullptr);
+}
+
+// A file a change did not alter goes back to the cache it came from.
+void keepInCache(Cache& cache, const Loaded& l, RegistryFile&& file) {
+    if (l.state != LoadState::Parsed || l.empty) return;
+    cache.valid = true;
+    cache.stamp = l.stamp;
+    cache.file = std::move(file);
+}
 
 }  // namespace
 
@@ -230,12 +289,13 @@ BatchFile& Registry::Impl::batchFile(const Location& loc) {
         return batch;
     }
     if (platform::wineServerRunning(prefix.root())) batch.status = RegStatus::Busy;
-    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    Loaded l = loadForChange(loc.file, loc.relativeTo, *loc.cache);
     if (l.state == LoadState::Bad) {
         batch.status = RegStatus::IoError;  // never overwrite what we can't read
         return batch;
     }
     batch.missing = l.state == LoadState::Missing;
+    if (l.state == LoadState::Parsed && !l.empty) batch.read = l.stamp;
     batch.file = l.file && !l.empty
                      ? std::move(*l.file)
                      : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
@@ -263,13 +323,16 @@ RegStatus Registry::Impl::batchChange(const Location& loc,
 RegStatus Registry::Impl::commit(const Location& loc, BatchFile& batch) {
     RegStatus status = batch.status;
     if (status == RegStatus::Ok && batch.dirty) {
-        // The serialized text and the parsed file are never held twice over: the cache is
-        // dropped rather than filled with a copy.
+        // The file is streamed out, never copied whole, and the cache is dropped rather than
+        // filled with a copy.
         const auto target = updatableTarget(loc.file, prefix.root());
-        const bool written = target && writeFileAtomically(*target, batch.file->serialize());
+        const bool written = target && writeRegistry(*target, *batch.file);
         if (!written) status = RegStatus::IoError;
-        loc.cache->valid = false;
-        loc.cache->file.reset();
+    } else if (!batch.dirty && batch.read && batch.file) {
+        Loaded unchanged;
+        unchanged.state = LoadState::Parsed;
+        unchanged.stamp = *batch.read;
+        keepInCache(*loc.cache, unchanged, std::move(*batch.file));
     }
     batch = BatchFile{};
     return status;
@@ -281,15 +344,18 @@ RegStatus Registry::Impl::change(const Location& loc,
     FileLock lock(loc.file);
     if (!lock.locked()) return RegStatus::IoError;
     if (platform::wineServerRunning(prefix.root())) return RegStatus::Busy;
-    Loaded l = load(loc.file, loc.relativeTo, nullptr);
+    Cache& cache = *loc.cache;
+    Loaded l = loadForChange(loc.file, loc.relativeTo, cache);
     if (l.state == LoadState::Bad) return RegStatus::IoError;  // never overwrite what we can't read
     RegistryFile file = l.file && !l.empty
                             ? std::move(*l.file)
                             : RegistryFile::newFile(loc.relativeTo, prefixArchitecture(prefix));
     switch (edit(file, int64_t(::time(nullptr)))) {
         case Edit::Missing:
+            keepInCache(cache, l, std::move(file));
             return RegStatus::NotFound;
         case Edit::Unchanged:
+            keepInCache(cache, l, std::move(file));
             return RegStatus::Ok;
         case Edit::Changed:
             break;
@@ -297,9 +363,8 @@ RegStatus Registry::Impl::change(const Location& loc,
     // A registry file that is a link is changed where it leads, but only inside the prefix
     // and in a file of the prefix's owner.
     const auto target = updatableTarget(loc.file, prefix.root());
-    if (!target || !writeFileAtomically(*target, file.serialize())) return RegStatus::IoError;
+    if (!target || !writeRegistry(*target, file)) return RegStatus::IoError;
     struct stat st {};
-    Cache& cache = *loc.cache;
     cache.valid = ::stat(loc.file.c_str(), &st) == 0;
     cache.stamp = FileStamp::of(st);
     cache.file = std::move(file);

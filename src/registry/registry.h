@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,11 +72,19 @@ class RegistryFile {
     static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
     // The same, keeping `text` itself rather than a copy: a large file is held once.
     static std::optional<RegistryFile> parseOwned(std::string&& text, std::string* error = nullptr);
+    // The same for `size` bytes read into a buffer of their own, which a file that size can
+    // be read into without filling it first.
+    static std::optional<RegistryFile> parseOwned(std::unique_ptr<char[]> text, size_t size,
+                                                  std::string* error = nullptr);
     // An empty file as Wine starts one; `relativeTo` is the root the keys hang from, with
     // single backslashes: "REGISTRY\\Machine" or "REGISTRY\\User\\S-1-5-21-0-0-0-1000".
     // A non-empty `architecture` ("win64") adds the "#arch=" line below the header.
     static RegistryFile newFile(std::string_view relativeTo, std::string_view architecture = {});
     std::string serialize() const;
+    // The same text given to `sink` a stretch at a time, the unchanged stretches straight from
+    // the text the file was parsed from, so that a large file is never copied whole. False as
+    // soon as `sink` returns false.
+    bool write(const std::function<bool(std::string_view)>& sink) const;
 
     // Key paths relative to the file's root, "Software\\Microsoft" (single backslashes),
     // compared ignoring case.
@@ -113,6 +122,9 @@ class RegistryFile {
     RegistryFile& operator=(const RegistryFile&);
 
   private:
+    static std::optional<RegistryFile> parseHeld(std::shared_ptr<const void> held,
+                                                 std::string_view text, std::string* error);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -120,8 +132,9 @@ class RegistryFile {
 class RegistryBackend;
 
 // The registry of one prefix. Reads see the files as they are on disk (re-read when they
-// changed); each change locks the file, re-reads it, applies the change and replaces the
-// file through a new file in the same folder, flushed and renamed.
+// changed); each change locks the file, reads it again when it changed since it was last
+// read, applies the change and replaces the file through a new file in the same folder,
+// flushed and renamed.
 class Registry {
   public:
     explicit Registry(Prefix prefix);

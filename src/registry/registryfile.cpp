@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RegistryFile: a registry file held as the text it was read from, cut into key blocks and
-// their lines. Only the lines a change touches are rewritten; everything else is written back
-// byte for byte from the original text.
+// RegistryFile: a registry file held as the bytes it was read from, with a compact index over
+// them, since a prefix's system.reg can run to hundreds of megabytes. Each key block is a
+// small record of where it lies in the bytes; key names form a tree in which each name is
+// stored once, most of them as a place in the bytes. A block's lines are cut apart only when
+// it is read or changed, and writing streams the unchanged stretches of the bytes as they are:
+// only the lines a change touches are written anew.
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "registry/hugepages.h"
 #include "registry/regformat.h"
 #include "registry/registry.h"
 
@@ -18,21 +23,22 @@ namespace rf = regformat;
 namespace {
 
 constexpr std::string_view kSignature = "WINE REGISTRY Version 2";
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kRemoved = kNone - 1;  // a node's parent once its key was deleted
 
-// A piece of the file: a range of the text it was read from until a change gives it its own.
-// Kept small (one per line of a file that can be hundreds of megabytes): a changed piece
-// holds its text through a pointer.
+// A piece of a changed block: a range of the text it was read from until a change gives it
+// its own text.
 class Piece {
   public:
     Piece() = default;
     Piece(size_t begin, size_t size) : begin_(begin), size_(size) {}
     explicit Piece(std::string own) { assign(std::move(own)); }
 
-    std::string_view view(const std::string& source) const {
-        return own_ ? std::string_view(*own_) : std::string_view(source).substr(begin_, size_);
+    std::string_view view(std::string_view source) const {
+        return own_ ? std::string_view(*own_) : source.substr(begin_, size_);
     }
     void assign(std::string text) { own_ = std::make_shared<const std::string>(std::move(text)); }
-    void ensureLineEnd(const std::string& source) {
+    void ensureLineEnd(std::string_view source) {
         std::string_view v = view(source);
         if (!v.empty() && v.back() != '\n') assign(std::string(v) + "\n");
     }
@@ -48,12 +54,85 @@ struct Entry {
     bool isValue = false;
 };
 
-struct Block {
-    Piece head;           // the blank line before the block (when there is one) and "[path] ..."
-    std::u16string path;  // components as written, joined with '\'
-    std::u16string key;   // `path` folded, for lookups
-    std::vector<Entry> entries;  // #time, #link, values and any other line, in order
+// A block that was changed or made: its head and lines, each a piece.
+struct Edit {
+    Piece head;
+    std::vector<Entry> entries;
 };
+
+// One key block. Until it is changed it is its bytes in the source: the head (the blank line
+// before it, when there is one, and "[path] ...") and the body (every line up to the next
+// block: #time, #link, values, anything else).
+struct Block {
+    uint64_t begin = 0;
+    uint32_t headSize = 0;
+    uint32_t bodySize = 0;
+    uint32_t node = kNone;  // the key; kNone once the block is deleted
+    uint32_t edit = kNone;  // its Edit once changed
+};
+
+// One key name in the tree. Its name is either a stretch of the source (a header's plain
+// ASCII component) or of the tree's own store of names (kInNames set).
+struct Node {
+    static constexpr uint64_t kInNames = uint64_t(1) << 63;
+
+    uint32_t parent = kNone;
+    uint32_t firstChild = kNone;
+    uint32_t lastChild = kNone;
+    uint32_t next = kNone;  // siblings, in the order the file first names them
+    uint32_t prev = kNone;
+    uint32_t block = kNone;  // the key's first block; reads and changes go there
+    uint32_t hash = 0;       // of the parent and the folded name
+    uint32_t nameSize = 0;
+    uint64_t nameAt = 0;
+};
+
+char16_t foldUnit(char16_t c) {
+    return (c >= 'A' && c <= 'Z') ? char16_t(c - 'A' + 'a') : c;
+}
+
+// A key name as 8-bit units (from the source) or UTF-16 units.
+struct Name {
+    const char* narrow = nullptr;
+    const char16_t* wide = nullptr;
+    size_t size = 0;
+
+    char16_t operator[](size_t i) const {
+        return narrow ? char16_t(static_cast<unsigned char>(narrow[i])) : wide[i];
+    }
+    static Name of(std::u16string_view s) { return {nullptr, s.data(), s.size()}; }
+};
+
+template <typename Unit>
+uint32_t hashUnits(uint32_t parent, const Unit* units, size_t size) {
+    uint64_t h = (14695981039346656037ULL ^ parent) * 1099511628211ULL;
+    for (size_t i = 0; i < size; ++i) h = (h ^ foldUnit(char16_t(units[i]))) * 1099511628211ULL;
+    return uint32_t(h ^ (h >> 32));
+}
+
+// The same for a name held either way, so that a key finds its node however it is spelled.
+uint32_t hashName(uint32_t parent, Name name) {
+    return name.narrow
+               ? hashUnits(parent, reinterpret_cast<const unsigned char*>(name.narrow), name.size)
+               : hashUnits(parent, name.wide, name.size);
+}
+
+bool equalNames(Name a, Name b) {
+    if (a.size != b.size) return false;
+    for (size_t i = 0; i < a.size; ++i) {
+        if (foldUnit(a[i]) != foldUnit(b[i])) return false;
+    }
+    return true;
+}
+
+// Names in Wine's order: by their lower-cased units.
+int compareNames(Name a, Name b) {
+    for (size_t i = 0; i < a.size && i < b.size; ++i) {
+        const char16_t x = foldUnit(a[i]), y = foldUnit(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return int(a.size > b.size) - int(a.size < b.size);
+}
 
 // Wine's key order: parents before children, siblings by their lower-cased names.
 int compareKeys(std::u16string_view a, std::u16string_view b) {
@@ -70,15 +149,17 @@ int compareKeys(std::u16string_view a, std::u16string_view b) {
     }
 }
 
-bool isDescendant(std::u16string_view key, std::u16string_view of) {
-    if (of.empty()) return !key.empty();
-    return key.size() > of.size() && key.starts_with(of) && key[of.size()] == u'\\';
-}
-
-std::u16string parentOf(std::u16string_view path) {
-    size_t cut = path.rfind(u'\\');
-    return std::u16string(cut == std::u16string_view::npos ? std::u16string_view{}
-                                                           : path.substr(0, cut));
+// The components of a key path held with single backslashes.
+std::vector<std::u16string_view> components(std::u16string_view path) {
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 std::string_view withoutLineEnd(std::string_view line) {
@@ -90,178 +171,541 @@ bool isBlankLine(std::string_view line) {
     return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// Cuts the text into the preamble (signature and header lines) and the key blocks.
-class Parser {
-  public:
-    explicit Parser(const std::string& text) : text_(text) {}
-    bool run(std::string& preamble, std::vector<Block>& blocks, std::string* error);
-
-  private:
-    Piece nextLine() {
-        size_t begin = pos_;
-        size_t end = text_.find('\n', pos_);
-        pos_ = end == std::string::npos ? text_.size() : end + 1;
-        ++lineNumber_;
-        return Piece(begin, pos_ - begin);
-    }
-    std::string_view lineText(size_t begin) const {
-        return std::string_view(text_).substr(begin, pos_ - begin);
-    }
-    bool atKeyLine() const { return pos_ < text_.size() && text_[pos_] == '['; }
-    void flushPending(std::string& preamble, std::vector<Block>& blocks);
-
-    const std::string& text_;
-    size_t pos_ = 0;
-    size_t lineNumber_ = 0;
-    size_t pendingBegin_ = 0;  // a blank line that belongs to the next block if one follows
-    bool hasPending_ = false;
-};
-
-void Parser::flushPending(std::string& preamble, std::vector<Block>& blocks) {
-    if (!hasPending_) return;
-    size_t size = text_.find('\n', pendingBegin_);
-    size = (size == std::string::npos ? text_.size() : size + 1) - pendingBegin_;
-    if (blocks.empty()) {
-        preamble += std::string_view(text_).substr(pendingBegin_, size);
-    } else {
-        blocks.back().entries.push_back({Piece(pendingBegin_, size), false});
-    }
-    hasPending_ = false;
+size_t lineEnd(std::string_view text, size_t from) {
+    const void* nl = std::memchr(text.data() + from, '\n', text.size() - from);
+    return nl ? size_t(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
 }
 
-bool Parser::run(std::string& preamble, std::vector<Block>& blocks, std::string* error) {
-    while (pos_ < text_.size()) {
-        size_t begin = pos_;
-        nextLine();
-        std::string_view line = lineText(begin);
-        if (withoutLineEnd(line).empty()) {
-            flushPending(preamble, blocks);
-            pendingBegin_ = begin;
-            hasPending_ = true;
-            continue;
+// Cuts a block's body into its entries: each line, a value together with the lines it goes
+// on over (while a line ends with '\'). Calls f(begin, size, isValue) for each.
+template <typename F>
+void forEachEntryIn(std::string_view text, size_t begin, size_t end, F&& f) {
+    const std::string_view body = text.substr(0, end);
+    for (size_t pos = begin; pos < end;) {
+        const size_t start = pos;
+        pos = lineEnd(body, pos);
+        const char first = body[start];
+        const bool isValue = first == '"' || first == '@';
+        if (isValue) {
+            while (withoutLineEnd(body.substr(start, pos - start)).ends_with('\\') && pos < end)
+                pos = lineEnd(body, pos);
         }
-        if (line.starts_with('[')) {
-            auto path = rf::parseKeyHeader(line);
-            if (!path) {
-                if (error) *error = "bad key line " + std::to_string(lineNumber_);
-                return false;
-            }
-            size_t headBegin = hasPending_ ? pendingBegin_ : begin;
-            hasPending_ = false;
-            Block block{Piece(headBegin, pos_ - headBegin), std::move(*path), {}, {}};
-            block.key = rf::fold(block.path);
-            blocks.push_back(std::move(block));
-            continue;
-        }
-        flushPending(preamble, blocks);
-        if (blocks.empty()) {
-            preamble += line;
-            continue;
-        }
-        bool isValue = line.starts_with('"') || line.starts_with('@');
-        // A value goes on over the next lines while a line ends with '\'.
-        while (isValue && withoutLineEnd(lineText(begin)).ends_with('\\') && pos_ < text_.size() &&
-               !atKeyLine()) {
-            nextLine();
-        }
-        blocks.back().entries.push_back({Piece(begin, pos_ - begin), isValue});
+        f(start, pos - start, isValue);
     }
-    flushPending(preamble, blocks);
-    return true;
 }
 
 }  // namespace
 
 struct RegistryFile::Impl {
-    std::shared_ptr<const std::string> source = std::make_shared<const std::string>();
+    // The bytes the file was parsed from, shared by its copies; `source` views them.
+    std::shared_ptr<const void> held;
+    std::string_view source;
     std::string preamble;  // the signature and header lines before the first key
     std::vector<Block> blocks;
-    std::unordered_map<std::u16string, size_t> index;  // folded key -> block
-    bool indexed = false;
+    std::vector<uint32_t> order;       // blocks in the file's order, deleted ones included
+    std::vector<uint32_t> duplicates;  // blocks of a key that has an earlier block
+    std::deque<Edit> edits;            // a deque: an Edit stays where it is as others are added
+    std::vector<Node> nodes = std::vector<Node>(1);  // [0]: the root
+    std::u16string names;                            // names that are not in the source
+    std::vector<uint32_t> slots;                     // (parent, name) -> node, open addressing
+    size_t slotsUsed = 0;                            // nodes and removed ones
+    bool orderHasDeleted = false;
 
-    std::string_view text(const Piece& p) const { return p.view(*source); }
+    static constexpr uint32_t kFreeSlot = kNone;
+    static constexpr uint32_t kRemovedSlot = kNone - 1;
 
-    Block* find(std::u16string_view key) {
-        if (!indexed) reindex();
-        auto it = index.find(std::u16string(key));
-        return it == index.end() ? nullptr : &blocks[it->second];
+    std::string_view text(const Piece& p) const { return p.view(source); }
+    Name nameOf(const Node& n) const {
+        if (n.nameAt & Node::kInNames)
+            return {nullptr, names.data() + (n.nameAt & ~Node::kInNames), n.nameSize};
+        return {source.data() + n.nameAt, nullptr, n.nameSize};
     }
+    bool alive(uint32_t block) const { return blocks[block].node != kNone; }
 
-    void reindex() {
-        index.clear();
-        index.reserve(blocks.size());
-        for (size_t i = 0; i < blocks.size(); ++i) index.emplace(blocks[i].key, i);
-        indexed = true;
+    // The tree of keys.
+    uint32_t findChild(uint32_t parent, Name name, uint32_t hash) const;
+    uint32_t findChild(uint32_t parent, Name name) const {
+        return findChild(parent, name, hashName(parent, name));
     }
+    uint32_t addChild(uint32_t parent, Name name, uint32_t hash, uint64_t nameAt, bool inOrder);
+    void insertSlot(uint32_t node);
+    void growSlots();
+    uint32_t findNode(std::u16string_view path) const;
+    uint32_t makeNode(std::u16string_view path, bool inOrder);
+    std::u16string pathOf(uint32_t node) const;
+    void removeSubtree(uint32_t node);
+    template <typename F>
+    void forEachNodeBelow(uint32_t node, F&& f) const;
 
-    bool hasDescendant(std::u16string_view key) const {
-        for (const auto& b : blocks) {
-            if (isDescendant(b.key, key)) return true;
-        }
-        return false;
+    // Reading the source.
+    bool parse(std::string* error);
+    uint32_t headerNode(size_t begin, size_t end);
+    std::vector<std::pair<std::string_view, uint32_t>> lastHeader;  // its components' nodes
+    std::vector<std::pair<std::string_view, uint32_t>> header;
+
+    // Blocks and their lines.
+    std::string_view headText(const Block& b) const {
+        return b.edit != kNone ? text(edits[b.edit].head) : source.substr(b.begin, b.headSize);
     }
+    std::u16string blockPath(uint32_t block) const;
+    template <typename F>
+    void forEachEntry(const Block& b, F&& f) const;
+    std::optional<std::string_view> findValueLine(const Block& b, std::u16string_view name) const;
+    Edit& edit(uint32_t block);
+    int findEntry(const Edit& e, std::u16string_view name) const;
+    void appendEntry(Edit& e, std::string raw);
+    void endWithNewline(uint32_t block);
 
-    bool exists(std::u16string_view key) {
-        return key.empty() || find(rf::fold(key)) || hasDescendant(rf::fold(key));
+    const Block* find(std::u16string_view path) const {
+        const uint32_t node = findNode(path);
+        return node == kNone || nodes[node].block == kNone ? nullptr : &blocks[nodes[node].block];
     }
+    bool exists(std::u16string_view path) const { return findNode(path) != kNone; }
+    void dropDeleted();
+    size_t insertionPoint(std::u16string_view key);
+    void placeBlock(uint32_t block, uint32_t node);
 
-    int findEntry(const Block& block, std::u16string_view name) const;
-    void appendEntry(Block& block, std::string raw);
-    // The stored value `name` of `key` as Wine keeps it; nullopt when missing or unreadable.
-    std::optional<rf::WireValue> wireValue(std::string_view key, std::string_view name);
+    std::optional<rf::WireValue> wireValue(std::string_view key, std::string_view name) const;
     bool setWire(std::string_view key, rf::WireValue wire, bool createKey, int64_t now);
-    std::u16string spelledAsExisting(std::u16string path) const;
-    Block& insertBlock(std::u16string_view path, int64_t now);
+    std::u16string spelledAsExisting(std::u16string_view path) const;
+    uint32_t insertBlock(std::u16string_view path, int64_t now);
+    bool write(const std::function<bool(std::string_view)>& sink) const;
 };
 
-int RegistryFile::Impl::findEntry(const Block& block, std::u16string_view name) const {
-    for (size_t i = 0; i < block.entries.size(); ++i) {
-        const Entry& e = block.entries[i];
+uint32_t RegistryFile::Impl::findChild(uint32_t parent, Name name, uint32_t hash) const {
+    if (slots.empty()) return kNone;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t at = slots[i];
+        if (at == kFreeSlot) return kNone;
+        if (at == kRemovedSlot) continue;
+        const Node& n = nodes[at];
+        if (n.hash == hash && n.parent == parent && equalNames(nameOf(n), name)) return at;
+    }
+}
+
+void RegistryFile::Impl::growSlots() {
+    std::vector<uint32_t> old;
+    old.swap(slots);
+    slots.assign(std::max<size_t>(1024, old.size() * 2), kFreeSlot);
+    slotsUsed = 0;
+    for (uint32_t at : old) {
+        if (at != kFreeSlot && at != kRemovedSlot) insertSlot(at);
+    }
+}
+
+void RegistryFile::Impl::insertSlot(uint32_t node) {
+    if ((slotsUsed + 1) * 2 > slots.size()) growSlots();
+    const size_t mask = slots.size() - 1;
+    size_t i = nodes[node].hash & mask;
+    while (slots[i] != kFreeSlot && slots[i] != kRemovedSlot) i = (i + 1) & mask;
+    if (slots[i] == kFreeSlot) ++slotsUsed;
+    slots[i] = node;
+}
+
+// A new child of `parent`: last among its siblings while the file is read (the order in which
+// the file names them), else in Wine's order among them.
+uint32_t RegistryFile::Impl::addChild(uint32_t parent, Name name, uint32_t hash, uint64_t nameAt,
+                                      bool inOrder) {
+    const uint32_t id = uint32_t(nodes.size());
+    Node n;
+    n.parent = parent;
+    n.hash = hash;
+    n.nameSize = uint32_t(name.size);
+    n.nameAt = nameAt;
+    nodes.push_back(n);
+    Node& p = nodes[parent];
+    uint32_t before = kNone;
+    if (inOrder) {
+        for (before = p.firstChild; before != kNone; before = nodes[before].next) {
+            if (compareNames(nameOf(nodes[before]), name) > 0) break;
+        }
+    }
+    Node& child = nodes[id];
+    if (before == kNone) {
+        child.prev = p.lastChild;
+        if (p.lastChild != kNone)
+            nodes[p.lastChild].next = id;
+        else
+            p.firstChild = id;
+        p.lastChild = id;
+    } else {
+        child.next = before;
+        child.prev = nodes[before].prev;
+        if (child.prev != kNone)
+            nodes[child.prev].next = id;
+        else
+            p.firstChild = id;
+        nodes[before].prev = id;
+    }
+    insertSlot(id);
+    return id;
+}
+
+uint32_t RegistryFile::Impl::findNode(std::u16string_view path) const {
+    uint32_t node = 0;
+    for (std::u16string_view part : components(path)) {
+        node = findChild(node, Name::of(part));
+        if (node == kNone) return kNone;
+    }
+    return node;
+}
+
+// The node of `path`, made with its parents where missing, spelled as `path` spells them;
+// `inOrder`: new ones go among their siblings in Wine's order, else last.
+uint32_t RegistryFile::Impl::makeNode(std::u16string_view path, bool inOrder) {
+    uint32_t node = 0;
+    for (std::u16string_view part : components(path)) {
+        const uint32_t hash = hashName(node, Name::of(part));
+        uint32_t child = findChild(node, Name::of(part), hash);
+        if (child == kNone) {
+            const uint64_t at = names.size() | Node::kInNames;
+            names += part;
+            child = addChild(node, Name::of(part), hash, at, inOrder);
+        }
+        node = child;
+    }
+    return node;
+}
+
+std::u16string RegistryFile::Impl::pathOf(uint32_t node) const {
+    std::vector<uint32_t> chain;
+    for (; node != 0 && node != kNone; node = nodes[node].parent) chain.push_back(node);
+    std::u16string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += u'\\';
+        const Name name = nameOf(nodes[*it]);
+        for (size_t i = 0; i < name.size; ++i) path += name[i];
+    }
+    return path;
+}
+
+template <typename F>
+void RegistryFile::Impl::forEachNodeBelow(uint32_t node, F&& f) const {
+    std::vector<uint32_t> stack{node};
+    while (!stack.empty()) {
+        const uint32_t at = stack.back();
+        stack.pop_back();
+        f(at);
+        for (uint32_t c = nodes[at].lastChild; c != kNone; c = nodes[c].prev) stack.push_back(c);
+    }
+}
+
+// The key and everything below it leave the tree, and their blocks the file.
+void RegistryFile::Impl::removeSubtree(uint32_t node) {
+    forEachNodeBelow(node, [&](uint32_t at) {
+        Node& n = nodes[at];
+        if (n.block != kNone) blocks[n.block].node = kNone;
+        const size_t mask = slots.size() - 1;
+        size_t i = n.hash & mask;
+        while (slots[i] != at) i = (i + 1) & mask;
+        slots[i] = kRemovedSlot;
+    });
+    Node& n = nodes[node];
+    Node& p = nodes[n.parent];
+    if (n.prev != kNone)
+        nodes[n.prev].next = n.next;
+    else
+        p.firstChild = n.next;
+    if (n.next != kNone)
+        nodes[n.next].prev = n.prev;
+    else
+        p.lastChild = n.prev;
+    forEachNodeBelow(node, [&](uint32_t at) {
+        nodes[at].parent = kRemoved;
+        nodes[at].block = kNone;
+    });
+    for (uint32_t d : duplicates) {
+        if (alive(d) && nodes[blocks[d].node].parent == kRemoved) blocks[d].node = kNone;
+    }
+    orderHasDeleted = true;
+}
+
+// The node of the key header in the line source[begin, end), made where missing; kNone when
+// the line is no key header. Plain headers (printable ASCII, components separated by "\\")
+// are read in place, and the components they share with the previous header are not looked
+// up again: consecutive keys share most of their path.
+uint32_t RegistryFile::Impl::headerNode(size_t begin, size_t end) {
+    const char* d = source.data();
+    header.clear();
+    bool plain = true;
+    size_t start = begin + 1;
+    for (size_t i = start;; ++i) {
+        const auto c = static_cast<unsigned char>(i < end ? d[i] : '\n');
+        if (c == ']' || c == '\\') {
+            if (i > start) header.emplace_back(std::string_view(d + start, i - start), kNone);
+            if (c == ']') break;
+            if (i + 1 == end || d[i + 1] != '\\') {
+                plain = false;
+                break;
+            }
+            start = ++i + 1;
+        } else if (c < 0x20 || c >= 0x7F) {
+            plain = false;
+            break;
+        }
+    }
+    if (!plain) {
+        lastHeader.clear();
+        auto path = rf::parseKeyHeader(std::string_view(d + begin, end - begin));
+        if (!path) return kNone;
+        return makeNode(*path, false);  // rare: its names go to the tree's own store
+    }
+    uint32_t node = 0;
+    bool shared = true;
+    for (size_t k = 0; k < header.size(); ++k) {
+        const std::string_view part = header[k].first;
+        if (shared && k < lastHeader.size() && lastHeader[k].first == part) {
+            node = lastHeader[k].second;
+        } else {
+            shared = false;
+            const Name name{part.data(), nullptr, part.size()};
+            const uint32_t hash = hashName(node, name);
+            uint32_t child = findChild(node, name, hash);
+            if (child == kNone)
+                child = addChild(node, name, hash, uint64_t(part.data() - d), false);
+            node = child;
+        }
+        header[k].second = node;
+    }
+    header.swap(lastHeader);
+    return node;
+}
+
+// Cuts the source into the preamble (signature and header lines) and the key blocks: a blank
+// line just before a key's header belongs to its block, and a value goes on over the lines
+// after one that ends with '\'.
+bool RegistryFile::Impl::parse(std::string* error) {
+    const std::string_view t = source;
+    size_t pos = 0;
+    size_t lineNumber = 0;
+    size_t pendingBlank = std::string_view::npos;  // a blank line just before this one
+    size_t firstHead = t.size();
+    uint32_t current = kNone;
+    auto close = [&](size_t end) -> bool {
+        if (current == kNone) return true;
+        Block& b = blocks[current];
+        const uint64_t size = end - b.begin - b.headSize;
+        if (size > std::numeric_limits<uint32_t>::max()) return false;
+        b.bodySize = uint32_t(size);
+        return true;
+    };
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    while (pos < t.size()) {
+        const size_t begin = pos;
+        pos = lineEnd(t, pos);
+        ++lineNumber;
+        const std::string_view line = t.substr(begin, pos - begin);
+        if (withoutLineEnd(line).empty()) {
+            pendingBlank = begin;
+            continue;
+        }
+        if (line.front() == '[') {
+            const uint32_t node = headerNode(begin, pos);
+            if (node == kNone) return fail("bad key line " + std::to_string(lineNumber));
+            const size_t head = pendingBlank != std::string_view::npos ? pendingBlank : begin;
+            pendingBlank = std::string_view::npos;
+            if (!close(head) || pos - head > std::numeric_limits<uint32_t>::max())
+                return fail("key block too large at line " + std::to_string(lineNumber));
+            if (current == kNone) firstHead = head;
+            current = uint32_t(blocks.size());
+            blocks.push_back({head, uint32_t(pos - head), 0, node, kNone});
+            order.push_back(current);
+            if (nodes[node].block == kNone)
+                nodes[node].block = current;
+            else
+                duplicates.push_back(current);
+            continue;
+        }
+        pendingBlank = std::string_view::npos;
+        if (current == kNone) continue;  // a line of the preamble
+        if (line.front() == '"' || line.front() == '@') {
+            while (withoutLineEnd(t.substr(begin, pos - begin)).ends_with('\\') && pos < t.size() &&
+                   t[pos] != '[') {
+                pos = lineEnd(t, pos);
+                ++lineNumber;
+            }
+        }
+    }
+    if (!close(t.size())) return fail("key block too large at the end of the file");
+    preamble = std::string(t.substr(0, firstHead));
+    lastHeader.clear();
+    lastHeader.shrink_to_fit();
+    header.shrink_to_fit();
+    return true;
+}
+
+// The block's path as its own header spells it.
+std::u16string RegistryFile::Impl::blockPath(uint32_t block) const {
+    const std::string_view head = headText(blocks[block]);
+    const size_t at = head.find('[');
+    auto path = at == std::string_view::npos ? std::nullopt : rf::parseKeyHeader(head.substr(at));
+    return path ? *path : pathOf(blocks[block].node);
+}
+
+template <typename F>
+void RegistryFile::Impl::forEachEntry(const Block& b, F&& f) const {
+    if (b.edit != kNone) {
+        for (const Entry& e : edits[b.edit].entries) {
+            if (!f(text(e.raw), e.isValue)) return;
+        }
+        return;
+    }
+    const std::string_view t = source;
+    bool more = true;
+    const size_t body = b.begin + b.headSize;
+    forEachEntryIn(t, body, body + b.bodySize, [&](size_t begin, size_t size, bool isValue) {
+        if (more) more = f(t.substr(begin, size), isValue);
+    });
+}
+
+std::optional<std::string_view> RegistryFile::Impl::findValueLine(const Block& b,
+                                                                  std::u16string_view name) const {
+    std::optional<std::string_view> found;
+    forEachEntry(b, [&](std::string_view raw, bool isValue) {
         size_t pos = 0;
-        if (!e.isValue) continue;
-        auto entryName = rf::parseValueName(text(e.raw), pos);
+        if (!isValue) return true;
+        auto entryName = rf::parseValueName(raw, pos);
+        if (entryName && rf::equalFold(*entryName, name)) found = raw;
+        return !found;
+    });
+    return found;
+}
+
+// The block's own lines, cut apart from the source when it is first changed.
+Edit& RegistryFile::Impl::edit(uint32_t block) {
+    Block& b = blocks[block];
+    if (b.edit != kNone) return edits[b.edit];
+    Edit e;
+    e.head = Piece(b.begin, b.headSize);
+    const size_t body = b.begin + b.headSize;
+    forEachEntryIn(source, body, body + b.bodySize, [&](size_t begin, size_t size, bool isValue) {
+        e.entries.push_back({Piece(begin, size), isValue});
+    });
+    b.edit = uint32_t(edits.size());
+    edits.push_back(std::move(e));
+    return edits.back();
+}
+
+int RegistryFile::Impl::findEntry(const Edit& e, std::u16string_view name) const {
+    for (size_t i = 0; i < e.entries.size(); ++i) {
+        const Entry& entry = e.entries[i];
+        size_t pos = 0;
+        if (!entry.isValue) continue;
+        auto entryName = rf::parseValueName(text(entry.raw), pos);
         if (entryName && rf::equalFold(*entryName, name)) return int(i);
     }
     return -1;
 }
 
 // New values go after the block's last line that is not blank.
-void RegistryFile::Impl::appendEntry(Block& block, std::string raw) {
-    size_t at = block.entries.size();
-    while (at > 0 && isBlankLine(text(block.entries[at - 1].raw))) --at;
-    (at > 0 ? block.entries[at - 1].raw : block.head).ensureLineEnd(*source);
-    block.entries.insert(block.entries.begin() + at, Entry{Piece(std::move(raw)), true});
+void RegistryFile::Impl::appendEntry(Edit& e, std::string raw) {
+    size_t at = e.entries.size();
+    while (at > 0 && isBlankLine(text(e.entries[at - 1].raw))) --at;
+    (at > 0 ? e.entries[at - 1].raw : e.head).ensureLineEnd(source);
+    e.entries.insert(e.entries.begin() + at, Entry{Piece(std::move(raw)), true});
+}
+
+// Before a block is added after it: the block's last line gets its line end.
+void RegistryFile::Impl::endWithNewline(uint32_t block) {
+    const Block& b = blocks[block];
+    if (b.edit == kNone && source[b.begin + b.headSize + b.bodySize - 1] == '\n') return;
+    Edit& e = edit(block);
+    (e.entries.empty() ? e.head : e.entries.back().raw).ensureLineEnd(source);
+}
+
+void RegistryFile::Impl::dropDeleted() {
+    if (!orderHasDeleted) return;
+    std::erase_if(order, [&](uint32_t b) { return !alive(b); });
+    orderHasDeleted = false;
+}
+
+// Where a block for the folded path `key` goes: before the first key that sorts after it.
+// Wine writes its files in that order, so the blocks are searched by halves.
+size_t RegistryFile::Impl::insertionPoint(std::u16string_view key) {
+    dropDeleted();
+    auto it = std::partition_point(order.begin(), order.end(), [&](uint32_t b) {
+        return compareKeys(rf::fold(pathOf(blocks[b].node)), key) <= 0;
+    });
+    return size_t(it - order.begin());
+}
+
+void RegistryFile::Impl::placeBlock(uint32_t block, uint32_t node) {
+    blocks[block].node = node;
+    if (nodes[node].block == kNone)
+        nodes[node].block = block;
+    else
+        duplicates.push_back(block);
 }
 
 // The existing parents of a new key keep the case they were written with.
-std::u16string RegistryFile::Impl::spelledAsExisting(std::u16string path) const {
-    std::u16string folded = rf::fold(path);
-    for (std::u16string parent = parentOf(folded); !parent.empty(); parent = parentOf(parent)) {
-        for (const auto& b : blocks) {
-            if (b.key == parent || isDescendant(b.key, parent)) {
-                path.replace(0, parent.size(), b.path, 0, parent.size());
-                return path;
-            }
-        }
+std::u16string RegistryFile::Impl::spelledAsExisting(std::u16string_view path) const {
+    const auto parts = components(path);
+    std::u16string spelled;
+    uint32_t node = 0;
+    size_t k = 0;
+    for (; k + 1 < parts.size(); ++k) {
+        const uint32_t child = findChild(node, Name::of(parts[k]));
+        if (child == kNone) break;
+        node = child;
     }
-    return path;
+    spelled = pathOf(node);
+    for (; k < parts.size(); ++k) {
+        if (!spelled.empty()) spelled += u'\\';
+        spelled += parts[k];
+    }
+    return spelled;
 }
 
-Block& RegistryFile::Impl::insertBlock(std::u16string_view spelled, int64_t now) {
-    Block block;
-    block.path = spelledAsExisting(std::u16string(spelled));
-    block.key = rf::fold(block.path);
-    block.head = Piece("\n" + rf::formatKeyHeader(block.path, now));
-    size_t at = 0;
-    while (at < blocks.size() && compareKeys(blocks[at].key, block.key) <= 0) ++at;
-    if (at == blocks.size() && !blocks.empty()) {
-        Block& last = blocks.back();
-        (last.entries.empty() ? last.head : last.entries.back().raw).ensureLineEnd(*source);
-    } else if (blocks.empty() && !preamble.empty() && preamble.back() != '\n') {
+uint32_t RegistryFile::Impl::insertBlock(std::u16string_view spelled, int64_t now) {
+    const std::u16string path = spelledAsExisting(spelled);
+    const size_t at = insertionPoint(rf::fold(path));
+    if (at == order.size() && !order.empty()) {
+        endWithNewline(order.back());
+    } else if (order.empty() && !preamble.empty() && preamble.back() != '\n') {
         preamble += '\n';
     }
-    indexed = false;
-    return *blocks.insert(blocks.begin() + at, std::move(block));
+    const uint32_t id = uint32_t(blocks.size());
+    blocks.push_back({});
+    blocks[id].edit = uint32_t(edits.size());
+    edits.push_back({Piece("\n" + rf::formatKeyHeader(path, now)), {}});
+    order.insert(order.begin() + std::ptrdiff_t(at), id);
+    placeBlock(id, makeNode(path, true));
+    return id;
+}
+
+bool RegistryFile::Impl::write(const std::function<bool(std::string_view)>& sink) const {
+    if (!preamble.empty() && !sink(preamble)) return false;
+    const std::string_view t = source;
+    // Unchanged blocks that follow each other in the source go out as one stretch.
+    size_t runBegin = 0, runEnd = 0;
+    bool inRun = false;
+    auto flush = [&] {
+        const bool ok = !inRun || sink(t.substr(runBegin, runEnd - runBegin));
+        inRun = false;
+        return ok;
+    };
+    for (uint32_t id : order) {
+        const Block& b = blocks[id];
+        if (b.node == kNone) continue;
+        if (b.edit == kNone) {
+            if (inRun && b.begin != runEnd && !flush()) return false;
+            if (!inRun) runBegin = b.begin;
+            runEnd = b.begin + b.headSize + b.bodySize;
+            inRun = true;
+            continue;
+        }
+        if (!flush()) return false;
+        const Edit& e = edits[b.edit];
+        if (!sink(text(e.head))) return false;
+        for (const Entry& entry : e.entries) {
+            if (!sink(text(entry.raw))) return false;
+        }
+    }
+    return flush();
 }
 
 RegistryFile::RegistryFile() : impl_(std::make_unique<Impl>()) {
@@ -281,8 +725,20 @@ std::optional<RegistryFile> RegistryFile::parse(std::string_view text, std::stri
     return parseOwned(std::string(text), error);
 }
 
-std::optional<RegistryFile> RegistryFile::parseOwned(std::string&& owned, std::string* error) {
-    const std::string_view text = owned;
+std::optional<RegistryFile> RegistryFile::parseOwned(std::string&& text, std::string* error) {
+    auto held = std::make_shared<const std::string>(std::move(text));
+    const std::string_view bytes = *held;
+    return parseHeld(std::move(held), bytes, error);
+}
+
+std::optional<RegistryFile> RegistryFile::parseOwned(std::unique_ptr<char[]> text, size_t size,
+                                                     std::string* error) {
+    const std::string_view bytes(text.get(), size);
+    return parseHeld(std::shared_ptr<const char[]>(std::move(text)), bytes, error);
+}
+
+std::optional<RegistryFile> RegistryFile::parseHeld(std::shared_ptr<const void> held,
+                                                    std::string_view text, std::string* error) {
     auto fail = [&](std::string why) -> std::optional<RegistryFile> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -291,21 +747,35 @@ std::optional<RegistryFile> RegistryFile::parseOwned(std::string&& owned, std::s
         return fail("first line is not \"" + std::string(kSignature) + "\"");
     }
     // Wine never writes NUL bytes; a file holding them was cut short or overwritten.
-    if (text.find('\0') != std::string_view::npos) return fail("file holds NUL bytes");
+    if (std::memchr(text.data(), '\0', text.size())) return fail("file holds NUL bytes");
     RegistryFile file;
     Impl& impl = *file.impl_;
-    impl.source = std::make_shared<const std::string>(std::move(owned));
+    impl.held = std::move(held);
+    impl.source = text;
     impl.preamble.clear();
-    impl.blocks.reserve(text.size() / 160);
-    if (!Parser(*impl.source).run(impl.preamble, impl.blocks, error)) return std::nullopt;
+    // Room for the keys a file of this size holds, at about 128 bytes or more each: room that
+    // is never used is never touched, so it takes no memory.
+    const size_t keys = text.size() / 128 + 16;
+    impl.blocks.reserve(keys);
+    impl.order.reserve(keys);
+    impl.nodes.reserve(keys);
+    adviseHugePages(impl.blocks.data(), keys * sizeof(Block));
+    adviseHugePages(impl.order.data(), keys * sizeof(uint32_t));
+    adviseHugePages(impl.nodes.data(), keys * sizeof(Node));
+    if (!impl.parse(error)) return std::nullopt;
     // A file cut short in its last value: the text stops right after a line that says the
     // value goes on, or in the middle of a line that does not read or ends a list of bytes.
-    if (!impl.blocks.empty() && !impl.blocks.back().entries.empty()) {
-        const Entry& last = impl.blocks.back().entries.back();
-        const std::string_view raw = impl.text(last.raw);
+    if (!impl.order.empty()) {
+        std::string_view raw;
+        bool isValue = false;
+        impl.forEachEntry(impl.blocks[impl.order.back()], [&](std::string_view r, bool v) {
+            raw = r;
+            isValue = v;
+            return true;
+        });
         const std::string_view line = withoutLineEnd(raw);
         const bool midLine = !raw.ends_with('\n') && (!rf::parseValue(raw) || line.ends_with(','));
-        if (last.isValue && (line.ends_with('\\') || midLine))
+        if (isValue && (line.ends_with('\\') || midLine))
             return fail("file ends in the middle of a value");
     }
     return file;
@@ -321,20 +791,22 @@ RegistryFile RegistryFile::newFile(std::string_view relativeTo, std::string_view
     return file;
 }
 
+bool RegistryFile::write(const std::function<bool(std::string_view)>& sink) const {
+    return impl_->write(sink);
+}
+
 std::string RegistryFile::serialize() const {
-    const Impl& impl = *impl_;
-    size_t size = impl.preamble.size();
-    for (const auto& b : impl.blocks) {
-        size += impl.text(b.head).size();
-        for (const auto& e : b.entries) size += impl.text(e.raw).size();
-    }
+    size_t size = 0;
+    impl_->write([&](std::string_view piece) {
+        size += piece.size();
+        return true;
+    });
     std::string out;
     out.reserve(size);
-    out += impl.preamble;
-    for (const auto& b : impl.blocks) {
-        out += impl.text(b.head);
-        for (const auto& e : b.entries) out += impl.text(e.raw);
-    }
+    impl_->write([&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 
@@ -343,12 +815,12 @@ bool RegistryFile::keyExists(std::string_view key) const {
 }
 
 std::optional<rf::WireValue> RegistryFile::Impl::wireValue(std::string_view key,
-                                                           std::string_view name) {
-    const Block* block = find(rf::fold(rf::keyPath(key)));
+                                                           std::string_view name) const {
+    const Block* block = find(rf::keyPath(key));
     if (!block) return std::nullopt;
-    int at = findEntry(*block, rf::toUnits(name));
-    if (at < 0) return std::nullopt;
-    return rf::parseValue(text(block->entries[at].raw));
+    auto line = findValueLine(*block, rf::toUnits(name));
+    if (!line) return std::nullopt;
+    return rf::parseValue(*line);
 }
 
 std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_view name) const {
@@ -364,37 +836,54 @@ std::optional<RegValue> RegistryFile::value(std::string_view key, std::string_vi
 
 std::vector<std::string> RegistryFile::valueNames(std::string_view key) const {
     std::vector<std::string> names;
-    const Block* block = impl_->find(rf::fold(rf::keyPath(key)));
+    const Block* block = impl_->find(rf::keyPath(key));
     if (!block) return names;
-    for (const auto& e : block->entries) {
+    impl_->forEachEntry(*block, [&](std::string_view raw, bool isValue) {
         size_t pos = 0;
-        if (!e.isValue) continue;
-        auto name = rf::parseValueName(impl_->text(e.raw), pos);
-        if (name) names.push_back(rf::toAnsi(*name));
-    }
+        if (!isValue) return true;
+        if (auto name = rf::parseValueName(raw, pos)) names.push_back(rf::toAnsi(*name));
+        return true;
+    });
     return names;
 }
 
 std::vector<std::string> RegistryFile::subkeys(std::string_view key) const {
-    std::u16string folded = rf::fold(rf::keyPath(key));
-    size_t start = folded.empty() ? 0 : folded.size() + 1;
     std::vector<std::string> names;
-    std::unordered_set<std::u16string> seen;
-    for (const auto& b : impl_->blocks) {
-        if (!isDescendant(b.key, folded)) continue;
-        size_t end = b.path.find(u'\\', start);
-        std::u16string child =
-            b.path.substr(start, end == std::u16string::npos ? end : end - start);
-        if (seen.insert(rf::fold(child)).second) names.push_back(rf::toAnsi(child));
+    const uint32_t node = impl_->findNode(rf::keyPath(key));
+    if (node == kNone) return names;
+    for (uint32_t c = impl_->nodes[node].firstChild; c != kNone; c = impl_->nodes[c].next) {
+        const Name name = impl_->nameOf(impl_->nodes[c]);
+        std::u16string units(name.size, u'\0');
+        for (size_t i = 0; i < name.size; ++i) units[i] = name[i];
+        names.push_back(rf::toAnsi(units));
     }
     return names;
 }
 
 std::vector<std::string> RegistryFile::keysBelow(std::string_view key) const {
-    const std::u16string folded = rf::fold(rf::keyPath(key));
+    const Impl& impl = *impl_;
     std::vector<std::string> keys;
-    for (const auto& b : impl_->blocks) {
-        if (b.key == folded || isDescendant(b.key, folded)) keys.push_back(rf::toAnsi(b.path));
+    const uint32_t node = impl.findNode(rf::keyPath(key));
+    if (node == kNone) return keys;
+    // The tree gives the blocks; the file gives their order.
+    std::vector<uint32_t> below;
+    impl.forEachNodeBelow(node, [&](uint32_t at) {
+        if (impl.nodes[at].block != kNone) below.push_back(impl.nodes[at].block);
+    });
+    for (uint32_t d : impl.duplicates) {
+        if (!impl.alive(d)) continue;
+        for (uint32_t at = impl.blocks[d].node; at != kNone && at != kRemoved;
+             at = impl.nodes[at].parent) {
+            if (at == node) {
+                below.push_back(d);
+                break;
+            }
+        }
+    }
+    std::vector<bool> marked(impl.blocks.size());
+    for (uint32_t b : below) marked[b] = true;
+    for (uint32_t b : impl.order) {
+        if (marked[b] && impl.alive(b)) keys.push_back(rf::toAnsi(impl.blockPath(b)));
     }
     return keys;
 }
@@ -411,18 +900,20 @@ bool RegistryFile::Impl::setWire(std::string_view key, rf::WireValue wire, bool 
                                  int64_t now) {
     std::u16string path = rf::keyPath(key);
     if (path.empty()) return false;  // values hang from keys, never from the file's root
-    Block* block = find(rf::fold(path));
-    if (!block) {
-        if (!createKey && !hasDescendant(rf::fold(path))) return false;
-        block = &insertBlock(path, now);
+    const uint32_t node = findNode(path);
+    uint32_t block = node == kNone ? kNone : nodes[node].block;
+    if (block == kNone) {
+        if (!createKey && node == kNone) return false;
+        block = insertBlock(path, now);
     }
-    int at = findEntry(*block, wire.name);
+    Edit& e = edit(block);
+    int at = findEntry(e, wire.name);
     if (at < 0) {
-        appendEntry(*block, rf::formatValue(wire));
+        appendEntry(e, rf::formatValue(wire));
         return true;
     }
     // An existing value keeps the case of its name, and its line keeps its line ending.
-    Piece& raw = block->entries[at].raw;
+    Piece& raw = e.entries[at].raw;
     std::string_view old = text(raw);
     size_t pos = 0;
     wire.name = *rf::parseValueName(old, pos);
@@ -438,8 +929,8 @@ bool RegistryFile::appendMultiString(std::string_view key, std::string_view name
     if (auto old = impl_->wireValue(key, name)) {
         if (old->type != kRegMultiSz) return false;
         units = rf::bytesToUnits(old->bytes);
-    } else if (const Block* block = impl_->find(rf::fold(rf::keyPath(key)));
-               block && impl_->findEntry(*block, rf::toUnits(name)) >= 0) {
+    } else if (const Block* block = impl_->find(rf::keyPath(key));
+               block && impl_->findValueLine(*block, rf::toUnits(name))) {
         return false;  // there, in a form this file cannot read: left as it is
     }
     // Every element ends with a NUL and the list with one more: drop the list's own NUL and
@@ -456,32 +947,25 @@ bool RegistryFile::appendMultiString(std::string_view key, std::string_view name
 }
 
 bool RegistryFile::deleteValue(std::string_view key, std::string_view name) {
-    Block* block = impl_->find(rf::fold(rf::keyPath(key)));
-    if (!block) return false;
-    int at = impl_->findEntry(*block, rf::toUnits(name));
-    if (at < 0) return false;
-    block->entries.erase(block->entries.begin() + at);
+    const uint32_t node = impl_->findNode(rf::keyPath(key));
+    if (node == kNone || impl_->nodes[node].block == kNone) return false;
+    const uint32_t block = impl_->nodes[node].block;
+    const std::u16string units = rf::toUnits(name);
+    if (!impl_->findValueLine(impl_->blocks[block], units)) return false;
+    Edit& e = impl_->edit(block);
+    e.entries.erase(e.entries.begin() + impl_->findEntry(e, units));
     return true;
 }
 
 bool RegistryFile::deleteKey(std::string_view key, int64_t now) {
-    std::u16string folded = rf::fold(rf::keyPath(key));
-    if (folded.empty()) return false;  // the root stays
-    std::u16string parent;
-    auto& blocks = impl_->blocks;
-    size_t kept = 0;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].key == folded || isDescendant(blocks[i].key, folded)) {
-            if (parent.empty()) parent = parentOf(blocks[i].path.substr(0, folded.size()));
-            continue;
-        }
-        if (kept != i) blocks[kept] = std::move(blocks[i]);
-        ++kept;
-    }
-    if (kept == blocks.size()) return false;
-    blocks.resize(kept);
-    impl_->indexed = false;
-    if (!parent.empty() && !impl_->exists(parent)) impl_->insertBlock(parent, now);
+    Impl& impl = *impl_;
+    const uint32_t node = impl.findNode(rf::keyPath(key));
+    if (node == kNone || node == 0) return false;  // the root stays
+    const uint32_t parent = impl.nodes[node].parent;
+    impl.removeSubtree(node);
+    const Node& p = impl.nodes[parent];
+    if (parent != 0 && p.block == kNone && p.firstChild == kNone)
+        impl.insertBlock(impl.pathOf(parent), now);
     return true;
 }
 
@@ -496,14 +980,8 @@ bool RegistryFile::importTree(std::string_view key, const RegistryFile& from,
     const std::u16string dest = rf::keyPath(key);
     const std::u16string source = rf::keyPath(fromKey);
     if (dest.empty()) return false;
-    const std::u16string foldedDest = rf::fold(dest);
-    const std::u16string foldedSource = rf::fold(source);
-    const auto below = [](const Block& b, const std::u16string& folded) {
-        return b.key == folded || isDescendant(b.key, folded);
-    };
-    bool present = false;
-    for (const Block& b : impl_->blocks) present = present || below(b, foldedDest);
-    if (present) {
+    Impl& impl = *impl_;
+    if (impl.exists(dest)) {
         // Some of it is there: key by key, each value going where it belongs.
         for (const std::string& at : from.keysBelow(fromKey)) {
             const std::string to =
@@ -517,40 +995,65 @@ bool RegistryFile::importTree(std::string_view key, const RegistryFile& from,
     }
     // Nothing is there: the tree's blocks, in Wine's order, go in as one run where the key
     // belongs, since a key's subtree sorts as one stretch of the file.
-    const std::u16string spelled = impl_->spelledAsExisting(dest);
-    std::vector<Block> added;
-    for (const Block& b : from.impl_->blocks) {
-        if (!below(b, foldedSource)) continue;
-        Block block;
-        block.path = spelled + b.path.substr(source.size());
-        block.key = rf::fold(block.path);
-        block.head = Piece("\n" + rf::formatKeyHeader(block.path, now));
-        for (const Entry& e : b.entries) {
-            if (!e.isValue) continue;
-            std::string raw(from.impl_->text(e.raw));
-            if (raw.empty() || raw.back() != '\n') raw += '\n';
-            block.entries.push_back({Piece(std::move(raw)), true});
+    const Impl& other = *from.impl_;
+    const std::u16string spelled = impl.spelledAsExisting(dest);
+    struct Added {
+        std::u16string path;
+        std::u16string key;
+        Edit edit;
+    };
+    std::vector<Added> added;
+    const uint32_t top = other.findNode(source);
+    if (top != kNone) {
+        std::vector<bool> marked(other.blocks.size());
+        other.forEachNodeBelow(top, [&](uint32_t at) {
+            if (other.nodes[at].block != kNone) marked[other.nodes[at].block] = true;
+        });
+        for (uint32_t d : other.duplicates) {
+            if (!other.alive(d)) continue;
+            for (uint32_t at = other.blocks[d].node; at != kNone && at != kRemoved;
+                 at = other.nodes[at].parent) {
+                if (at == top) marked[d] = true;
+            }
         }
-        added.push_back(std::move(block));
+        for (uint32_t b : other.order) {
+            if (!marked[b] || !other.alive(b)) continue;
+            Added a;
+            a.path = spelled + other.blockPath(b).substr(source.size());
+            a.key = rf::fold(a.path);
+            a.edit.head = Piece("\n" + rf::formatKeyHeader(a.path, now));
+            other.forEachEntry(other.blocks[b], [&](std::string_view raw, bool isValue) {
+                if (!isValue) return true;
+                std::string line(raw);
+                if (line.empty() || line.back() != '\n') line += '\n';
+                a.edit.entries.push_back({Piece(std::move(line)), true});
+                return true;
+            });
+            added.push_back(std::move(a));
+        }
     }
     if (added.empty()) {
         createKey(key, now);
         return true;
     }
     std::stable_sort(added.begin(), added.end(),
-                     [](const Block& a, const Block& b) { return compareKeys(a.key, b.key) < 0; });
-    auto& blocks = impl_->blocks;
-    size_t at = 0;
-    while (at < blocks.size() && compareKeys(blocks[at].key, added.front().key) <= 0) ++at;
-    if (at == blocks.size() && !blocks.empty()) {
-        Block& last = blocks.back();
-        (last.entries.empty() ? last.head : last.entries.back().raw).ensureLineEnd(*impl_->source);
-    } else if (blocks.empty() && !impl_->preamble.empty() && impl_->preamble.back() != '\n') {
-        impl_->preamble += '\n';
+                     [](const Added& a, const Added& b) { return compareKeys(a.key, b.key) < 0; });
+    const size_t at = impl.insertionPoint(added.front().key);
+    if (at == impl.order.size() && !impl.order.empty()) {
+        impl.endWithNewline(impl.order.back());
+    } else if (impl.order.empty() && !impl.preamble.empty() && impl.preamble.back() != '\n') {
+        impl.preamble += '\n';
     }
-    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    impl_->indexed = false;
+    std::vector<uint32_t> ids;
+    for (Added& a : added) {
+        const uint32_t id = uint32_t(impl.blocks.size());
+        impl.blocks.push_back({});
+        impl.blocks[id].edit = uint32_t(impl.edits.size());
+        impl.edits.push_back(std::move(a.edit));
+        impl.placeBlock(id, impl.makeNode(a.path, true));
+        ids.push_back(id);
+    }
+    impl.order.insert(impl.order.begin() + std::ptrdiff_t(at), ids.begin(), ids.end());
     return true;
 }
 

@@ -15,7 +15,9 @@
 
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
+#include "platform/atomicfile.h"
 #include "platform/mountinfo.h"
+#include "support/tempfolder.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;
@@ -351,6 +353,25 @@ TEST_F(PrefixTest, RemoveTreeNeverFollowsLinks) {
     EXPECT_FALSE(removeTree(prefix(), "Z:\\"));
     EXPECT_FALSE(removeTree(prefix(), "C:\\windows\\.."));
     EXPECT_TRUE(env.exists("C:\\windows\\win.ini"));
+}
+
+// A file written a piece at a time: pieces of every size end up in order, and a writer that
+// gives up leaves the old file as it was, with no temporary file beside it.
+TEST(AtomicFile, AStreamedFileIsWholeOrNotWrittenAtAll) {
+    test::TempFolder dir;
+    const fs::path file = dir.path() / "system.reg";
+    ASSERT_TRUE(writeFileAtomically(file, "old"));
+    const std::string large(200000, 'x'), middling(70000, 'y');
+    ASSERT_TRUE(writeFileAtomically(file, [&](const ChunkSink& put) {
+        return put("a") && put(large) && put("b") && put(middling) && put("") && put("c");
+    }));
+    EXPECT_EQ(readWholeFile(file), "a" + large + "b" + middling + "c");
+    EXPECT_FALSE(writeFileAtomically(file, [&](const ChunkSink& put) {
+        put(large);
+        return false;
+    }));
+    EXPECT_EQ(readWholeFile(file), "a" + large + "b" + middling + "c");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

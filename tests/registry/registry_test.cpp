@@ -350,6 +350,82 @@ TEST(RegistryFile, ATreeGoesBackWholeOrIntoWhatIsLeft) {
     EXPECT_EQ(partly.value("Software\\Evil", "a")->stored, "a\0b"s);
 }
 
+// Key names are kept once per key however the file spells them: escaped names beyond ASCII
+// and names in other case are the same key, and new keys join them in Wine's order.
+TEST(RegistryFile, AKeyIsOneKeyHoweverItsHeadersSpellIt) {
+    const std::string text =
+        "WINE REGISTRY Version 2\n\n[Software\\\\Caf\\xe9] 1\n\"v\"=\"1\"\n\n"
+        "[Software\\\\Caf\\xe9\\\\Sub] 1\n\n[SOFTWARE\\\\caf\\xe9\\\\other] 1\n\"w\"=\"2\"\n";
+    RegistryFile file = parsed(text);
+    const std::string cafe = "software\\caf\xc3\xa9";
+    EXPECT_TRUE(file.keyExists("SOFTWARE\\CAF\xc3\xa9\\OTHER"));
+    EXPECT_EQ(file.value(cafe, "V")->asText(), "1");
+    EXPECT_EQ(file.subkeys("Software"), Lines{"Caf\xc3\xa9"});
+    EXPECT_EQ(file.subkeys(cafe), (Lines{"Sub", "other"}));
+    EXPECT_EQ(file.keysBelow(cafe), (Lines{"Software\\Caf\xc3\xa9", "Software\\Caf\xc3\xa9\\Sub",
+                                           "SOFTWARE\\caf\xc3\xa9\\other"}));
+
+    ASSERT_TRUE(file.deleteKey(cafe + "\\sub", kNow));
+    EXPECT_FALSE(file.keyExists(cafe + "\\Sub"));
+    ASSERT_TRUE(file.setValue(cafe + "\\New", RegValue::dword("n", 1), true, kNow));
+    EXPECT_EQ(file.subkeys(cafe), (Lines{"New", "other"}));
+    auto diff = diffLines(text, file.serialize());
+    EXPECT_EQ(diff.removed, (Lines{"[Software\\\\Caf\\xe9\\\\Sub] 1"}));
+    EXPECT_EQ(diff.added, (Lines{"[Software\\\\Caf\\xe9\\\\New] 1700000000", kNowTime,
+                                 "\"n\"=dword:00000001"}));
+}
+
+// A key with two blocks, as a file joined by hand may have: reads and changes go to the first,
+// and deleting the key takes both.
+TEST(RegistryFile, AKeyWrittenTwiceIsReadFromItsFirstBlockAndDeletedWhole) {
+    RegistryFile file = parsed(
+        "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=\"first\"\n\n[B] 1\n\n[a] 2\n\"x\"=\"second\"\n");
+    EXPECT_EQ(file.value("A", "x")->asText(), "first");
+    EXPECT_EQ(file.keysBelow("a"), (Lines{"A", "a"}));
+    ASSERT_TRUE(file.deleteKey("A", kNow));
+    EXPECT_FALSE(file.keyExists("A"));
+    EXPECT_EQ(file.serialize(), "WINE REGISTRY Version 2\n\n[B] 1\n");
+}
+
+// Many keys, changed here and there: everything between the changes is written back as it
+// was, whichever blocks were deleted, changed or added around it.
+TEST(RegistryFile, ChangesAmongManyKeysLeaveEverythingElseAsItWas) {
+    constexpr int kKeys = 3000;
+    auto header = [](int i) { return "[K\\\\" + std::to_string(100000 + i) + "] 1\n"; };
+    auto block = [&](int i) {
+        return "\n" + header(i) + "#time=1\n\"a\"=\"" + std::to_string(i) + "\"\n" +
+               (i % 3 ? "\"b\"=hex:01,\\\n  02\n" : "\r\n\"c\"=dword:00000001\r\n");
+    };
+    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n";
+    for (int i = 0; i < kKeys; ++i) text += block(i);
+    RegistryFile file = parsed(text);
+    const auto key = [](int i) { return "k\\" + std::to_string(100000 + i); };
+    for (int i : {0, 10, 11, 1500, kKeys - 1}) ASSERT_TRUE(file.deleteKey(key(i), kNow));
+    ASSERT_TRUE(file.setValue(key(12), RegValue::text("a", "changed"), false, kNow));
+    ASSERT_TRUE(file.deleteValue(key(2000), "b"));
+    ASSERT_TRUE(file.setValue(key(2999) + "0", RegValue::dword("n", 2), true, kNow));
+
+    std::string expected = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n";
+    for (int i = 0; i < kKeys; ++i) {
+        if (i == 0 || i == 10 || i == 11 || i == 1500 || i == kKeys - 1) continue;
+        std::string b = block(i);
+        if (i == 12) b.replace(b.find("\"a\"=\"12\""), 8, "\"a\"=\"changed\"");
+        if (i == 2000) b.erase(b.find("\"b\""));
+        expected += b;
+        if (i == kKeys - 2) {
+            expected += "\n[K\\\\1029990] 1700000000\n"s + kNowTime + "\n\"n\"=dword:00000002\n";
+        }
+    }
+    std::string streamed;
+    ASSERT_TRUE(file.write([&](std::string_view piece) {
+        streamed += piece;
+        return true;
+    }));
+    EXPECT_EQ(streamed, expected);
+    EXPECT_EQ(file.serialize(), expected);
+    EXPECT_EQ(parsed(expected).valueNames(key(13)), (Lines{"a", "b"}));
+}
+
 TEST(RegistryFile, ReadsWhatOnlyWineWrites) {
     RegistryFile file = parsed(
         "WINE REGISTRY Version 2\n\n[K\\\\Br\\]acket] 1\n"
@@ -533,8 +609,10 @@ TEST_F(RegistryOnDisk, ALinkedFileIsUpdatedOnlyInsideThePrefix) {
     EXPECT_NE(slurp(dir.path() / "keep" / "user.reg").find("\"a\"=dword:00000001"),
               std::string::npos);
 
+    EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine, "Software"));
     EXPECT_EQ(reg.setValue(RegRoot::LocalMachine, "Software\\X", RegValue::dword("a", 1)),
               RegStatus::IoError);
+    EXPECT_FALSE(reg.readValue(RegRoot::LocalMachine, "Software\\X", "a"));  // not even read
     EXPECT_TRUE(fs::is_symlink(dir.path() / "system.reg"));
     EXPECT_EQ(slurp(outside.path() / "system.reg"), outsideBefore);
 }
