@@ -17,13 +17,10 @@
 #
 #   bench/scan_benchmark.sh [BUILD_DIR] [FILES]      (defaults: build, 100000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/benchsetup.sh"
 build=${1:-build}
 files=${2:-100000}
-[ -x "$build/velmora" ] && [ -x "$build/velmora-db" ] && [ -x "$build/scan_baseline" ] || {
-    echo "build first: cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build" >&2
-    exit 1
-}
+require_built "$build" velmora velmora-db scan_baseline
 work=$(mktemp -d)
 # VELMORA_BENCH_KEEP=1 keeps the tree and the prefix for a closer look.
 # VELMORA_BENCH_WORK=FOLDER reuses (or makes) the tree of an earlier run kept there.
@@ -76,29 +73,7 @@ fi
 # The database: 20 of the planted trojans whatever the tree's size, so that a bigger tree
 # changes only the walk (each trojan found brings its 501 cleaning instructions into the
 # clean list).
-python3 - "$work" <<'PY'
-import hashlib, os, sys
-work = sys.argv[1]
-
-def fingerprint(data):
-    head = data[:10240].replace(b'\0', b'.') + b'.'
-    return hashlib.md5(head).hexdigest()
-
-planted = [fingerprint(b'MZ trojan number %d' % t) for t in range(20)]
-with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
-    src.write('[database]\ncase-sensitive = no\n\n[fields]\n')
-    for name in ['created', 'modified', 'version', 'name', 'description', 'fingerprints', 'cleaners', 'exceptions']:
-        src.write('%s = string\n' % name)
-    src.write('\n[item 00000000]\nversion = bench\ncreated = 2024-01-01\nmodified = 2024-01-01\n')
-    for t in range(501):
-        src.write('\n[item T%04d]\nname = Bench.Trojan.%d\ndescription = -\n' % (t + 1, t))
-        for f in range(501):
-            fp = planted[t] if t < len(planted) and f == 500 else hashlib.md5(b'%d/%d' % (t, f)).hexdigest()
-            src.write('fingerprints = %s\n' % fp)
-        for c in range(501):
-            src.write('cleaners = 2,x,HKLM\\Software\\Bench\\Key%d\n' % c)
-        src.write('exceptions = excluded%d.exe\n' % t)
-PY
+write_database_source "$work/bench.vdbsrc" bench 2024-01-01 20
 
 prefix="$work/prefix"
 rm -rf "$prefix"
@@ -111,21 +86,7 @@ sync
 
 # The most fingerprint workers a scan may use: a value of the user's options, which the
 # benchmark sets in the prefix's registry file.
-workers() {
-    python3 - "$prefix/user.reg" "$1" <<'PY'
-import re, sys
-path, value = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-text = re.sub(r'\n"fingerprintworkers"="[^"]*"', '', text)
-header = '[Software\\\\Kestrova Development\\\\Velmora\\\\Options]'
-at = text.index(header)
-end = text.index('\n', at) + 1
-if text.startswith('#time=', end):
-    end = text.index('\n', end) + 1
-text = text[:end] + '"fingerprintworkers"="%s"\n' % value + text[end:]
-open(path, 'w', encoding='utf-8').write(text)
-PY
-}
+workers() { set_option "$prefix/user.reg" fingerprintworkers "$1"; }
 
 # Each line is the median wall time of VELMORA_BENCH_RUNS runs (default 3) and the highest
 # peak among them: one run on a shared machine is too noisy to compare.
