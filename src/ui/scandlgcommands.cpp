@@ -46,6 +46,7 @@ void ScanDlgCommands::newScanDialog(bool show) {
         ui_.problemRecorded(lines);
     };
     scan_.newScan();
+    lastRefresh_ = {};
     ui_.scanDialogChanged();
 }
 
@@ -205,9 +206,15 @@ std::string ScanDlgCommands::tinfodbbtnClick() const {
 }
 
 bool ScanDlgCommands::keepGoing() {
-    // The windows can repaint only in here: they see the models as they are now.
-    if (scandlg) ui_.scanDialogUpdated(*scandlg);
-    ui_.mainWindowChanged();
+    // The windows can repaint only in here, and follow the models a few times a second: a
+    // repaint every few files would cost more than scanning them. The scan's end shows the
+    // final state anyway.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRefresh_ >= kRefreshInterval) {
+        lastRefresh_ = now;
+        if (scandlg) ui_.scanDialogUpdated(*scandlg);
+        ui_.mainWindowChanged();
+    }
     ui_.processMessages();
     return !cancelled;
 }
