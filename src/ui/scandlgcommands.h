@@ -116,6 +116,7 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     // How often the windows follow the models while a scan runs.
     static constexpr std::chrono::milliseconds kRefreshInterval{200};
     std::chrono::steady_clock::time_point lastRefresh_{};
+    bool refreshedAnimating_ = false;
 };
 
 }  // namespace velmora
