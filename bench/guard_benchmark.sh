@@ -12,15 +12,10 @@
 #
 #   bench/guard_benchmark.sh [BUILD_DIR] [TREE_FILES]      (defaults: build, 100000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/benchsetup.sh"
 build=${1:-build}
 treefiles=${2:-100000}
-for program in velmora velmora-db velmora-guard guard_burst; do
-    [ -x "$build/$program" ] || {
-        echo "build first: cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build" >&2
-        exit 1
-    }
-done
+require_built "$build" velmora velmora-db velmora-guard guard_burst
 work=$(mktemp -d)
 guard=
 cleanup() {
@@ -30,42 +25,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 - "$work" <<'PY'
-import hashlib, os, sys
-work = sys.argv[1]
-with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
-    src.write('[database]\ncase-sensitive = no\n\n[fields]\n')
-    for name in ['created', 'modified', 'version', 'name', 'description', 'fingerprints', 'cleaners', 'exceptions']:
-        src.write('%s = string\n' % name)
-    src.write('\n[item 00000000]\nversion = bench\ncreated = 2024-01-01\nmodified = 2024-01-01\n')
-    for t in range(501):
-        src.write('\n[item T%04d]\nname = Bench.Trojan.%d\ndescription = -\n' % (t + 1, t))
-        for f in range(501):
-            data = b'MZ trojan number %d' % t if f == 500 else b'%d/%d' % (t, f)
-            head = data.replace(b'\0', b'.') + b'.'
-            src.write('fingerprints = %s\n' % hashlib.md5(head if f == 500 else data).hexdigest())
-        for c in range(501):
-            src.write('cleaners = 2,x,HKLM\\Software\\Bench\\Key%d\n' % c)
-        src.write('exceptions = excluded%d.exe\n' % t)
-PY
+write_database_source "$work/bench.vdbsrc" bench 2024-01-01 501
 prefix=$work/prefix
 mkdir -p "$prefix" "$work/empty" "$work/burst" "$work/home"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config DBUS_SESSION_BUS_ADDRESS=
 VELMORA_PREFIX="$prefix" "$build/velmora" -x "$work/empty" >/dev/null
 "$build/velmora-db" compile "$work/bench.vdbsrc" "$prefix/drive_c/Program Files/Velmora/velmora.vdb" --compress
 # Only the burst's folder is watched.
-python3 - "$prefix/user.reg" "$work/burst" <<'PY'
-import sys
-path, folder = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-header = '[Software\\\\Kestrova Development\\\\Velmora\\\\Options]'
-at = text.index(header)
-end = text.index('\n', at) + 1
-if text.startswith('#time=', end):
-    end = text.index('\n', end) + 1
-text = text[:end] + '"guardfolders"="%s"\n' % folder + text[end:]
-open(path, 'w', encoding='utf-8').write(text)
-PY
+set_option "$prefix/user.reg" guardfolders "$work/burst"
 log="$prefix/drive_c/Program Files/Velmora/logfile.txt"
 
 switches() {  # every thread's context switches so far

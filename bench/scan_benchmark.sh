@@ -2,21 +2,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The scan benchmark: a tree of 100,000 files in nested folders with a mix of extensions and
 # sizes, a trojan database at full capacity (501 trojans, 501 fingerprints and 501 cleaning
-# instructions each), and quiet command-line scans of the tree. Prints, each as wall time,
-# files per second and peak memory: a baseline that only walks the tree twice and hashes the
-# heads of the files the filter accepts; the database load (a quiet scan of an empty
-# folder); the scan with fingerprints made on the walk's own thread; and the scan with the
-# fingerprint workers.
+# instructions each), and scans of the tree. Prints, each as wall time, files per second and
+# peak memory:
+#  - the limits of the machine for the same work: a baseline that only walks the tree twice
+#    and hashes the heads of the files the filter accepts on one thread; the same with two
+#    threads hashing, unordered (warm cache); and with 32 reads in flight (cold cache);
+#  - the database load (a quiet scan of an empty folder);
+#  - quiet scans: with fingerprints made on the walk's own thread, and with the fingerprint
+#    workers on a warm and on a cold cache;
+#  - the windowed scan of the same tree (velmora-gui under Xvfb, until its dialog says the
+#    scan is complete).
+# A cold cache means the page cache dropped before each run, which needs root; otherwise
+# the cold lines say they cannot be measured.
 #
 #   bench/scan_benchmark.sh [BUILD_DIR] [FILES]      (defaults: build, 100000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/benchsetup.sh"
 build=${1:-build}
 files=${2:-100000}
-[ -x "$build/velmora" ] && [ -x "$build/velmora-db" ] && [ -x "$build/scan_baseline" ] || {
-    echo "build first: cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build" >&2
-    exit 1
-}
+require_built "$build" velmora velmora-db scan_baseline
 work=$(mktemp -d)
 # VELMORA_BENCH_KEEP=1 keeps the tree and the prefix for a closer look.
 # VELMORA_BENCH_WORK=FOLDER reuses (or makes) the tree of an earlier run kept there.
@@ -69,29 +73,7 @@ fi
 # The database: 20 of the planted trojans whatever the tree's size, so that a bigger tree
 # changes only the walk (each trojan found brings its 501 cleaning instructions into the
 # clean list).
-python3 - "$work" <<'PY'
-import hashlib, os, sys
-work = sys.argv[1]
-
-def fingerprint(data):
-    head = data[:10240].replace(b'\0', b'.') + b'.'
-    return hashlib.md5(head).hexdigest()
-
-planted = [fingerprint(b'MZ trojan number %d' % t) for t in range(20)]
-with open(os.path.join(work, 'bench.vdbsrc'), 'w') as src:
-    src.write('[database]\ncase-sensitive = no\n\n[fields]\n')
-    for name in ['created', 'modified', 'version', 'name', 'description', 'fingerprints', 'cleaners', 'exceptions']:
-        src.write('%s = string\n' % name)
-    src.write('\n[item 00000000]\nversion = bench\ncreated = 2024-01-01\nmodified = 2024-01-01\n')
-    for t in range(501):
-        src.write('\n[item T%04d]\nname = Bench.Trojan.%d\ndescription = -\n' % (t + 1, t))
-        for f in range(501):
-            fp = planted[t] if t < len(planted) and f == 500 else hashlib.md5(b'%d/%d' % (t, f)).hexdigest()
-            src.write('fingerprints = %s\n' % fp)
-        for c in range(501):
-            src.write('cleaners = 2,x,HKLM\\Software\\Bench\\Key%d\n' % c)
-        src.write('exceptions = excluded%d.exe\n' % t)
-PY
+write_database_source "$work/bench.vdbsrc" bench 2024-01-01 20
 
 prefix="$work/prefix"
 rm -rf "$prefix"
@@ -104,52 +86,105 @@ sync
 
 # The most fingerprint workers a scan may use: a value of the user's options, which the
 # benchmark sets in the prefix's registry file.
-workers() {
-    python3 - "$prefix/user.reg" "$1" <<'PY'
-import re, sys
-path, value = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-text = re.sub(r'\n"fingerprintworkers"="[^"]*"', '', text)
-header = '[Software\\\\Kestrova Development\\\\Velmora\\\\Options]'
-at = text.index(header)
-end = text.index('\n', at) + 1
-if text.startswith('#time=', end):
-    end = text.index('\n', end) + 1
-text = text[:end] + '"fingerprintworkers"="%s"\n' % value + text[end:]
-open(path, 'w', encoding='utf-8').write(text)
-PY
-}
+workers() { set_option "$prefix/user.reg" fingerprintworkers "$1"; }
 
 # Each line is the median wall time of VELMORA_BENCH_RUNS runs (default 3) and the highest
 # peak among them: one run on a shared machine is too noisy to compare.
 runs=${VELMORA_BENCH_RUNS:-3}
-measure() {  # label, command...
-    local label=$1; shift
-    : >"$work/times"
-    for ((run = 0; run < runs; ++run)); do
-        # A scan that finds trojans ends with status 1; the timing line is the file's last.
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
-        tail -n 1 "$work/time" >>"$work/times"
-    done
-    python3 - "$label" "$files" "$work/times" <<'PY'
+# Dropping the page cache needs root; a container may refuse it even then.
+cold=
+if [ "$(id -u)" -eq 0 ] && sync && echo 3 2>/dev/null >/proc/sys/vm/drop_caches; then cold=1; fi
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+summarize() {  # label: the median and the peak of the runs in $work/times
+    python3 - "$1" "$files" "$work/times" <<'PY'
 import statistics, sys
 label, files, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 rows = [line.split() for line in open(path) if line.strip()]
 secs = statistics.median(float(r[0]) for r in rows)
 peak = max(int(r[1]) for r in rows) / 1024
-print('%-32s %6.2f s  %9.0f files/s  peak %6.1f MiB' % (label, secs, files / max(secs, 0.001), peak))
+print('%-34s %6.2f s  %9.0f files/s  peak %6.1f MiB' % (label, secs, files / max(secs, 0.001), peak))
 PY
+}
+measure() {  # [--cold] label, command...
+    local before=true
+    if [ "$1" = --cold ]; then before=drop_caches; shift; fi
+    local label=$1; shift
+    if [ "$before" = drop_caches ] && [ -z "$cold" ]; then
+        printf '%-34s not measured: cannot drop the page cache (needs root)\n' "$label"
+        return
+    fi
+    : >"$work/times"
+    for ((run = 0; run < runs; ++run)); do
+        $before
+        # A scan that finds trojans ends with status 1; the timing line is the file's last.
+        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
+        tail -n 1 "$work/time" >>"$work/times"
+    done
+    summarize "$label"
 }
 reported() {
     echo "    trojans reported: $(grep -c "Constructing Cleaner Record" "$work/out" || true)"
 }
+# The windowed scan: velmora-gui ticks drive D: (the tree) and runs its Scan command, timed
+# from the log's "Beginning Scan" to its "Scan Complete" (a window's start-up is no part of
+# the scan, and the window stays open afterwards). Its quiet twin runs the same command
+# without windows, timed the same way.
+log="$prefix/drive_c/Program Files/Velmora/logfile.txt"
+cat >"$work/span.py" <<'PY'
+import os, signal, subprocess, sys, time
+log, close, command = sys.argv[1], sys.argv[2] == 'close', sys.argv[3:]
+open(log, 'w').close()
+child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+seen, began, ended = b'', None, None
+with open(log, 'rb') as f:
+    while ended is None and child.poll() is None:
+        seen = (seen + f.read())[-4096:]
+        now = time.monotonic()
+        if began is None and b'Beginning Scan' in seen:
+            began = now
+        if began is not None and b'Scan Complete' in seen:
+            ended = now
+        time.sleep(0.005)
+if close and child.poll() is None:
+    child.send_signal(signal.SIGTERM)
+_, _, usage = os.wait4(child.pid, 0)
+if began is None or ended is None:
+    sys.exit('the scan did not run to its end')
+print('%.3f %d' % (ended - began, usage.ru_maxrss))
+PY
+measure_span() {  # label, [xvfb-run] close|wait, command...
+    local label=$1; shift
+    local display=()
+    if [ "$1" = xvfb-run ]; then display=(xvfb-run -a -s "-screen 0 1024x768x24"); shift; fi
+    : >"$work/times"
+    for ((run = 0; run < runs; ++run)); do
+        "${display[@]}" python3 "$work/span.py" "$log" "$@" >>"$work/times"
+    done
+    summarize "$label"
+}
+measure_windowed() {  # label
+    if ! command -v xvfb-run >/dev/null || [ ! -x "$build/velmora-gui" ]; then
+        printf '%-34s not measured: needs xvfb-run and velmora-gui\n' "$1"
+        return
+    fi
+    measure_span "$1" xvfb-run close "$build/velmora-gui" --prefix "$prefix" --drives D
+}
+
 # A first walk warms the page cache for every run alike.
 "$build/scan_baseline" "$work/tree" >/dev/null
 measure "baseline (walk twice, hash)" "$build/scan_baseline" "$work/tree"
+measure "two-thread limit (warm)" "$build/scan_baseline" --threads 2 "$work/tree"
+measure --cold "in-flight limit (cold, 32 reads)" "$build/scan_baseline" --threads 32 "$work/tree"
 measure "database load (empty folder)" "$build/velmora" --prefix "$prefix" -x "$work/empty"
 workers 1
 measure "velmora -x, one thread" "$build/velmora" --prefix "$prefix" -x "$work/tree"
 reported
 workers 64
-measure "velmora -x, pooled ($(nproc) cpus)" "$build/velmora" --prefix "$prefix" -x "$work/tree"
+"$build/scan_baseline" "$work/tree" >/dev/null
+measure "velmora -x, warm ($(nproc) cpus)" "$build/velmora" --prefix "$prefix" -x "$work/tree"
 reported
+measure --cold "velmora -x, cold" "$build/velmora" --prefix "$prefix" -x "$work/tree"
+reported
+"$build/scan_baseline" "$work/tree" >/dev/null
+measure_span "velmora -x --drives D (quiet)" wait "$build/velmora" --prefix "$prefix" -x --drives D
+measure_windowed "velmora-gui --drives D (windowed)"

@@ -8,33 +8,15 @@
 #
 #   bench/update_benchmark.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/benchsetup.sh"
 build=${1:-build}
-[ -x "$build/velmora-update" ] && [ -x "$build/velmora-db" ] && [ -f "$build/data/velmora.vdb" ] || {
-    echo "build first: cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build" >&2
-    exit 1
-}
+require_built "$build" velmora-update velmora-db data/velmora.vdb
 command -v minisign >/dev/null || { echo "minisign is missing (scripts/install-deps.sh)" >&2; exit 1; }
 work=$(mktemp -d)
 server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import hashlib, os, sys
-work = sys.argv[1]
-with open(os.path.join(work, 'full.vdbsrc'), 'w') as src:
-    src.write('[database]\ncase-sensitive = no\n\n[fields]\n')
-    for name in ['created', 'modified', 'version', 'name', 'description', 'fingerprints', 'cleaners', 'exceptions']:
-        src.write('%s = string\n' % name)
-    src.write('\n[item 00000000]\nversion = 9.0\ncreated = 2026-01-01\nmodified = 2026-01-01\n')
-    for t in range(501):
-        src.write('\n[item T%04d]\nname = Bench.Trojan.%d\ndescription = -\n' % (t + 1, t))
-        for f in range(501):
-            src.write('fingerprints = %s\n' % hashlib.md5(b'%d/%d' % (t, f)).hexdigest())
-        for c in range(501):
-            src.write('cleaners = 2,x,HKLM\\Software\\Bench\\Key%d\n' % c)
-        src.write('exceptions = excluded%d.exe\n' % t)
-PY
+write_database_source "$work/full.vdbsrc" 9.0 2026-01-01 0
 "$build/velmora-db" compile "$work/full.vdbsrc" "$work/full.vdb" --compress >/dev/null
 minisign -G -W -p "$work/key.pub" -s "$work/key.sec" >/dev/null
 mkdir -p "$work/keys"
@@ -53,18 +35,7 @@ fresh() {
     rm -rf "$prefix"
     VELMORA_PREFIX="$prefix" "$build/velmora-update" --check >/dev/null 2>&1 || true  # lays it out
     cp "$build/data/velmora.vdb" "$prefix/drive_c/Program Files/Velmora/velmora.vdb"
-    python3 - "$prefix/user.reg" "$mirror" <<'PY'
-import sys
-path, mirror = sys.argv[1], sys.argv[2]
-text = open(path, encoding='utf-8').read()
-header = '[Software\\\\Kestrova Development\\\\Velmora\\\\Options]'
-at = text.index(header)
-end = text.index('\n', at) + 1
-if text.startswith('#time=', end):
-    end = text.index('\n', end) + 1
-text = text[:end] + '"updatemirrors"="%s"\n' % mirror + text[end:]
-open(path, 'w', encoding='utf-8').write(text)
-PY
+    set_option "$prefix/user.reg" updatemirrors "$mirror"
 }
 
 runs=${VELMORA_BENCH_RUNS:-3}

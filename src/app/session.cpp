@@ -119,6 +119,14 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
                 std::cerr << "velmora: cannot read " << path << ": " << std::strerror(errno)
                           << '\n';
             readable = false;
+            continue;
+        }
+        // A FIFO or a device is no file to scan: the scan names it a problem, and the run
+        // must not end with the all-clear.
+        struct stat st {};
+        if (!folder && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::cerr << "velmora: cannot read " << path << ": not a file or folder\n";
+            readable = false;
         }
     }
     return readable;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -22,8 +23,51 @@ std::string folderDisplayName(const std::string& windowsFolder) {
 }
 
 void SeenFolders::clear() {
-    seen_.clear();
+    devices_.clear();
     roots_.clear();
+}
+
+bool SeenFolders::firstVisit(dev_t device, ino_t inode) {
+    for (Device& d : devices_) {
+        if (d.device == device) return d.insert(inode);
+    }
+    devices_.push_back(Device{device, {}, 0, false});
+    return devices_.back().insert(inode);
+}
+
+namespace {
+
+size_t slotOf(uint64_t inode, size_t mask) {
+    return static_cast<size_t>((inode * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+}
+
+}  // namespace
+
+bool SeenFolders::Device::insert(uint64_t inode) {
+    if (inode == 0) return !std::exchange(inodeZero, true);
+    // Linear probing stays short up to seven eighths full.
+    if (table.empty() || (used + 1) * 8 > table.size() * 7) grow();
+    const size_t mask = table.size() - 1;
+    for (size_t at = slotOf(inode, mask);; at = (at + 1) & mask) {
+        if (table[at] == inode) return false;
+        if (table[at] == 0) {
+            table[at] = inode;
+            ++used;
+            return true;
+        }
+    }
+}
+
+void SeenFolders::Device::grow() {
+    const size_t size = table.empty() ? 1024 : table.size() * 2;
+    std::vector<uint64_t> old = std::exchange(table, std::vector<uint64_t>(size, 0));
+    const size_t mask = table.size() - 1;
+    for (const uint64_t inode : old) {
+        if (inode == 0) continue;
+        size_t at = slotOf(inode, mask);
+        while (table[at] != 0) at = (at + 1) & mask;
+        table[at] = inode;
+    }
 }
 
 void SeenFolders::beginWalk(const std::string& windowsRoot, const std::string& hostRoot) {

@@ -8,9 +8,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -20,7 +19,7 @@ class SeenFolders {
     // A new scan: nothing is seen yet.
     void clear();
     // True the first time the folder is met in this scan.
-    bool firstVisit(dev_t device, ino_t inode) { return seen_.insert(Key{device, inode}).second; }
+    bool firstVisit(dev_t device, ino_t inode);
     // A walk of the scan begins at the Windows folder `windowsRoot` ("C:", "C:\windows"),
     // whose host folder is `hostRoot`.
     void beginWalk(const std::string& windowsRoot, const std::string& hostRoot);
@@ -31,24 +30,23 @@ class SeenFolders {
     std::string firstName(const std::string& hostFolder, bool withinWalk) const;
 
   private:
-    struct Key {
-        dev_t device;
-        ino_t inode;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const noexcept {
-            return std::hash<unsigned long long>()(static_cast<unsigned long long>(key.inode) *
-                                                       0x9E3779B97F4A7C15ull ^
-                                                   static_cast<unsigned long long>(key.device));
-        }
+    // The folders of one device: their inode numbers in an open-addressed table of 8-byte
+    // slots, at most seven eighths full. A node-based set costs four times as much, which a
+    // scan of a million files in fifty thousand folders would feel.
+    struct Device {
+        dev_t device = 0;
+        std::vector<uint64_t> table;  // 0: an empty slot
+        size_t used = 0;
+        bool inodeZero = false;  // no file system hands it out, but nothing forbids it
+        bool insert(uint64_t inode);
+        void grow();
     };
     struct Root {
         std::string windows;  // without its closing backslash
         std::string host;     // the real host path, no link in it
     };
 
-    std::unordered_set<Key, KeyHash> seen_;
+    std::vector<Device> devices_;
     std::vector<Root> roots_;
 };
 

@@ -35,6 +35,10 @@ inline constexpr size_t kFolderStackOpenLevels = 64;
 inline constexpr size_t kFingerprintJobsPerWorker = 16;
 // The most fingerprint workers the options may ask for.
 inline constexpr int kMaxFingerprintWorkers = 64;
+// Reads of file heads a pooled walk keeps in flight however few processors there are: a
+// disk answers many small reads at once far faster than one at a time, and a thread that
+// waits for the disk costs only its stack.
+inline constexpr unsigned kScanReadsInFlight = 32;
 // Processes kept from one snapshot of the process list, as the system's own list does.
 inline constexpr int kMaxProcessEntries = 1024;
 

@@ -70,20 +70,25 @@ unsigned fingerprintWorkers(int limit) {
     return std::max(1u, std::min(processors, static_cast<unsigned>(std::max(limit, 1))));
 }
 
-FingerprintPool::FingerprintPool(unsigned workers, Deliver deliver)
+unsigned poolWorkers(unsigned threads) {
+    return std::max(threads, kScanReadsInFlight) - 1;
+}
+
+FingerprintPool::FingerprintPool(unsigned workers, unsigned lookouts, Deliver deliver)
     : deliver_(std::move(deliver)) {
     workers = std::max(1u, workers);
     size_t size = 1;
-    // The scanning thread works on the ring as well when it is full.
+    // The scanning thread works on the ring as well when it is full; each worker has a few
+    // jobs ahead, so that a read in flight never leaves another waiting for a slot.
     while (size < (workers + 1) * kFingerprintJobsPerWorker) size <<= 1;
     slots_ = std::vector<Slot>(size);
     mask_ = size - 1;
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) {
-        threads_.emplace_back([this] {
+        threads_.emplace_back([this, lookout = i < lookouts] {
             // Named for top -H and the debugger.
             ::pthread_setname_np(::pthread_self(), "fingerprint");
-            work();
+            work(lookout);
         });
     }
 }
@@ -112,10 +117,10 @@ void FingerprintPool::run(uint64_t seq) {
     Slot& s = slot(seq);
     FingerprintJob& job = s.job;
     if (!s.dropped) {
-        job.outcome = job.folder ? fingerprintOpened(platform::openAtForRead(job.folder->get(),
-                                                                             job.name),
-                                                     job.check, job.fingerprint)
-                                 : fingerprintHostFile(job.host, job.check, job.fingerprint);
+        job.outcome = job.folder
+                          ? fingerprintOpened(platform::openAtForRead(job.folder->get(), job.name),
+                                              job.check, job.fingerprint)
+                          : fingerprintHostFile(job.host, job.check, job.fingerprint);
     }
     s.done.store(true, std::memory_order_seq_cst);
     // The scanning thread sleeps only on the job it needs; tell it when that one is done.
@@ -125,7 +130,7 @@ void FingerprintPool::run(uint64_t seq) {
     }
 }
 
-void FingerprintPool::work() {
+void FingerprintPool::work(bool lookout) {
     for (;;) {
         uint64_t seq;
         if (claim(seq)) {
@@ -134,7 +139,7 @@ void FingerprintPool::work() {
         }
         // The walk hands out the next file within microseconds: a short look-out is far
         // cheaper than falling asleep and being woken for it.
-        if (awaitWork()) continue;
+        if (lookout && awaitWork()) continue;
         std::unique_lock lock(mutex_);
         // Counted as idle before looking again: a job published after the look sees the
         // count and wakes us.

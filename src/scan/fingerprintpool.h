@@ -57,7 +57,9 @@ class FingerprintPool {
     // Called on the scanning thread with every job, in the order they were submitted.
     using Deliver = std::function<void(FingerprintJob&)>;
 
-    FingerprintPool(unsigned workers, Deliver deliver);
+    // `workers` threads, of which the first `lookouts` keep looking for work a moment before
+    // they sleep; the rest are there for reads that wait for the disk, and sleep at once.
+    FingerprintPool(unsigned workers, unsigned lookouts, Deliver deliver);
     ~FingerprintPool();
     FingerprintPool(const FingerprintPool&) = delete;
     FingerprintPool& operator=(const FingerprintPool&) = delete;
@@ -83,7 +85,7 @@ class FingerprintPool {
         std::atomic<bool> done{false};
         bool dropped = false;
     };
-    void work();
+    void work(bool lookout);
     bool claim(uint64_t& seq);
     bool awaitWork() const;
     void run(uint64_t seq);
@@ -118,5 +120,8 @@ class FingerprintPool {
 // most `limit`. The scanning thread is one of them (it fingerprints while the ring is full),
 // so a pool has one worker fewer; one means no pool at all.
 unsigned fingerprintWorkers(int limit);
+// The workers of a pool for `threads` fingerprinting threads: enough besides the scanning
+// thread to keep kScanReadsInFlight reads in flight, and at least one per processor.
+unsigned poolWorkers(unsigned threads);
 
 }  // namespace velmora

@@ -23,8 +23,8 @@ void ScanEngine::submitPooled(const std::string& path) {
         // One duplicate of the folder's descriptor serves all its files, however long the
         // workers take over them after the walk has moved on.
         if (!listedFolder_ || listedFolderSerial_ != FileIterator->FolderSerial()) {
-            listedFolder_ = std::make_shared<const platform::UniqueFd>(
-                ::fcntl(listed, F_DUPFD_CLOEXEC, 0));
+            listedFolder_ =
+                std::make_shared<const platform::UniqueFd>(::fcntl(listed, F_DUPFD_CLOEXEC, 0));
             listedFolderSerial_ = FileIterator->FolderSerial();
         }
     }
@@ -74,10 +74,11 @@ void ScanEngine::runScanWalk() {
         return;
     }
     // The scanning thread is the last of the threads: it fingerprints while the ring is full.
-    const unsigned workers = threads - 1;
+    // Sized for the disk, not the processors: on a cold cache most workers wait for a read.
+    const unsigned workers = poolWorkers(threads);
     if (!pool_ || pool_->workers() != workers) {
         pool_ = std::make_unique<FingerprintPool>(
-            workers, [this](FingerprintJob& job) { deliverPooled(job); });
+            workers, threads - 1, [this](FingerprintJob& job) { deliverPooled(job); });
     }
     pendingCheck_ = HeadCheck::Always;
     walkPool_ = pool_.get();

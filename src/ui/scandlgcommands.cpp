@@ -46,6 +46,8 @@ void ScanDlgCommands::newScanDialog(bool show) {
         ui_.problemRecorded(lines);
     };
     scan_.newScan();
+    lastRefresh_ = {};
+    refreshedAnimating_ = false;
     ui_.scanDialogChanged();
 }
 
@@ -209,9 +211,18 @@ std::string ScanDlgCommands::tinfodbbtnClick() const {
 }
 
 bool ScanDlgCommands::keepGoing() {
-    // The windows can repaint only in here: they see the models as they are now.
-    if (scandlg) ui_.scanDialogUpdated(*scandlg);
-    ui_.mainWindowChanged();
+    // The windows can repaint only in here, and follow the models a few times a second: a
+    // repaint every few files would cost more than scanning them. The scan's end shows the
+    // final state anyway.
+    // A scan that begins or ends is shown at once, whenever the last refresh was.
+    const auto now = std::chrono::steady_clock::now();
+    const bool animating = scandlg && scandlg->animating;
+    if (now - lastRefresh_ >= kRefreshInterval || animating != refreshedAnimating_) {
+        lastRefresh_ = now;
+        refreshedAnimating_ = animating;
+        if (scandlg) ui_.scanDialogUpdated(*scandlg);
+        ui_.mainWindowChanged();
+    }
     ui_.processMessages();
     return !cancelled;
 }

@@ -4,6 +4,7 @@
 // All, Details, the trojan list browser): the dialog's model follows what the scan engine
 // and the cleaner report, and the window calls the commands.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,10 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     std::unique_ptr<TFileIterator>& FileIterator;
     std::unique_ptr<TFileIterator>& filecounter;
     std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
+    // How often the windows follow the models while a scan runs.
+    static constexpr std::chrono::milliseconds kRefreshInterval{200};
+    std::chrono::steady_clock::time_point lastRefresh_{};
+    bool refreshedAnimating_ = false;
 };
 
 }  // namespace velmora

@@ -401,6 +401,28 @@ void removeChain(const fs::path& top, int depth, const char* leaf) {
     ::close(fd);
 }
 
+// The folders a scan has seen, past many growths of their table: each is new once per scan,
+// on each device, inode 0 and the largest inode numbers too.
+TEST(SeenFoldersTest, EachFolderIsNewOncePerScanOnEachDevice) {
+    SeenFolders seen;
+    std::vector<uint64_t> inodes = {0, 1, ~uint64_t{0}, uint64_t{1} << 63};
+    for (uint64_t i = 2; i < 50000; ++i) inodes.push_back(i * 4096 + 7);
+    for (int scan = 0; scan < 2; ++scan) {
+        for (const dev_t device : {dev_t{2049}, dev_t{37}}) {
+            for (const uint64_t inode : inodes) {
+                EXPECT_TRUE(seen.firstVisit(device, static_cast<ino_t>(inode))) << inode;
+            }
+        }
+        for (const dev_t device : {dev_t{37}, dev_t{2049}}) {
+            for (const uint64_t inode : inodes) {
+                ASSERT_FALSE(seen.firstVisit(device, static_cast<ino_t>(inode))) << inode;
+            }
+        }
+        EXPECT_TRUE(seen.firstVisit(99, 1));
+        seen.clear();
+    }
+}
+
 // A chain of folders in its own folder, on a memory file system when there is one: on a disk,
 // creating and removing 10,000 folders costs far more than walking them.
 // Walks sharing one SeenFolders enter each folder once, whichever drive reaches it first; a

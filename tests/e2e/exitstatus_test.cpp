@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -89,6 +90,19 @@ TEST_F(ExitStatusTest, EachProblemGoesToStandardErrorToo) {
     EXPECT_THAT(run.output, HasSubstr("There were problems encountered while scanning, please see "
                                       "C:\\Program Files\\Velmora\\problems.log"));
     EXPECT_THAT(run.output, Not(HasSubstr("PROBLEM:")));
+}
+
+TEST_F(ExitStatusTest, AFifoOrADeviceNamedIsAPathThatCannotBeRead) {
+    // No writer ever opens the FIFO: a scan that waited for one would never end.
+    const std::string fifo = (env.base() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const ProgramRun run = velmora({"-x", path}, true);
+        EXPECT_EQ(run.exitCode, 2) << path << "\n" << run.output;
+        EXPECT_THAT(run.errors,
+                    HasSubstr("velmora: cannot read " + path + ": not a file or folder\n"));
+        EXPECT_THAT(run.errors, HasSubstr("PROBLEM: Could not scan this file.\n")) << path;
+    }
 }
 
 TEST(ProgramTextsTest, HelpFitsEightyColumnsAndVersionNamesTheBuild) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The fingerprint pool hands back every job and event in the order it was given, with as
-// many workers as asked whatever the processors.
+// many workers as asked whatever the processors, and whether they look out for work or
+// sleep at once as the workers for reads in flight do.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,10 +28,13 @@ TEST(FingerprintPoolTest, DeliversJobsAndEventsInTheOrderGiven) {
         writeHostFile(file, i % 7 == 0 ? "" : "MZ content " + std::to_string(i));
         files.push_back(file.string());
     }
-    for (unsigned workers : {1u, 2u, 5u}) {
+    const struct {
+        unsigned workers, lookouts;
+    } pools[] = {{1, 1}, {2, 2}, {5, 1}, {31, 1}, {4, 0}};
+    for (const auto [workers, lookouts] : pools) {
         std::vector<std::string> delivered;
         {
-            FingerprintPool pool(workers, [&](FingerprintJob& job) {
+            FingerprintPool pool(workers, lookouts, [&](FingerprintJob& job) {
                 delivered.push_back(job.path + (job.outcome == HeadOutcome::Fingerprinted
                                                     ? " " + job.fingerprint
                                                     : " -"));
@@ -53,7 +57,7 @@ TEST(FingerprintPoolTest, DeliversJobsAndEventsInTheOrderGiven) {
             }
             pool.drain();
             EXPECT_TRUE(pool.empty());
-            EXPECT_EQ(delivered, expected) << workers << " workers";
+            EXPECT_EQ(delivered, expected) << workers << " workers, " << lookouts << " look out";
         }
     }
 }
@@ -101,7 +105,7 @@ TEST(FingerprintPoolTest, AStopDropsWhatNoWorkerBegan) {
     const fs::path file = folder.path() / "f";
     writeHostFile(file, "MZ");
     int delivered = 0;
-    FingerprintPool pool(2, [&](FingerprintJob&) { ++delivered; });
+    FingerprintPool pool(2, 2, [&](FingerprintJob&) { ++delivered; });
     for (int i = 0; i < 1000; ++i) {
         FingerprintJob& job = pool.next();
         job.host = file.string();
@@ -126,7 +130,7 @@ TEST(FingerprintPoolTest, AReceiverThatThrowsLeavesTheRestInOrder) {
     const fs::path file = folder.path() / "f";
     writeHostFile(file, "MZ");
     std::vector<std::string> delivered;
-    FingerprintPool pool(2, [&](FingerprintJob& job) {
+    FingerprintPool pool(2, 2, [&](FingerprintJob& job) {
         if (job.path == "3") throw std::runtime_error("receiver failed");
         delivered.push_back(job.path);
     });
