@@ -6,9 +6,17 @@
 
 #include <cstdio>
 
+#include "registry/regformat.h"
+
 namespace velmora::platform {
 
 namespace {
+
+using regformat::bytesToUnits;
+using regformat::storedBytes;
+using regformat::toAnsi;
+using regformat::toUnits;
+using regformat::unitsToBytes;
 
 constexpr std::u16string_view kHeader = u"Windows Registry Editor Version 5.00";
 
@@ -16,46 +24,9 @@ bool isTextType(uint32_t type) {
     return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
 }
 
-std::u16string toUnits(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units.push_back(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
-    }
-    return units;
-}
-
 void appendUnit(std::string& bytes, char16_t unit) {
     bytes.push_back(char(unit & 0xFF));
     bytes.push_back(char(unit >> 8));
-}
-
-std::string unitsToUtf8(std::u16string_view units) {
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
 }
 
 int hexDigit(char16_t c) {
@@ -207,47 +178,15 @@ std::string quotedName(std::string_view name) {
 }  // namespace
 
 std::string utf8ToUtf16le(std::string_view ansi) {
-    std::string bytes;
-    bytes.reserve(ansi.size() * 2);
-    for (size_t i = 0; i < ansi.size();) {
-        const auto lead = static_cast<unsigned char>(ansi[i]);
-        const size_t length = lead < 0x80             ? 1
-                              : (lead & 0xE0) == 0xC0 ? 2
-                              : (lead & 0xF0) == 0xE0 ? 3
-                              : (lead & 0xF8) == 0xF0 ? 4
-                                                      : 0;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        bool whole = length > 0 && i + length <= ansi.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            const auto c = static_cast<unsigned char>(ansi[i + k]);
-            whole = (c & 0xC0) == 0x80;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!whole || cp < kLeast[length] || cp > 0x10FFFF) {
-            appendUnit(bytes, char16_t(lead));
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            appendUnit(bytes, char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-            appendUnit(bytes, char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            appendUnit(bytes, char16_t(cp));
-        }
-        i += length;
-    }
-    return bytes;
+    return unitsToBytes(toUnits(ansi));
 }
 
 std::string utf16leToUtf8(std::string_view bytes) {
-    return unitsToUtf8(toUnits(bytes));
+    return toAnsi(bytesToUnits(bytes));
 }
 
 std::string wireBytes(const RegValue& value) {
-    if (!isTextType(value.type)) return value.data;
-    if (value.stored && utf16leToUtf8(*value.stored) == value.data) return *value.stored;
-    return utf8ToUtf16le(value.data);
+    return storedBytes(value.type, value.data, value.stored);
 }
 
 RegValue valueFromWire(std::string name, uint32_t type, std::string bytes) {
@@ -270,7 +209,7 @@ std::optional<std::vector<ExportedKey>> parseRegExport(std::string_view bytes, s
     };
     if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
     if (bytes.size() % 2 != 0) return fail("not UTF-16 text (an odd number of bytes)");
-    const std::u16string text = toUnits(bytes);
+    const std::u16string text = bytesToUnits(bytes);
     Lines all;
     for (size_t pos = 0; pos <= text.size();) {
         size_t end = text.find(u'\n', pos);
@@ -295,7 +234,7 @@ std::optional<std::vector<ExportedKey>> parseRegExport(std::string_view bytes, s
             if (close == std::u16string_view::npos || close < 2 || line[1] == '-' ||
                 !blank(line.substr(close + 1)))
                 return fail("a key line that cannot be read" + where);
-            keys.push_back({unitsToUtf8(line.substr(1, close - 1)), {}});
+            keys.push_back({toAnsi(line.substr(1, close - 1)), {}});
             continue;
         }
         if (keys.empty()) return fail("a value before the first key" + where);
@@ -314,7 +253,7 @@ std::optional<std::vector<ExportedKey>> parseRegExport(std::string_view bytes, s
         const auto data = parseData(line.substr(pos + 1), all);
         if (!data) return fail("a value that cannot be read" + where);
         keys.back().values.push_back(
-            valueFromWire(unitsToUtf8(name), data->first, std::move(data->second)));
+            valueFromWire(toAnsi(name), data->first, std::move(data->second)));
     }
     return keys;
 }
