@@ -121,7 +121,11 @@ Prefix::Prefix(fs::path root, OfflineWindows offline)
 
 bool Prefix::madeByVelmora() const {
     struct stat st {};
-    return ::stat(madeMarker().c_str(), &st) == 0;
+    if (::stat(madeMarker().c_str(), &st) == 0) return true;
+    // Prefixes laid out before the marker existed lack it; the one at Velmora's own place
+    // was made by Velmora all the same.
+    std::error_code ec;
+    return fs::equivalent(root_, ownLocation(), ec);
 }
 
 std::string Prefix::windowsDirectory() const {
@@ -141,6 +145,10 @@ fs::path Prefix::choose(const std::optional<fs::path>& given) {
     if (auto chosen = environment("VELMORA_PREFIX")) return *chosen;
     // The prefix a Wine user works in is the one worth looking after.
     if (auto wine = environment("WINEPREFIX")) return *wine;
+    return ownLocation();
+}
+
+fs::path Prefix::ownLocation() {
     // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
     if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
         return fs::path(*data) / "velmora" / "prefix";

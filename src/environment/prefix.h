@@ -50,6 +50,8 @@ class Prefix {
     // The prefix chosen by --prefix (given), else VELMORA_PREFIX, else WINEPREFIX, else
     // $XDG_DATA_HOME/velmora/prefix (~/.local/share/velmora/prefix).
     static std::filesystem::path choose(const std::optional<std::filesystem::path>& given);
+    // Velmora's own place for its prefix: $XDG_DATA_HOME/velmora/prefix.
+    static std::filesystem::path ownLocation();
 
     // Lays out a new prefix when `root` holds none yet (no dosdevices/): drives c: and z:,
     // the Windows and system folders with win.ini, system.ini and temp/, the program folder,

@@ -186,6 +186,21 @@ TEST_F(PrefixTest, OnlyAnEmptyFolderWithoutPrefixGetsOne) {
     EXPECT_FALSE(Prefix(root).madeByVelmora());
 }
 
+// A prefix laid out before the marker existed counts as Velmora's when it is at Velmora's own
+// place; the same prefix elsewhere is a prefix the user brought.
+TEST_F(PrefixTest, APrefixAtVelmorasOwnPlaceWithoutMarkerIsVelmoras) {
+    const fs::path data = env.makeFolder("data");
+    ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+    const fs::path own = data / "velmora" / "prefix";
+    ASSERT_EQ(Prefix::createIfMissing(own), std::nullopt);
+    ASSERT_EQ(Prefix::createIfMissing(env.base() / "elsewhere"), std::nullopt);
+    fs::remove(Prefix(own).madeMarker());
+    fs::remove(Prefix(env.base() / "elsewhere").madeMarker());
+    EXPECT_TRUE(Prefix(own).madeByVelmora());
+    EXPECT_TRUE(Prefix(data / "velmora" / "." / "prefix").madeByVelmora());
+    EXPECT_FALSE(Prefix(env.base() / "elsewhere").madeByVelmora());
+}
+
 TEST_F(PrefixTest, CreatingOverAFileFailsWithAReason) {
     fs::path file = env.base() / "plain";
     writeHostFile(file, "data");
