@@ -134,6 +134,8 @@ void FingerprintPool::work(bool lookout) {
     for (;;) {
         uint64_t seq;
         if (claim(seq)) {
+            // Pass the wake-up on before the read, which may wait for the disk.
+            wakeWorkers(false);
             run(seq);
             continue;
         }
@@ -147,6 +149,7 @@ void FingerprintPool::work(bool lookout) {
         while (!stopping_ && claimed_.load(std::memory_order_seq_cst) >=
                                  published_.load(std::memory_order_seq_cst)) {
             workAvailable_.wait(lock);
+            if (waking_ > 0) --waking_;
         }
         idle_.fetch_sub(1, std::memory_order_seq_cst);
         if (stopping_) return;
@@ -172,12 +175,15 @@ void FingerprintPool::wakeWorkers(bool always) {
     const uint64_t waiting =
         published_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_relaxed);
     if (waiting == 0 || (!always && waiting < kWakeBatch)) return;
+    // One worker at a time is woken, and it passes the wake-up on while work is left over:
+    // on a warm cache the queue empties before many are up, and a wake-up per file on each
+    // side would cost more than the reads.
+    if (waking_.load(std::memory_order_relaxed) > 0) return;
     const std::lock_guard lock(mutex_);
-    if (waiting >= 2 * kWakeBatch || always) {
-        workAvailable_.notify_all();
-    } else {
-        workAvailable_.notify_one();
-    }
+    // Only a worker that sleeps and has not been woken yet can take this one.
+    if (waking_ > 0 || static_cast<unsigned>(idle_.load(std::memory_order_relaxed)) == 0) return;
+    ++waking_;
+    workAvailable_.notify_one();
 }
 
 FingerprintJob& FingerprintPool::next() {

@@ -111,6 +111,8 @@ class FingerprintPool {
     std::condition_variable workAvailable_;
     std::condition_variable jobDone_;
     std::atomic<int> idle_{0};
+    // Workers woken and not yet up: changed under mutex_, read without it for a quick no.
+    std::atomic<unsigned> waking_{0};
     std::atomic<uint64_t> awaited_{~uint64_t{0}};
     bool stopping_ = false;  // guarded by mutex_
     std::vector<std::thread> threads_;
