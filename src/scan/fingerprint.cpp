@@ -7,8 +7,24 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace velmora {
+
+namespace {
+
+// Fetched once: looking MD5 up among the providers for every file cost a tenth of the
+// hashing, behind a lock that every fingerprinting thread shares.
+const EVP_MD* md5() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md;
+}
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
 
 std::optional<std::string> fingerprintOfHead(char* buffer, size_t n) {
     if (n == 0 || n > kFingerprintBytes) return std::nullopt;
@@ -17,9 +33,13 @@ std::optional<std::string> fingerprintOfHead(char* buffer, size_t n) {
     for (char* p = buffer; (p = static_cast<char*>(std::memchr(p, '\0', buffer + n - p)));) {
         *p++ = '.';
     }
+    // One context per thread, used again for every file of a scan.
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int digestLength = 0;
-    if (EVP_Digest(buffer, n + 1, digest.data(), &digestLength, EVP_md5(), nullptr) != 1 ||
+    if (!md5() || !context || EVP_DigestInit_ex2(context.get(), md5(), nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), buffer, n + 1) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &digestLength) != 1 ||
         digestLength != 16) {
         return std::nullopt;
     }
