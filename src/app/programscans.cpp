@@ -46,7 +46,11 @@ bool Program::scancommandline() {
     mainCommands_.setstatus(true, "Scanning...");
     scan_.filecount = 0;
     scan_.forgetFolders();
-    for (const std::string& path : request().paths) scan_.countNamed(path);
+    // The count only sets the dialog's gauge and time-left estimate: a run without windows
+    // shows neither, so it walks each named folder once instead of twice.
+    if (!options.quiet) {
+        for (const std::string& path : request().paths) scan_.countNamed(path);
+    }
     scanCommands_.scandlg->progress.max = scan_.filecount;
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;

@@ -69,7 +69,8 @@ TEST_F(NamedScanTest, OverlappingNamedFoldersScanEachFileOnce) {
     env.writeFile("D:\\tree\\sub\\evil.exe", kTrojan);
     env.writeFile("D:\\tree\\clean.exe", "MZ harmless");
 
-    Program& p = start({.quiet = true, .paths = {"D:\\tree\\sub", "D:\\tree", "D:\\tree\\sub"}});
+    // With windows: a quiet run leaves the count for the gauge out.
+    Program& p = start({.paths = {"D:\\tree\\sub", "D:\\tree", "D:\\tree\\sub"}});
     EXPECT_THAT(hits(), ElementsAre("Constructing Cleaner Record for Backdoor.Alpha which was "
                                     "found in D:\\tree\\sub\\evil.exe"));
     const std::string skipped =
