@@ -40,6 +40,8 @@ void QtUi::attach(Program* program, MainWindow* mainWindow) {
 }
 
 void QtUi::run(const std::function<void()>& call) {
+    // A call from the event loop lets events through at its first chance.
+    if (depth_ == 0) eventsLetThrough_.invalidate();
     ++depth_;
     try {
         call();
@@ -65,7 +67,13 @@ void QtUi::whenIdle(std::function<void()> action) {
 }
 
 void QtUi::processMessages() {
+    // A scan asks every ten files, and a round through the event loop and the display's
+    // connection costs about as much as a file even when nothing waits. Letting events
+    // through a hundred times a second keeps a click as prompt as a person can tell.
+    constexpr qint64 kEventsEveryMs = 10;
+    if (eventsLetThrough_.isValid() && !eventsLetThrough_.hasExpired(kEventsEveryMs)) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    eventsLetThrough_.start();
 }
 
 QMessageBox::StandardButton QtUi::ask(QMessageBox::Icon icon, const std::string& text,

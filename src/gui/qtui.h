@@ -3,6 +3,7 @@
 // The UI port of the windowed program: message boxes, the splash and shutdown windows, and
 // the change notices that keep each window in step with its model.
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -94,6 +95,8 @@ class QtUi : public UiPort {
     std::deque<QMessageBox::StandardButton> nextAnswers_;
     std::vector<std::function<void()>> idleActions_;
     int depth_ = 0;
+    // When processMessages() last let events through within the outermost core call.
+    QElapsedTimer eventsLetThrough_;
     bool ended_ = false;
     int exitCode_ = 0;
 };
