@@ -4,7 +4,7 @@
 namespace velmora {
 
 Cleaner::Cleaner(const platform::Prefix& prefix, platform::Registry& registry,
-                 const TSystemInfo& systemInfo, TDriveList& drives, Lists lists, SessionLog& log,
+                 const TSystemInfo& systemInfo, Lists lists, SessionLog& log,
                  CleanObserver& observer)
     : options(lists.options),
       trojans(lists.trojans),
@@ -13,7 +13,6 @@ Cleaner::Cleaner(const platform::Prefix& prefix, platform::Registry& registry,
       prefix_(prefix),
       registry_(registry),
       SystemInfo(&systemInfo),
-      DriveList(&drives),
       log_(log),
       observer_(observer) {}
 

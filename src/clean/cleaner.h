@@ -22,7 +22,6 @@
 
 namespace velmora {
 
-class TDriveList;
 class TSystemInfo;
 
 class Cleaner {
@@ -37,8 +36,7 @@ class Cleaner {
     };
 
     Cleaner(const platform::Prefix& prefix, platform::Registry& registry,
-            const TSystemInfo& systemInfo, TDriveList& drives, Lists lists, SessionLog& log,
-            CleanObserver& observer);
+            const TSystemInfo& systemInfo, Lists lists, SessionLog& log, CleanObserver& observer);
     Cleaner(const Cleaner&) = delete;
     Cleaner& operator=(const Cleaner&) = delete;
 
@@ -135,7 +133,6 @@ class Cleaner {
     const platform::Prefix& prefix_;
     platform::Registry& registry_;
     const TSystemInfo* SystemInfo;
-    TDriveList* DriveList;
     SessionLog& log_;
     CleanObserver& observer_;
     // The open run's journal; empty outside of a run and for a run with nothing to do.

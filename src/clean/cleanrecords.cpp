@@ -3,7 +3,7 @@
 
 #include "clean/cleaner.h"
 #include "clean/cleantext.h"
-#include "components/drivelist.h"
+#include "environment/drives.h"
 
 namespace velmora {
 
@@ -62,12 +62,10 @@ int Cleaner::findcleanentry(const std::string& name) const {
 }
 
 bool Cleaner::isremotedrive(char letter) {
-    bool remote = false;
-    for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        const std::string root = DriveList->DriveName(i);
-        if (!root.empty() && root[0] == letter && DriveList->DriveType(i) == 4) remote = true;
-    }
-    return remote;
+    // The drive alone: going through the drive list read every drive's link again for each
+    // drive it held. Its roots are upper case, so a lower-case letter names none of them.
+    if (letter < 'A' || letter > 'Z') return false;
+    return platform::driveType(prefix_, std::string(1, letter) + ":\\") == platform::kDriveRemote;
 }
 
 // What a full list leaves out also goes to the problem report: a clean run ends with those

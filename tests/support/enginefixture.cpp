@@ -31,7 +31,7 @@ EngineParts::EngineParts(const platform::Prefix& prefix, platform::Registry& reg
           [&ui](const std::string& line) { ui.logLine(line); }),
       drives(prefix),
       systemInfo(registry),
-      cleaner(prefix, registry, systemInfo, drives, {options, trojans, windir, localpath}, log,
+      cleaner(prefix, registry, systemInfo, {options, trojans, windir, localpath}, log,
               scanCommands),
       engine(prefix, systemInfo, clock,
              {options, trojans, extensionlist, exceptionlist, archivepatterns}, log, scanCommands),
