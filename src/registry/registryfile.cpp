@@ -270,6 +270,7 @@ struct RegistryFile::Impl {
     std::u16string spelledAsExisting(std::u16string_view path) const;
     uint32_t insertBlock(std::u16string_view path, int64_t now);
     bool write(const std::function<bool(std::string_view)>& sink) const;
+    bool endsMidValue() const;
 };
 
 uint32_t RegistryFile::Impl::findChild(uint32_t parent, Name name, uint32_t hash) const {
@@ -708,6 +709,26 @@ bool RegistryFile::Impl::write(const std::function<bool(std::string_view)>& sink
     return flush();
 }
 
+// A file cut short in its last value: the text stops right after a line that says the value
+// goes on, or in the middle of a line that does not read or ends a list of bytes.
+bool RegistryFile::Impl::endsMidValue() const {
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+        const Block& b = blocks[*at];
+        if (b.node == kNone) continue;
+        std::string_view raw;
+        bool isValue = false;
+        forEachEntry(b, [&](std::string_view r, bool v) {
+            raw = r;
+            isValue = v;
+            return true;
+        });
+        const std::string_view line = withoutLineEnd(raw);
+        const bool midLine = !raw.ends_with('\n') && (!rf::parseValue(raw) || line.ends_with(','));
+        return isValue && (line.ends_with('\\') || midLine);
+    }
+    return false;
+}
+
 RegistryFile::RegistryFile() : impl_(std::make_unique<Impl>()) {
     impl_->preamble = std::string(kSignature) + "\n";
 }
@@ -763,21 +784,7 @@ std::optional<RegistryFile> RegistryFile::parseHeld(std::shared_ptr<const void> 
     adviseHugePages(impl.order.data(), keys * sizeof(uint32_t));
     adviseHugePages(impl.nodes.data(), keys * sizeof(Node));
     if (!impl.parse(error)) return std::nullopt;
-    // A file cut short in its last value: the text stops right after a line that says the
-    // value goes on, or in the middle of a line that does not read or ends a list of bytes.
-    if (!impl.order.empty()) {
-        std::string_view raw;
-        bool isValue = false;
-        impl.forEachEntry(impl.blocks[impl.order.back()], [&](std::string_view r, bool v) {
-            raw = r;
-            isValue = v;
-            return true;
-        });
-        const std::string_view line = withoutLineEnd(raw);
-        const bool midLine = !raw.ends_with('\n') && (!rf::parseValue(raw) || line.ends_with(','));
-        if (isValue && (line.ends_with('\\') || midLine))
-            return fail("file ends in the middle of a value");
-    }
+    if (impl.endsMidValue()) return fail("file ends in the middle of a value");
     return file;
 }
 
@@ -792,6 +799,9 @@ RegistryFile RegistryFile::newFile(std::string_view relativeTo, std::string_view
 }
 
 bool RegistryFile::write(const std::function<bool(std::string_view)>& sink) const {
+    // A damaged value that runs on into the key after it ends the file once that key is
+    // gone, and the file would read as one cut short: it is not written so.
+    if (impl_->endsMidValue()) return false;
     return impl_->write(sink);
 }
 

@@ -590,6 +590,22 @@ TEST_F(RegistryOnDisk, ABatchOnADamagedFileChangesNothing) {
     EXPECT_EQ(slurp(dir.path() / "system.reg"), damaged);
 }
 
+// A value line that says it goes on, right before the next key, is taken as it stands. It
+// would end the file once the keys behind it are gone, and the file would then read as one
+// cut short: that change fails and the file stays as it was.
+TEST_F(RegistryOnDisk, AValueRunningIntoTheNextKeyIsNeverLeftAtTheEnd) {
+    const std::string damaged =
+        "WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=hex:01,02,\\\n[A\\\\B] 1\n\"y\"=\"1\"\n";
+    spit(dir.path() / "system.reg", damaged);
+    Registry reg(prefix());
+    EXPECT_TRUE(reg.readValue(RegRoot::LocalMachine, "A\\B", "y"));
+    EXPECT_EQ(reg.deleteKey(RegRoot::LocalMachine, "A\\B"), RegStatus::IoError);
+    EXPECT_EQ(slurp(dir.path() / "system.reg"), damaged);
+    // A change that leaves a key behind it is written.
+    EXPECT_EQ(reg.setValue(RegRoot::LocalMachine, "A\\B", RegValue::dword("z", 1)), RegStatus::Ok);
+    EXPECT_TRUE(Registry(prefix()).readValue(RegRoot::LocalMachine, "A\\B", "z"));
+}
+
 // A registry file that is a link: changed where it leads when that is a file of the
 // prefix's owner inside the prefix; otherwise nothing changes and the change fails.
 TEST_F(RegistryOnDisk, ALinkedFileIsUpdatedOnlyInsideThePrefix) {
