@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test; then the tests that run the fingerprint workers, and the guard's system
-# mode, again under ThreadSanitizer.
+# runs every test; then the tests that run the fingerprint workers, the threads of the
+# database load, and the guard's system mode, again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,12 +18,14 @@ cmake --build build-test
 )
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
     -DVELMORA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build-tsan --target velmora_scan_tests velmora_app_tests velmora-guard \
-    velmora_guard_tests
+cmake --build build-tsan --target velmora_scan_tests velmora_app_tests velmora_database_tests \
+    velmora-guard velmora_guard_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_scan_tests \
     --gtest_filter='FingerprintPoolTest.*'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_app_tests \
     --gtest_filter='PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_database_tests \
+    --gtest_filter='TrojanLoaderTest.*'
 # The guard's system mode answers opens from two threads; it runs as root only, else skips.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 dbus-run-session -- \
     build-tsan/tests/velmora_guard_tests --gtest_filter='GuardTest.SystemMode*'

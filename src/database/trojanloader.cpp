@@ -2,11 +2,18 @@
 #include "database/trojanloader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "components/brkapart.h"
 #include "database/cleanerguard.h"
+#include "platform/system.h"
 #include "qdb/qdbitem.h"
 #include "settings/strtoint.h"
 
@@ -66,13 +73,12 @@ class Loader {
         const std::string_view fingerprints = fieldText(db, "fingerprints", scratch_);
         // A slot is 32 digits and a line break: room for them all at once, not by doubling.
         trojan.fingerprints.reserve(std::min(kMaxFingerprints, fingerprints.size() / 34 + 1));
-        forEachPiece(fingerprints, kLineBreak, false,
-                     [&](std::string_view line) {
-                         if (trojan.fingerprints.size() < kMaxFingerprints)
-                             trojan.fingerprints.push_back(line);
-                         else
-                             ++leftOut;
-                     });
+        forEachPiece(fingerprints, kLineBreak, false, [&](std::string_view line) {
+            if (trojan.fingerprints.size() < kMaxFingerprints)
+                trojan.fingerprints.push_back(line);
+            else
+                ++leftOut;
+        });
         forEachPiece(fieldText(db, "cleaners", scratch_), kLineBreak, false,
                      [&](std::string_view line) {
                          if (trojan.cleaners.size() >= kMaxCleaners) {
@@ -150,29 +156,139 @@ std::string databaseInfoLine(const ttrojans& table) {
            std::to_string(table.fingerprintcount) + " trojan definitions.";
 }
 
+namespace {
+
+// The trojans of one stretch of items, loaded on a thread of its own: kept apart, with the
+// lines it would log, until the stretches before it are in the table.
+struct Stretch {
+    int first = 0;  // the item index of its first trojan
+    int count = 0;
+    std::vector<ttrojanrec> trojans;
+    std::vector<std::string> exceptions;
+    std::vector<std::string> lines;
+    int fingerprints = 0;
+    std::exception_ptr error;
+};
+
+// Reads `count` trojans from the current item of `db` on, one item after another.
+// `loaded` is called after each; what fails is thrown with the trojans before it kept.
+template <class Loaded>
+void loadItems(TQDBItem& db, Loader& loader, int count, std::vector<ttrojanrec>& trojans,
+               std::vector<std::string>& exceptionlist, int& fingerprints, Loaded loaded) {
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) db.NextItem();
+        ttrojanrec& trojan = trojans.emplace_back();
+        loader.trojan(db, trojan, exceptionlist);
+        fingerprints += trojan.fingerprintcount();
+        loaded();
+    }
+}
+
+// Below this many items a second thread would cost more than it saves.
+constexpr int kItemsPerThread = 16;
+constexpr unsigned kMostLoadThreads = 4;
+
+}  // namespace
+
 void loadTrojanTable(TQDBItem& db, const std::string& sysdir, const std::string& windir,
                      ttrojans& table, std::vector<std::string>& exceptionlist,
-                     const TrojanLoadHooks& hooks) {
+                     const TrojanLoadHooks& hooks, unsigned threads) {
     Loader loader(sysdir, windir, hooks);
     db.ReadFieldDefinitions();
     db.FirstItem();
     table.created = fieldText(db, "created");
     table.modified = fieldText(db, "modified");
     table.version = fieldText(db, "version");
-    db.NextItem();
-    const int items = db.Count() - 1;
-    table.trojan.reserve(std::min<size_t>(static_cast<size_t>(std::max(items, 0)), kMaxTrojans));
-    for (int k = 0; k < items; ++k) {
-        if (table.trojan.size() >= kMaxTrojans) {
-            loader.log("The trojan database holds more definitions than fit: " +
-                       std::to_string(items - k) + " were left out.");
-            break;
+    const int items = std::max(db.Count() - 1, 0);
+    const int loading = std::min<int>(items, static_cast<int>(kMaxTrojans));
+    table.trojan.reserve(static_cast<size_t>(loading));
+
+    // Decoding and parsing the items is most of a start-up: the items are split into
+    // stretches, the first read here and each other one on a thread of its own with its own
+    // reader. The table, the exception list and the log get them in the file's order.
+    if (threads == 0) threads = std::min(platform::usableProcessors(), kMostLoadThreads);
+    const int wanted = std::clamp(loading / kItemsPerThread, 1, static_cast<int>(threads));
+    // The other readers are made here, before any thread reads `db`; without them (no file
+    // descriptor left) the file is read here alone.
+    std::vector<std::unique_ptr<TQDBItem>> readers;
+    try {
+        for (int i = 1; i < wanted; ++i) {
+            readers.push_back(std::make_unique<TQDBItem>());
+            readers.back()->shareOpenFile(db);
         }
-        ttrojanrec& trojan = table.trojan.emplace_back();
-        loader.trojan(db, trojan, exceptionlist);
-        table.fingerprintcount += trojan.fingerprintcount();
+    } catch (const std::exception&) {
+        readers.clear();
+    }
+    const int stretches = static_cast<int>(readers.size()) + 1;
+    std::vector<Stretch> others(readers.size());
+    for (int i = 1; i < stretches; ++i) {
+        Stretch& stretch = others[static_cast<size_t>(i - 1)];
+        stretch.first = 1 + static_cast<int>(int64_t(loading) * i / stretches);
+        const int next = 1 + static_cast<int>(int64_t(loading) * (i + 1) / stretches);
+        stretch.count = next - stretch.first;
+    }
+    const int ownCount = (stretches > 1 ? others.front().first : loading + 1) - 1;
+
+    std::atomic<int> othersLoaded{0};
+    const auto loadStretch = [&](Stretch& stretch, TQDBItem& reader) {
+        try {
+            TrojanLoadHooks own;
+            own.log = [&stretch](const std::string& line) { stretch.lines.push_back(line); };
+            Loader part(sysdir, windir, own);
+            reader.GoToIndex(stretch.first);
+            reader.RefreshItem();
+            stretch.trojans.reserve(static_cast<size_t>(stretch.count));
+            loadItems(reader, part, stretch.count, stretch.trojans, stretch.exceptions,
+                      stretch.fingerprints, [&othersLoaded] { ++othersLoaded; });
+        } catch (...) {
+            stretch.error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    // Every thread is joined before anything leaves here, a failure among them too.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            for (std::thread& thread : threads) thread.join();
+        }
+    } joiner{workers};
+    try {
+        for (size_t i = 0; i < others.size(); ++i) {
+            workers.emplace_back(loadStretch, std::ref(others[i]), std::ref(*readers[i]));
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the stretches left are read here after this thread's own.
+    }
+
+    // The progress hook hears of every trojan, those loaded on the other threads as well,
+    // but only ever on this thread.
+    int othersReported = 0;
+    const auto reportOthers = [&](int upTo) {
+        for (; othersReported < upTo; ++othersReported) {
+            if (hooks.itemLoaded) hooks.itemLoaded();
+        }
+    };
+    db.NextItem();
+    loadItems(db, loader, ownCount, table.trojan, exceptionlist, table.fingerprintcount, [&] {
         if (hooks.itemLoaded) hooks.itemLoaded();
-        db.NextItem();
+        reportOthers(othersLoaded.load(std::memory_order_relaxed));
+    });
+    for (size_t i = workers.size(); i < others.size(); ++i) loadStretch(others[i], *readers[i]);
+    for (std::thread& thread : workers) thread.join();
+    workers.clear();
+    for (Stretch& stretch : others) {
+        for (ttrojanrec& trojan : stretch.trojans) table.trojan.push_back(std::move(trojan));
+        exceptionlist.insert(exceptionlist.end(),
+                             std::make_move_iterator(stretch.exceptions.begin()),
+                             std::make_move_iterator(stretch.exceptions.end()));
+        table.fingerprintcount += stretch.fingerprints;
+        for (const std::string& line : stretch.lines) loader.log(line);
+        if (stretch.error) std::rethrow_exception(stretch.error);
+    }
+    reportOthers(loading - ownCount);
+    if (items > loading) {
+        loader.log("The trojan database holds more definitions than fit: " +
+                   std::to_string(items - loading) + " were left out.");
     }
 }
 

@@ -27,10 +27,12 @@ struct TrojanLoadHooks {
 };
 
 // Reads the field definitions and every item of `db` (open, no item read yet) into `table`
-// and `exceptionlist`. Throws the component's errors; the table is then partly filled.
-// The table keeps its capacities: what does not fit is left out and logged.
+// and `exceptionlist`. Throws the component's errors; the table then holds the trojans
+// before the failing item, and the log their lines. The table keeps its capacities: what
+// does not fit is left out and logged. Up to `threads` threads read the items (0: as many
+// as there are processors, at most 4); the hooks are only ever called on this thread.
 void loadTrojanTable(TQDBItem& db, const std::string& sysdir, const std::string& windir,
                      ttrojans& table, std::vector<std::string>& exceptionlist,
-                     const TrojanLoadHooks& hooks = {});
+                     const TrojanLoadHooks& hooks = {}, unsigned threads = 0);
 
 }  // namespace velmora

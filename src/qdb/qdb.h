@@ -35,6 +35,10 @@ class TQDB {
     // the component closed with an empty FileName and passes the error on.
     virtual void setFileName(const std::string& name);
     const std::string& FileName() const { return fileName_; }
+    // Opens what `from` has open as a second, independent reader: its own position and
+    // cache, the same working files (which stay `from`'s). Lets another thread read items
+    // while `from` is read here; `from` must stay open until this one is closed.
+    void shareOpenFile(const TQDB& from);
 
     // The password for the next open (at most 255 characters kept); emptied by every close.
     void setPassword(const std::string& password);

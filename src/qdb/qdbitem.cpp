@@ -11,6 +11,15 @@
 
 namespace velmora {
 
+void TQDBItem::shareOpenFile(const TQDBItem& from) {
+    TQDB::shareOpenFile(from);
+    fields_ = from.fields_;
+    ClearFields();
+    stream_.clear();
+    dateTimeFormat_ = from.dateTimeFormat_;
+    realFormat_ = from.realFormat_;
+}
+
 void TQDBItem::ReadFieldDefinitions() {
     fields_.clear();
     std::vector<std::string> keys;

@@ -38,6 +38,10 @@ class TQDBItem : public TQDB {
     void setRealFormatStr(std::string format) { realFormat_ = std::move(format); }
     const std::string& RealFormatStr() const { return realFormat_; }
 
+    // A second reader of what `from` has open, with its fields and formats; no item is
+    // read yet.
+    void shareOpenFile(const TQDBItem& from);
+
     // Builds the field list from the open file's definitions; run once after each open.
     void ReadFieldDefinitions();
     int FieldCount() const { return static_cast<int>(fields_.size()); }

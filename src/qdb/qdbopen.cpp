@@ -88,6 +88,23 @@ void TQDB::setFileName(const std::string& name) {
     }
 }
 
+void TQDB::shareOpenFile(const TQDB& from) {
+    if (open_) close();
+    if (!from.open_) throw EQDBNoFile(kMsgNoFile);
+    if (!workFiles_.readDataOf(from.workFiles_)) throw qdbFileError(-1, from.fileName_);
+    fileName_ = from.fileName_;
+    readOnly_ = true;
+    caseSensitive_ = from.caseSensitive_;
+    items_ = from.items_;
+    hidden_ = from.hidden_;
+    dataLength_ = from.dataLength_;
+    cache_.setLimit(from.cache_.limit());
+    itemIndex_ = 0;
+    currentKey_ = items_.empty() ? std::string() : items_.front().first;
+    open_ = true;
+    updateFlags();
+}
+
 void TQDB::notValid() const {
     throw EQDBIndexError(qdbFormat(kMsgNotValid, fileName_));
 }

@@ -84,6 +84,13 @@ void QdbWorkFiles::closeIndex() {
     indexFd_ = -1;
 }
 
+bool QdbWorkFiles::readDataOf(const QdbWorkFiles& from) {
+    remove();
+    note_ = from.note_;
+    dataFd_ = from.dataFd_ >= 0 ? ::fcntl(from.dataFd_, F_DUPFD_CLOEXEC, 0) : -1;
+    return dataFd_ >= 0;
+}
+
 void QdbWorkFiles::remove() {
     if (dataFd_ >= 0) ::close(dataFd_);
     closeIndex();

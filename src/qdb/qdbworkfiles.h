@@ -27,6 +27,9 @@ class QdbWorkFiles {
     const std::string& note() const { return note_; }
     // Closes and deletes both files (when present).
     void remove();
+    // A second reader of the data file `from` holds, through a descriptor of its own; it
+    // owns no file, so remove() only closes that descriptor. False when none could be had.
+    bool readDataOf(const QdbWorkFiles& from);
 
     int dataFd() const { return dataFd_; }
     int indexFd() const { return indexFd_; }
