@@ -174,6 +174,7 @@ void TFileIterator::ReportFile(std::string& path, const platform::DirEntry& entr
     }
     size_t length = path.size();
     walkFolderLength_ = length;
+    walkListedRegular_ = entry.listedRegular;
     path.append("\\").append(entry.name);
     // Known only while this file is handed over: `path` names its folder then.
     struct Handed {

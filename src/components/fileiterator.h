@@ -109,6 +109,11 @@ class TFileIterator {
     // that keeps it duplicates it. FolderSerial() changes whenever the walk moves.
     int CurrentFolderFd(std::string_view folder) const;
     uint64_t FolderSerial() const { return walkFolderSerial_; }
+    // While a file of the walk is handed over: whether the listing showed it as a regular
+    // file, not a link (platform::openListedFileAt may open it).
+    bool CurrentFileListedRegular() const {
+        return walkFolderLength_ != std::string::npos && walkListedRegular_;
+    }
     TFileIteratorState State() const { return state_; }
 
   protected:
@@ -139,6 +144,7 @@ class TFileIterator {
     // The walk's Windows folder and its host path, with the host path's length per level.
     const std::string* walkPath_ = nullptr;
     size_t walkFolderLength_ = std::string::npos;  // of the file's folder in *walkPath_
+    bool walkListedRegular_ = false;               // of the file handed over
     const FolderStack* walkStack_ = nullptr;
     uint64_t walkFolderSerial_ = 0;
     std::string walkHost_;

@@ -86,6 +86,7 @@ bool DirSearchAt::readEntry(DirEntry& entry) {
             entry.attr = kAttrArchive;
             entry.size = 0;
             entry.dosTime = 0;
+            entry.listedRegular = true;
             return true;
         }
         struct stat st {};
@@ -96,6 +97,7 @@ bool DirSearchAt::readEntry(DirEntry& entry) {
         if (!(st.st_mode & S_IWUSR)) entry.attr |= kAttrReadOnly;
         entry.size = folder ? 0 : static_cast<uint64_t>(st.st_size);
         entry.dosTime = packDosTime(st.st_mtime);
+        entry.listedRegular = false;
         return true;
     }
     return false;

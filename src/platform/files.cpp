@@ -83,6 +83,11 @@ UniqueFd openHostForRead(const std::filesystem::path& host) {
         UniqueFd(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
 }
 
+UniqueFd openListedFileAt(int folder, const std::string& name) {
+    return UniqueFd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 UniqueFd openAtForRead(int folder, const std::string& name) {
     return regularOnly(
         UniqueFd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));

@@ -51,6 +51,8 @@ struct DirEntry {
     uint32_t attr = 0;
     uint64_t size = 0;
     uint32_t dosTime = 0;  // last write, packed DOS date (high word) and time, local time
+    // The listing itself showed a regular file, not a link: see openListedFileAt.
+    bool listedRegular = false;
 };
 
 // One directory search over a host folder, in the order the file system lists it. Lists
@@ -77,6 +79,12 @@ class DirSearch {
 UniqueFd openHostForRead(const std::filesystem::path& host);
 // The same for a name in an open folder: no path to resolve again for each file.
 UniqueFd openAtForRead(int folder, const std::string& name);
+// A name its folder's listing showed as a regular file (DirEntry::listedRegular): opened
+// without following a link and without the fstat, which costs a system call for every file
+// of a scan. Whatever may have taken the name since cannot do harm: a link is not opened
+// (invalid result, and the caller goes the careful way), a FIFO opens without waiting and
+// reads as empty, a socket does not open, and a device node takes root to be made.
+UniqueFd openListedFileAt(int folder, const std::string& name);
 
 // read and write until `length` bytes are through, going on after a signal. readFull gives
 // the bytes read (fewer at the end of the file or on an error); writeAll whether all went.

@@ -117,10 +117,15 @@ void FingerprintPool::run(uint64_t seq) {
     Slot& s = slot(seq);
     FingerprintJob& job = s.job;
     if (!s.dropped) {
-        job.outcome = job.folder
-                          ? fingerprintOpened(platform::openAtForRead(job.folder->get(), job.name),
-                                              job.check, job.fingerprint)
-                          : fingerprintHostFile(job.host, job.check, job.fingerprint);
+        if (!job.folder) {
+            job.outcome = fingerprintHostFile(job.host, job.check, job.fingerprint);
+        } else {
+            const int folder = job.folder->get();
+            job.outcome =
+                fingerprintOpened(job.listedRegular ? platform::openListedFileAt(folder, job.name)
+                                                    : platform::openAtForRead(folder, job.name),
+                                  job.check, job.fingerprint);
+        }
     }
     s.done.store(true, std::memory_order_seq_cst);
     // The scanning thread sleeps only on the job it needs; tell it when that one is done.

@@ -46,6 +46,7 @@ struct FingerprintJob {
     // resolve again), else the path `host`.
     std::shared_ptr<const platform::UniqueFd> folder;
     std::string name;
+    bool listedRegular = false;  // the listing showed `name` as a regular file, not a link
     std::string host;
     HeadCheck check = HeadCheck::Always;
     HeadOutcome outcome = HeadOutcome::NothingRead;

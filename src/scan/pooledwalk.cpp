@@ -31,6 +31,7 @@ void ScanEngine::submitPooled(const std::string& path) {
     if (listed >= 0 && listedFolder_->valid()) {
         job.folder = listedFolder_;
         job.name.assign(path, slash + 1);
+        job.listedRegular = FileIterator->CurrentFileListedRegular();
     } else if (!cachedHostInto(path, job.host)) {
         settlePending();
         scanChecked(path, check);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,29 @@ TEST_F(DirSearchAtTest, ASubfolderLinkIsNeverOpenedWithoutFollowing) {
     EXPECT_TRUE(DirSearchAt(parent.fd(), "sub", false).opened());
     EXPECT_FALSE(DirSearchAt(parent.fd(), "sublink", false).opened());
     EXPECT_FALSE(DirSearchAt(parent.fd(), "missing", false).opened());
+}
+
+// A file the listing showed as regular is opened without a type check; what takes its name
+// afterwards is either not opened (a link, which the caller then opens the careful way) or
+// harmless to read (a FIFO: no wait, nothing read).
+TEST_F(DirSearchAtTest, AFileListedAsRegularIsOpenedWithoutFollowingALink) {
+    DirSearchAt search(AT_FDCWD, folder.string(), true, false);
+    ASSERT_TRUE(search.opened());
+    std::vector<std::string> regular;
+    DirEntry entry;
+    while (search.next(entry)) {
+        if (entry.listedRegular) regular.push_back(entry.name);
+    }
+    EXPECT_EQ(regular, std::vector<std::string>{"file.txt"});
+
+    EXPECT_TRUE(openListedFileAt(search.fd(), "file.txt").valid());
+    EXPECT_TRUE(openAtForRead(search.fd(), "alias").valid());
+    EXPECT_FALSE(openListedFileAt(search.fd(), "alias").valid());
+    EXPECT_FALSE(openListedFileAt(search.fd(), "missing").valid());
+    const UniqueFd pipe = openListedFileAt(search.fd(), "pipe");
+    ASSERT_TRUE(pipe.valid());
+    char byte;
+    EXPECT_LE(::read(pipe.get(), &byte, 1), 0);
 }
 
 TEST_F(DirSearchAtTest, DetachingKeepsTheRestOfTheListing) {
