@@ -11,7 +11,9 @@
 #  - quiet scans: with fingerprints made on the walk's own thread, and with the fingerprint
 #    workers on a warm and on a cold cache;
 #  - the windowed scan of the same tree (velmora-gui under Xvfb, until its dialog says the
-#    scan is complete).
+#    scan is complete);
+#  - how the scans compare with what they are held against: warm with the two-thread limit,
+#    cold with the in-flight limit, windowed with quiet.
 # A cold cache means the page cache dropped before each run, which needs root; otherwise
 # the cold lines say they cannot be measured.
 #
@@ -89,42 +91,17 @@ sync
 workers() { set_option "$prefix/user.reg" fingerprintworkers "$1"; }
 
 # Each line is the median wall time of VELMORA_BENCH_RUNS runs (default 3) and the highest
-# peak among them: one run on a shared machine is too noisy to compare.
+# peak among them: one run on a shared machine is too noisy to compare. A limit and the scan
+# held against it run in turns, so that both meet the machine as it is at the time (its speed
+# drifts over minutes); their ratio, printed at the end, is the median of those pairs.
 runs=${VELMORA_BENCH_RUNS:-3}
 # Dropping the page cache needs root; a container may refuse it even then.
 cold=
 if [ "$(id -u)" -eq 0 ] && sync && echo 3 2>/dev/null >/proc/sys/vm/drop_caches; then cold=1; fi
 drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
-summarize() {  # label: the median and the peak of the runs in $work/times
-    python3 - "$1" "$files" "$work/times" <<'PY'
-import statistics, sys
-label, files, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-rows = [line.split() for line in open(path) if line.strip()]
-secs = statistics.median(float(r[0]) for r in rows)
-peak = max(int(r[1]) for r in rows) / 1024
-print('%-34s %6.2f s  %9.0f files/s  peak %6.1f MiB' % (label, secs, files / max(secs, 0.001), peak))
-PY
-}
-measure() {  # [--cold] label, command...
-    local before=true
-    if [ "$1" = --cold ]; then before=drop_caches; shift; fi
-    local label=$1; shift
-    if [ "$before" = drop_caches ] && [ -z "$cold" ]; then
-        printf '%-34s not measured: cannot drop the page cache (needs root)\n' "$label"
-        return
-    fi
-    : >"$work/times"
-    for ((run = 0; run < runs; ++run)); do
-        $before
-        # A scan that finds trojans ends with status 1; the timing line is the file's last.
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1 || true
-        tail -n 1 "$work/time" >>"$work/times"
-    done
-    summarize "$label"
-}
-reported() {
-    echo "    trojans reported: $(grep -c "Constructing Cleaner Record" "$work/out" || true)"
-}
+windowed=
+if command -v xvfb-run >/dev/null && [ -x "$build/velmora-gui" ]; then windowed=1; fi
+
 # The windowed scan: velmora-gui ticks drive D: (the tree) and runs its Scan command, timed
 # from the log's "Beginning Scan" to its "Scan Complete" (a window's start-up is no part of
 # the scan, and the window stays open afterwards). Its quiet twin runs the same command
@@ -152,39 +129,96 @@ if began is None or ended is None:
     sys.exit('the scan did not run to its end')
 print('%.3f %d' % (ended - began, usage.ru_maxrss))
 PY
-measure_span() {  # label, [xvfb-run] close|wait, command...
-    local label=$1; shift
-    local display=()
-    if [ "$1" = xvfb-run ]; then display=(xvfb-run -a -s "-screen 0 1024x768x24"); shift; fi
-    : >"$work/times"
-    for ((run = 0; run < runs; ++run)); do
-        "${display[@]}" python3 "$work/span.py" "$log" "$@" >>"$work/times"
-    done
-    summarize "$label"
+
+# One run of a figure, its wall time and peak appended to $work/times.KEY and its output
+# kept in $work/out.KEY.
+timed() {  # key, [--cold], command...
+    local key=$1; shift
+    if [ "$1" = --cold ]; then shift; drop_caches; fi
+    # A scan that finds trojans ends with status 1; the timing line is the file's last.
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out.$key" 2>&1 || true
+    tail -n 1 "$work/time" >>"$work/times.$key"
 }
-measure_windowed() {  # label
-    if ! command -v xvfb-run >/dev/null || [ ! -x "$build/velmora-gui" ]; then
-        printf '%-34s not measured: needs xvfb-run and velmora-gui\n' "$1"
-        return
-    fi
-    measure_span "$1" xvfb-run close "$build/velmora-gui" --prefix "$prefix" --drives D
+quiet_span() { python3 "$work/span.py" "$log" wait "$build/velmora" --prefix "$prefix" -x --drives D >>"$work/times.$1"; }
+windowed_span() {
+    xvfb-run -a -s "-screen 0 1024x768x24" python3 "$work/span.py" "$log" close \
+        "$build/velmora-gui" --prefix "$prefix" --drives D >>"$work/times.$1"
+}
+measure() {  # key, command...: every run in a row
+    local key=$1; shift
+    : >"$work/times.$key"
+    for ((run = 0; run < runs; ++run)); do "$@"; done
+}
+in_turns() {  # key of the first, key of the second, then: first command ... -- second command ...
+    local first=$1 second=$2 one=() other=()
+    shift 2
+    while [ "$1" != -- ]; do one+=("$1"); shift; done
+    shift
+    other=("$@")
+    : >"$work/times.$first"
+    : >"$work/times.$second"
+    for ((run = 0; run < runs; ++run)); do "${one[@]}"; "${other[@]}"; done
+}
+line() {  # key, label
+    [ -s "$work/times.$1" ] || return 0
+    python3 - "$2" "$files" "$work/times.$1" <<'PY'
+import statistics, sys
+label, files, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+rows = [line.split() for line in open(path) if line.strip()]
+secs = statistics.median(float(r[0]) for r in rows)
+peak = max(int(r[1]) for r in rows) / 1024
+print('%-34s %6.2f s  %9.0f files/s  peak %6.1f MiB' % (label, secs, files / max(secs, 0.001), peak))
+PY
+    case $1 in
+        one | warm | cold)
+            echo "    trojans reported: $(grep -c "Constructing Cleaner Record" "$work/out.$1" || true)" ;;
+    esac
+}
+not_measured() { printf '%-34s not measured: %s\n' "$1" "$2"; }
+ratio() {  # label, key of the measure, key of the limit
+    [ -s "$work/times.$2" ] && [ -s "$work/times.$3" ] || return 0
+    python3 - "$1" "$work/times.$2" "$work/times.$3" <<'PY'
+import statistics, sys
+label, measured, limit = sys.argv[1], sys.argv[2], sys.argv[3]
+secs = lambda path: [float(line.split()[0]) for line in open(path) if line.strip()]
+pairs = [m / max(l, 0.001) for m, l in zip(secs(measured), secs(limit))]
+print('%-34s %6.2f x  (median of %d pairs run in turns)' % (label, statistics.median(pairs), len(pairs)))
+PY
 }
 
 # A first walk warms the page cache for every run alike.
 "$build/scan_baseline" "$work/tree" >/dev/null
-measure "baseline (walk twice, hash)" "$build/scan_baseline" "$work/tree"
-measure "two-thread limit (warm)" "$build/scan_baseline" --threads 2 "$work/tree"
-measure --cold "in-flight limit (cold, 32 reads)" "$build/scan_baseline" --threads 32 "$work/tree"
-measure "database load (empty folder)" "$build/velmora" --prefix "$prefix" -x "$work/empty"
+measure base timed base "$build/scan_baseline" "$work/tree"
+measure load timed load "$build/velmora" --prefix "$prefix" -x "$work/empty"
 workers 1
-measure "velmora -x, one thread" "$build/velmora" --prefix "$prefix" -x "$work/tree"
-reported
+measure one timed one "$build/velmora" --prefix "$prefix" -x "$work/tree"
 workers 64
 "$build/scan_baseline" "$work/tree" >/dev/null
-measure "velmora -x, warm ($(nproc) cpus)" "$build/velmora" --prefix "$prefix" -x "$work/tree"
-reported
-measure --cold "velmora -x, cold" "$build/velmora" --prefix "$prefix" -x "$work/tree"
-reported
+in_turns limit2 warm timed limit2 "$build/scan_baseline" --threads 2 "$work/tree" -- \
+    timed warm "$build/velmora" --prefix "$prefix" -x "$work/tree"
+if [ -n "$cold" ]; then
+    in_turns inflight cold timed inflight --cold "$build/scan_baseline" --threads 32 "$work/tree" -- \
+        timed cold --cold "$build/velmora" --prefix "$prefix" -x "$work/tree"
+fi
 "$build/scan_baseline" "$work/tree" >/dev/null
-measure_span "velmora -x --drives D (quiet)" wait "$build/velmora" --prefix "$prefix" -x --drives D
-measure_windowed "velmora-gui --drives D (windowed)"
+if [ -n "$windowed" ]; then
+    in_turns quiet window quiet_span quiet -- windowed_span window
+else
+    measure quiet quiet_span quiet
+fi
+
+line base "baseline (walk twice, hash)"
+line limit2 "two-thread limit (warm)"
+[ -n "$cold" ] && line inflight "in-flight limit (cold, 32 reads)" ||
+    not_measured "in-flight limit (cold, 32 reads)" "cannot drop the page cache (needs root)"
+line load "database load (empty folder)"
+line one "velmora -x, one thread"
+line warm "velmora -x, warm ($(nproc) cpus)"
+[ -n "$cold" ] && line cold "velmora -x, cold" ||
+    not_measured "velmora -x, cold" "cannot drop the page cache (needs root)"
+line quiet "velmora -x --drives D (quiet)"
+[ -n "$windowed" ] && line window "velmora-gui --drives D (windowed)" ||
+    not_measured "velmora-gui --drives D (windowed)" "needs xvfb-run and velmora-gui"
+ratio "warm / two-thread limit" warm limit2
+ratio "cold / in-flight limit" cold inflight
+ratio "windowed / quiet" window quiet
