@@ -18,12 +18,10 @@ cmake --build build-test
 )
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
     -DVELMORA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build-tsan --target velmora_scan_tests velmora_app_tests velmora_database_tests \
+cmake --build build-tsan --target velmora_scan_tests velmora_database_tests \
     velmora-guard velmora_guard_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_scan_tests \
-    --gtest_filter='FingerprintPoolTest.*'
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_app_tests \
-    --gtest_filter='PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
+    --gtest_filter='FingerprintPoolTest.*:PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_database_tests \
     --gtest_filter='TrojanLoaderTest.*'
 # The guard's system mode answers opens from two threads; it runs as root only, else skips.

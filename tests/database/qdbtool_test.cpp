@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qdbtestutil.h"
+#include "support/qdbtestutil.h"
 
 namespace velmora {
 namespace {

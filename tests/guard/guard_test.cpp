@@ -20,7 +20,7 @@
 
 #include "desktop/desktopnotification.h"
 #include "guard/guardfinds.h"
-#include "guard/notificationlistener.h"
+#include "support/notificationlistener.h"
 #include "support/runprogram.h"
 #include "support/tempfolder.h"
 #include "support/testdatabase.h"

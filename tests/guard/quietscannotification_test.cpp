@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "guard/notificationlistener.h"
+#include "support/notificationlistener.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"

@@ -10,7 +10,7 @@
 #include "qdb/qdberrors.h"
 #include "qdb/qdbformat.h"
 #include "qdb/qdbreal.h"
-#include "qdbtestutil.h"
+#include "support/qdbtestutil.h"
 
 namespace velmora {
 namespace {

@@ -9,7 +9,7 @@
 #include "qdb/qdberrors.h"
 #include "qdb/qdbformat.h"
 #include "qdb/qdbitem.h"
-#include "qdbtestutil.h"
+#include "support/qdbtestutil.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "guard/notificationlistener.h"
+#include "support/notificationlistener.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

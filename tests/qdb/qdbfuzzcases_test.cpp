@@ -8,12 +8,12 @@
 
 #include "qdb/qdberrors.h"
 #include "qdb/qdbitem.h"
-#include "qdbtestutil.h"
+#include "support/qdbtestutil.h"
 
 namespace velmora {
 namespace {
 
-const std::string kCases = std::string(VELMORA_SOURCE_DIR) + "/tests/database/data";
+const std::string kCases = std::string(VELMORA_SOURCE_DIR) + "/tests/qdb/data";
 
 TEST(QdbFuzzCases, DamagedFilesGiveAnErrorOrReadWhole) {
     test::TempFolder work;
