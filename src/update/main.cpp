@@ -2,11 +2,8 @@
 // velmora-update: brings a prefix's trojan database up to date from the mirrors the options
 // name, accepting only a database signed with a trusted key.
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,8 +11,8 @@
 #include "environment/paths.h"
 #include "environment/prefix.h"
 #include "log/sessionlog.h"
-#include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/prefixlock.h"
 #include "registry/registry.h"
 #include "settings/options.h"
 #include "update/installation.h"
@@ -139,13 +136,11 @@ int main(int argc, char** argv) {
     fs::create_directories(*folder, ec);
 
     // One updater per prefix: a second one would race for the same files.
-    const fs::path lockFile = *folder / "velmora-update.lock";
-    platform::UniqueFd lock(
-        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!lock.valid())
-        return fail("cannot open " + lockFile.string() + ": " + std::strerror(errno));
-    platform::adoptFolderOwner(lock.get(), lockFile);
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    auto lock = platform::PrefixLock::open(*folder, "velmora-update.lock",
+                                           platform::PrefixLock::Access::ReadWrite);
+    if (!lock) return fail(lock.error());
+    platform::adoptFolderOwner(lock->fd(), lock->file());
+    if (!lock->tryLock(platform::PrefixLock::Kind::Exclusive)) {
         return fail("another velmora-update is working on the prefix " + root.string() + ".");
     }
 
