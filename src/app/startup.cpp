@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/packagedatabase.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "components/systeminfo.h"

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Bringing a prefix up to the package's database after a package upgrade, at start-up.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+// When the package brought a database this prefix has not seen yet and it is newer than the
+// prefix's (by the updater's rule; before any package was recorded, only by a higher
+// version), copies it over the prefix's one and gives the session log's line; nullopt when
+// nothing changed. A prefix database that does not load is left alone.
+std::optional<std::string> adoptPackageDatabase(const std::filesystem::path& programFolder,
+                                                const std::filesystem::path& dataFolder);
+
+}  // namespace velmora
