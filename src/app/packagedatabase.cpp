@@ -9,8 +9,8 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> adoptPackageDatabase(const fs::path& programFolder,
-                                                const fs::path& dataFolder) {
+platform::Result<std::optional<std::string>> adoptPackageDatabase(const fs::path& programFolder,
+                                                                  const fs::path& dataFolder) {
     const fs::path package = dataFolder / kDatabaseFile;
     const fs::path own = programFolder / kDatabaseFile;
     // The package database this prefix last saw: only a new one (a package upgrade) is a
@@ -35,8 +35,8 @@ std::optional<std::string> adoptPackageDatabase(const fs::path& programFolder,
     if (!older) return std::nullopt;
     const auto bytes = platform::readWholeFile(package);
     if (!bytes || !platform::writeFileAtomically(own, *bytes)) {
-        return "The installed package's database " + stampText(*offered) +
-               " could not be copied into the program folder.";
+        return platform::fail("The installed package's database " + stampText(*offered) +
+                              " could not be copied into the program folder.");
     }
     return "The database of the installed package (" + stampText(*offered) + ", " +
            trojanCountText(offered->trojans) + ") replaced the older one of this prefix (" +

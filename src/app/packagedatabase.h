@@ -6,13 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace velmora {
 
 // When the package brought a database this prefix has not seen yet and it is newer than the
 // prefix's (by the updater's rule; before any package was recorded, only by a higher
-// version), copies it over the prefix's one and gives the session log's line; nullopt when
-// nothing changed. A prefix database that does not load is left alone.
-std::optional<std::string> adoptPackageDatabase(const std::filesystem::path& programFolder,
-                                                const std::filesystem::path& dataFolder);
+// version), copies it over the prefix's one and gives the session log's line saying so;
+// nullopt when nothing changed. A prefix database that does not load is left alone. Fails,
+// with a line for the session log, when the copy could not be made.
+platform::Result<std::optional<std::string>> adoptPackageDatabase(
+    const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder);
 
 }  // namespace velmora

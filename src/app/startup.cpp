@@ -124,7 +124,12 @@ void Program::initTimer() {
     // A package upgrade brings a newer database that every prefix must take up.
     if (const auto data = packageDataFolder()) {
         if (const auto folder = platform::hostPath(prefix(), localpath)) {
-            if (const auto line = adoptPackageDatabase(*folder, *data)) WriteLog(*line);
+            const auto adopted = adoptPackageDatabase(*folder, *data);
+            if (!adopted.ok()) {
+                WriteLog(adopted.error());
+            } else if (adopted->has_value()) {
+                WriteLog(**adopted);
+            }
         }
     }
     WriteLog("Load Database");
