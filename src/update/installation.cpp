@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/installation.h"
 
-#include <cstdlib>
-
 #include "update/updater.h"
 
 namespace velmora {
@@ -22,16 +20,6 @@ std::optional<fs::path> packageDataFolder() {
         if (fs::is_regular_file(candidate / kDatabaseFile, ec)) return candidate;
     }
     return std::nullopt;
-}
-
-std::vector<TrustedKeyFolder> trustedKeyFolders() {
-    if (const char* folder = std::getenv("VELMORA_TRUSTED_KEYS"); folder && *folder) {
-        return {{folder, false}};
-    }
-    std::vector<TrustedKeyFolder> folders;
-    if (const auto data = packageDataFolder()) folders.push_back({*data / "trusted-keys", false});
-    folders.push_back({kSystemTrustedKeys, true});
-    return folders;
 }
 
 fs::path updaterProgram() {

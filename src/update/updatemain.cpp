@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "registry/registry.h"
 #include "settings/options.h"
-#include "update/installation.h"
+#include "update/trustedkeys.h"
 
 namespace velmora {
 
