@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/installation.h"
 
-#include "update/updater.h"
-
 namespace velmora {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,10 @@
 
 namespace velmora {
 
+// The trojan database's file name, in the package's data folder and in a prefix's program
+// folder.
+inline constexpr const char* kDatabaseFile = "velmora.vdb";
+
 // The folder of the running program file.
 std::filesystem::path programFileFolder();
 // "data" beside the program in the build tree, else share/velmora of the installation.
