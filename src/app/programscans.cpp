@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
-#include "update/installation.h"
+#include "platform/installation.h"
 
 namespace velmora {
 

@@ -14,9 +14,9 @@
 #include "environment/prefix.h"
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
+#include "platform/installation.h"
 #include "scan/scanlists.h"
 #include "ui/driveclass.h"
-#include "update/installation.h"
 
 namespace velmora {
 

@@ -7,8 +7,8 @@
 #include "desktop/sessionstart.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
+#include "platform/installation.h"
 #include "ui/driveclass.h"
-#include "update/installation.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/atomicfile.h"
-#include "update/installation.h"
+#include "platform/installation.h"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "update/installation.h"
+#include "platform/installation.h"
 #include "update/mirrorfetch.h"
 #include "update/trustedkeys.h"
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "components/drivelist.h"
+#include "platform/installation.h"
 #include "registry/registry.h"
 #include "settings/options.h"
 #include "support/programfixture.h"
 #include "ui/driveclass.h"
 #include "ui/mainlayout.h"
-#include "update/installation.h"
 
 namespace velmora::test {
 namespace {

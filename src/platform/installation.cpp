@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/installation.h"
+#include "platform/installation.h"
 
 namespace velmora {
 
