@@ -11,8 +11,8 @@ namespace fs = std::filesystem;
 
 platform::Result<std::optional<std::string>> adoptPackageDatabase(const fs::path& programFolder,
                                                                   const fs::path& dataFolder) {
-    const fs::path package = dataFolder / kDatabaseFile;
-    const fs::path own = programFolder / kDatabaseFile;
+    const fs::path package = dataFolder / platform::kDatabaseFile;
+    const fs::path own = programFolder / platform::kDatabaseFile;
     // The package database this prefix last saw: only a new one (a package upgrade) is a
     // reason to look again, so a database put here on purpose is not overwritten at every
     // start.

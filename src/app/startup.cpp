@@ -122,7 +122,7 @@ void Program::initTimer() {
     handleUnfinishedClean();
 
     // A package upgrade brings a newer database that every prefix must take up.
-    if (const auto data = packageDataFolder()) {
+    if (const auto data = platform::packageDataFolder()) {
         if (const auto folder = platform::hostPath(prefix(), localpath)) {
             const auto adopted = adoptPackageDatabase(*folder, *data);
             if (!adopted.ok()) {
@@ -161,7 +161,7 @@ void Program::initTimer() {
     if (!hasArguments && !options.quiet && options.updatechk) {
         platform::sleepMs(10);
         // A failure to start it is passed over: the person did not ask for it just now.
-        const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
+        const std::vector<std::string> command = {platform::updaterProgram().string(), "--prefix",
                                                   prefix().root().string()};
         if (!ui_.runUpdater(command, [this](int) {
                 if (!mainCommands_.commandrunning) reloadDatabaseIfChanged();

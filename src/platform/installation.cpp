@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/installation.h"
 
-namespace velmora {
+namespace velmora::platform {
 
 namespace fs = std::filesystem;
 
@@ -24,4 +24,4 @@ fs::path updaterProgram() {
     return programFileFolder() / "velmora-update";
 }
 
-}  // namespace velmora
+}  // namespace velmora::platform

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace velmora {
+namespace velmora::platform {
 
 // The trojan database's file name, in the package's data folder and in a prefix's program
 // folder.
@@ -18,4 +18,4 @@ std::optional<std::filesystem::path> packageDataFolder();
 // velmora-update beside the running program.
 std::filesystem::path updaterProgram();
 
-}  // namespace velmora
+}  // namespace velmora::platform

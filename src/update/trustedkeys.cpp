@@ -34,7 +34,8 @@ std::vector<TrustedKeyFolder> trustedKeyFolders() {
         return {{folder, false}};
     }
     std::vector<TrustedKeyFolder> folders;
-    if (const auto data = packageDataFolder()) folders.push_back({*data / "trusted-keys", false});
+    if (const auto data = platform::packageDataFolder())
+        folders.push_back({*data / "trusted-keys", false});
     folders.push_back({kSystemTrustedKeys, true});
     return folders;
 }
