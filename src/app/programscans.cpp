@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
-#include "update/installation.h"
+#include "platform/installation.h"
 
 namespace velmora {
 
@@ -19,7 +19,7 @@ bool Program::scancommandline() {
         options.quiet = true;
         // Waited for, so that a script learns from the exit status whether the database is
         // current; the updater prints its one-sentence result itself.
-        const std::string updater = updaterProgram().string();
+        const std::string updater = platform::updaterProgram().string();
         const int status =
             platform::runHostProgram({updater, "--silent", "--prefix", prefix().root().string()});
         if (status < 0) {

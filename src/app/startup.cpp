@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/packagedatabase.h"
 #include "app/program.h"
 #include "components/drivelist.h"
 #include "components/systeminfo.h"
@@ -13,9 +14,9 @@
 #include "environment/prefix.h"
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
+#include "platform/installation.h"
 #include "scan/scanlists.h"
 #include "ui/driveclass.h"
-#include "update/installation.h"
 
 namespace velmora {
 
@@ -121,9 +122,14 @@ void Program::initTimer() {
     handleUnfinishedClean();
 
     // A package upgrade brings a newer database that every prefix must take up.
-    if (const auto data = packageDataFolder()) {
+    if (const auto data = platform::packageDataFolder()) {
         if (const auto folder = platform::hostPath(prefix(), localpath)) {
-            if (const auto line = adoptPackageDatabase(*folder, *data)) WriteLog(*line);
+            const auto adopted = adoptPackageDatabase(*folder, *data);
+            if (!adopted.ok()) {
+                WriteLog(adopted.error());
+            } else if (adopted->has_value()) {
+                WriteLog(**adopted);
+            }
         }
     }
     WriteLog("Load Database");
@@ -155,7 +161,7 @@ void Program::initTimer() {
     if (!hasArguments && !options.quiet && options.updatechk) {
         platform::sleepMs(10);
         // A failure to start it is passed over: the person did not ask for it just now.
-        const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
+        const std::vector<std::string> command = {platform::updaterProgram().string(), "--prefix",
                                                   prefix().root().string()};
         if (!ui_.runUpdater(command, [this](int) {
                 if (!mainCommands_.commandrunning) reloadDatabaseIfChanged();

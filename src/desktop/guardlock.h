@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/prefixlock.h"
+
 namespace velmora::desktop {
 
 class GuardLock {
@@ -19,7 +21,7 @@ class GuardLock {
     ~GuardLock();
     GuardLock(const GuardLock&) = delete;
     GuardLock& operator=(const GuardLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return lock_.has_value(); }
 
     struct Holder {
         pid_t pid = 0;
@@ -30,7 +32,7 @@ class GuardLock {
     static std::filesystem::path file(const std::filesystem::path& root);
 
   private:
-    int fd_ = -1;
+    std::optional<platform::PrefixLock> lock_;
 };
 
 }  // namespace velmora::desktop

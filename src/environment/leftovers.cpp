@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "environment/leftovers.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <cerrno>
 #include <regex>
 #include <string>
-
-#include "platform/ownership.h"
 
 namespace velmora::platform {
 
@@ -23,19 +17,14 @@ bool matches(const fs::path& entry, const std::regex& pattern) {
 }  // namespace
 
 RunningLock::RunningLock(const Prefix& prefix) {
-    const fs::path file = prefix.root() / "velmora.running.lock";
     // Needs no write access: a lock file left by another user's run serves as well.
-    fd_ = UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd_.valid() && errno == ENOENT) {
-        fd_ = UniqueFd(
-            ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-        if (fd_.valid()) adoptFolderOwner(fd_.get(), file);
-    }
-    if (!fd_.valid()) return;
-    alone_ = ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
-    // From here on others see a run in progress; a shared lock lets them run beside it.
-    while (::flock(fd_.get(), LOCK_SH) != 0 && errno == EINTR) {
-    }
+    auto lock = PrefixLock::open(prefix.root(), "velmora.running.lock", PrefixLock::Access::Read);
+    if (!lock) return;
+    alone_ = lock->tryLock(PrefixLock::Kind::Exclusive);
+    // From here on others see a run in progress; a shared lock lets them run beside it. A file
+    // system without locks leaves the run as alone as it found itself.
+    static_cast<void>(lock->wait(PrefixLock::Kind::Shared));
+    lock_ = std::move(*lock);
 }
 
 std::vector<fs::path> removeLeftovers(const std::vector<fs::path>& folders,

@@ -5,10 +5,11 @@
 // Velmora on the prefix removes them at start-up.
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "environment/prefix.h"
-#include "platform/files.h"
+#include "platform/prefixlock.h"
 
 namespace velmora::platform {
 
@@ -21,7 +22,7 @@ class RunningLock {
     bool alone() const { return alone_; }
 
   private:
-    UniqueFd fd_;
+    std::optional<PrefixLock> lock_;
     bool alone_ = false;
 };
 

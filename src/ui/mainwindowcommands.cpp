@@ -7,8 +7,8 @@
 #include "desktop/sessionstart.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
+#include "platform/installation.h"
 #include "ui/driveclass.h"
-#include "update/installation.h"
 
 namespace velmora {
 
@@ -94,7 +94,7 @@ void MainWindowCommands::Viewlog1Click(
 
 void MainWindowCommands::updatebrnClick() {
     if (commandrunning) return;
-    const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
+    const std::vector<std::string> command = {platform::updaterProgram().string(), "--prefix",
                                               prefix_.root().string()};
     auto finished = [this](int) {
         // A scan running now takes the new database with the next command.

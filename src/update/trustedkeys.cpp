@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/atomicfile.h"
+#include "platform/installation.h"
 
 namespace velmora {
 
@@ -26,6 +28,17 @@ std::string untrustedBecause(const fs::path& path, bool rootOwned) {
 }
 
 }  // namespace
+
+std::vector<TrustedKeyFolder> trustedKeyFolders() {
+    if (const char* folder = std::getenv("VELMORA_TRUSTED_KEYS"); folder && *folder) {
+        return {{folder, false}};
+    }
+    std::vector<TrustedKeyFolder> folders;
+    if (const auto data = platform::packageDataFolder())
+        folders.push_back({*data / "trusted-keys", false});
+    folders.push_back({kSystemTrustedKeys, true});
+    return folders;
+}
 
 std::vector<MinisignPublicKey> loadTrustedKeys(const std::vector<TrustedKeyFolder>& folders,
                                                const std::function<void(const std::string&)>& log) {

@@ -21,6 +21,11 @@ struct TrustedKeyFolder {
     bool rootOwned = false;
 };
 
+// share/velmora/trusted-keys/ of the installation (see packageDataFolder) and
+// /etc/velmora/trusted-keys/; VELMORA_TRUSTED_KEYS (one folder) replaces both, for private
+// mirrors and tests.
+std::vector<TrustedKeyFolder> trustedKeyFolders();
+
 // Reads every *.pub in the folders. A key file (or its folder) that others may write, one
 // not owned by root where that is asked, or one that does not read as a key, is passed over
 // with a line to `log`.

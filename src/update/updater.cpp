@@ -120,7 +120,7 @@ class Run {
     std::optional<std::string> fetchSignature(const std::string& mirror, std::string& error,
                                               bool& reached);
     UpdateOutcome install(const fs::path& part, const std::string& mirror);
-    fs::path database() const { return folder_ / kDatabaseFile; }
+    fs::path database() const { return folder_ / platform::kDatabaseFile; }
 
     const UpdateSettings& settings_;
     UpdateObserver& observer_;
@@ -220,7 +220,7 @@ std::optional<UpdateOutcome> Run::tryMirror(const std::string& mirror, bool chec
     observer_.stage(resuming ? "Resuming the download of " + stampText(offered_.stamp) + "..."
                              : "Downloading " + stampText(offered_.stamp) + "...");
     FetchRequest request;
-    request.url = mirror + kDatabaseFile;
+    request.url = mirror + platform::kDatabaseFile;
     request.destination = part;
     request.resume = true;
     request.maxBytes = offered_.size;

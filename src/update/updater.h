@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/installation.h"
 #include "update/mirrorfetch.h"
 #include "update/trustedkeys.h"
 
 namespace velmora {
 
-inline constexpr const char* kDatabaseFile = "velmora.vdb";
 inline constexpr const char* kSignatureFile = "velmora.vdb.minisig";
 inline constexpr const char* kPreviousDatabaseFile = "velmora.vdb.previous";
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "components/drivelist.h"
+#include "platform/installation.h"
 #include "registry/registry.h"
 #include "settings/options.h"
 #include "support/programfixture.h"
 #include "ui/driveclass.h"
 #include "ui/mainlayout.h"
-#include "update/installation.h"
 
 namespace velmora::test {
 namespace {
@@ -197,9 +197,9 @@ TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     p.mainCommands().Viewlog1Click();
     p.mainCommands().updatebrnClick();
     EXPECT_THAT(ui.messages,
-                ::testing::ElementsAre(
-                    "The log file C:\\nowhere\\log.txt does not exist.",
-                    "The updater " + updaterProgram().string() + " could not be started."));
+                ::testing::ElementsAre("The log file C:\\nowhere\\log.txt does not exist.",
+                                       "The updater " + platform::updaterProgram().string() +
+                                           " could not be started."));
 }
 
 TEST_F(MainWindowTest, ADropNamesWhatNoDriveReachesAndScansTheRest) {

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/atomicfile.h"
+#include "platform/installation.h"
 #include "settings/options.h"
 #include "support/programfixture.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
 #include "update/databasestamp.h"
-#include "update/installation.h"
 #include "update/minisign.h"
 #include "update/updater.h"
 

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/installation.h"
-
-#include <cstdlib>
+#include "app/packagedatabase.h"
 
 #include "platform/atomicfile.h"
 #include "update/databasestamp.h"
@@ -11,39 +9,10 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-fs::path programFileFolder() {
-    std::error_code ec;
-    const fs::path file = fs::canonical("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : file.parent_path();
-}
-
-std::optional<fs::path> packageDataFolder() {
-    const fs::path folder = programFileFolder();
-    std::error_code ec;
-    for (const fs::path& candidate : {folder / "data", folder / VELMORA_INSTALLED_DATA_DIR}) {
-        if (fs::is_regular_file(candidate / kDatabaseFile, ec)) return candidate;
-    }
-    return std::nullopt;
-}
-
-std::vector<TrustedKeyFolder> trustedKeyFolders() {
-    if (const char* folder = std::getenv("VELMORA_TRUSTED_KEYS"); folder && *folder) {
-        return {{folder, false}};
-    }
-    std::vector<TrustedKeyFolder> folders;
-    if (const auto data = packageDataFolder()) folders.push_back({*data / "trusted-keys", false});
-    folders.push_back({kSystemTrustedKeys, true});
-    return folders;
-}
-
-fs::path updaterProgram() {
-    return programFileFolder() / "velmora-update";
-}
-
-std::optional<std::string> adoptPackageDatabase(const fs::path& programFolder,
-                                                const fs::path& dataFolder) {
-    const fs::path package = dataFolder / kDatabaseFile;
-    const fs::path own = programFolder / kDatabaseFile;
+platform::Result<std::optional<std::string>> adoptPackageDatabase(const fs::path& programFolder,
+                                                                  const fs::path& dataFolder) {
+    const fs::path package = dataFolder / platform::kDatabaseFile;
+    const fs::path own = programFolder / platform::kDatabaseFile;
     // The package database this prefix last saw: only a new one (a package upgrade) is a
     // reason to look again, so a database put here on purpose is not overwritten at every
     // start.
@@ -66,8 +35,8 @@ std::optional<std::string> adoptPackageDatabase(const fs::path& programFolder,
     if (!older) return std::nullopt;
     const auto bytes = platform::readWholeFile(package);
     if (!bytes || !platform::writeFileAtomically(own, *bytes)) {
-        return "The installed package's database " + stampText(*offered) +
-               " could not be copied into the program folder.";
+        return platform::fail("The installed package's database " + stampText(*offered) +
+                              " could not be copied into the program folder.");
     }
     return "The database of the installed package (" + stampText(*offered) + ", " +
            trojanCountText(offered->trojans) + ") replaced the older one of this prefix (" +
