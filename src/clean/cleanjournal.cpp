@@ -41,12 +41,8 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 bool knownRoot(uint32_t value) {
-    using platform::RegRoot;
-    for (const RegRoot root : {RegRoot::None, RegRoot::ClassesRoot, RegRoot::CurrentUser,
-                               RegRoot::LocalMachine, RegRoot::CurrentConfig}) {
-        if (static_cast<uint32_t>(root) == value) return true;
-    }
-    return false;
+    const auto root = static_cast<platform::RegRoot>(value);
+    return root == platform::RegRoot::None || !platform::regRootName(root).empty();
 }
 
 }  // namespace

@@ -39,23 +39,9 @@ bool sameValue(const std::optional<platform::RegValue>& a,
     return a->type == b->type && a->data == b->data;
 }
 
-std::string rootName(RegRoot root) {
-    switch (root) {
-        case RegRoot::LocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-        case RegRoot::CurrentUser:
-            return "HKEY_CURRENT_USER";
-        case RegRoot::ClassesRoot:
-            return "HKEY_CLASSES_ROOT";
-        case RegRoot::CurrentConfig:
-            return "HKEY_CURRENT_CONFIG";
-        default:
-            return "?";
-    }
-}
-
 std::string keyName(RegRoot root, const std::string& key) {
-    return rootName(root) + (key.starts_with("\\") ? "" : "\\") + key;
+    const std::string_view name = platform::regRootName(root);
+    return std::string(name.empty() ? "?" : name) + (key.starts_with("\\") ? "" : "\\") + key;
 }
 
 // Whether what the registry holds at `key` is the kept tree (`whole`) or a part of it, value

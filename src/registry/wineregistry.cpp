@@ -20,20 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where each root handle lies in the registry Wine shows, by the full names reg.exe takes.
-// HKEY_CLASSES_ROOT is the machine's part alone, as the registry files keep it.
-const char* rootPath(RegRoot root) {
+// Where each root handle lies in the registry Wine shows, by the full names reg.exe takes;
+// empty for one it has no place for. HKEY_CLASSES_ROOT is the machine's part alone, as the
+// registry files keep it.
+std::string_view rootPath(RegRoot root) {
     switch (root) {
-        case RegRoot::LocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-        case RegRoot::CurrentUser:
-            return "HKEY_CURRENT_USER";
         case RegRoot::ClassesRoot:
             return "HKEY_LOCAL_MACHINE\\Software\\Classes";
         case RegRoot::CurrentConfig:
             return "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current";
         default:
-            return nullptr;
+            return regRootName(root);
     }
 }
 
@@ -99,8 +96,8 @@ RegStatus WineRegistry::failed(const std::string& why) {
 }
 
 std::optional<std::string> WineRegistry::fullPath(RegRoot root, const std::string& key) const {
-    const char* base = rootPath(root);
-    if (!base || !passesCommandLine(key)) return std::nullopt;
+    const std::string_view base = rootPath(root);
+    if (base.empty() || !passesCommandLine(key)) return std::nullopt;
     return key.empty() ? std::string(base) : std::string(base) + "\\" + key;
 }
 
@@ -127,7 +124,7 @@ bool WineRegistry::reg(const std::vector<std::string>& args, std::string* output
 bool WineRegistry::works() {
     if (!works_) {
         // Any key that every prefix has: the answer says whether reg.exe runs here at all.
-        const bool ran = reg({"query", "HKEY_CURRENT_USER", "/ve"});
+        const bool ran = reg({"query", std::string(regRootName(RegRoot::CurrentUser)), "/ve"});
         works_ = ran;
         if (!ran && !loader_.empty()) unavailable_ = problem_;
     }
@@ -250,7 +247,7 @@ bool WineRegistry::import(const std::vector<RegImportStep>& steps) {
 }
 
 bool WineRegistry::readable(RegRoot root) {
-    return rootPath(root) && works();
+    return !rootPath(root).empty() && works();
 }
 
 bool WineRegistry::keyExists(RegRoot root, std::string_view key) {
@@ -396,7 +393,7 @@ bool WineRegistry::wineServerRunning() const {
 }
 
 std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool) {
-    if (!rootPath(root)) return {};
+    if (rootPath(root).empty()) return {};
     if (!passesCommandLine(normalKey(key)))
         return "its name holds characters that cannot be handed to Wine's reg.exe unchanged";
     return {};

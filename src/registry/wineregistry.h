@@ -16,6 +16,7 @@
 #include "environment/prefix.h"
 #include "registry/regexport.h"
 #include "registry/registrybackend.h"
+#include "registry/registryfile.h"
 
 namespace velmora::platform {
 
