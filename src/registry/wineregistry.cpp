@@ -277,34 +277,40 @@ std::vector<std::string> WineRegistry::subkeys(RegRoot root, std::string_view ke
     return tree->subkeys(k);
 }
 
+Result<WineRegistry::KeyChange> WineRegistry::beginChange(RegRoot root, std::string_view key) {
+    problem_.clear();
+    KeyChange change;
+    change.key = normalKey(key);
+    const auto full = fullPath(root, change.key);
+    if (!full || change.key.empty())
+        return fail("the key's name cannot be handed to Wine unchanged");
+    change.full = *full;
+    change.before = exportOf(root, change.key, &change.tree);
+    return change;
+}
+
 RegStatus WineRegistry::setValue(RegRoot root, std::string_view key, const RegValue& value,
                                  bool createKey) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
     if (before == Read::Missing && !createKey) return RegStatus::NotFound;
-    if (!import({{RegImportStep::Kind::SetValue, *full, value}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::SetValue, full, value}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found || !sameBytes(tree->value(k, value.name), value))
         return failed(problem_.empty() ? "Wine does not show the value as it was set" : problem_);
     return RegStatus::Ok;
 }
 
 RegStatus WineRegistry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
     if (before == Read::Missing || !tree->value(k, name)) return RegStatus::NotFound;
     RegValue named;
     named.name = std::string(name);
-    if (!import({{RegImportStep::Kind::DeleteValue, *full, named}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::DeleteValue, full, named}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Failed) return RegStatus::IoError;
     if (after == Read::Found && tree->value(k, name))
@@ -330,30 +336,24 @@ RegStatus WineRegistry::appendMultiString(RegRoot root, std::string_view key, st
 }
 
 RegStatus WineRegistry::deleteKey(RegRoot root, std::string_view key) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before != Read::Found)
         return before == Read::Missing ? RegStatus::NotFound : RegStatus::IoError;
-    if (!import({{RegImportStep::Kind::DeleteKey, *full, {}}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::DeleteKey, full, {}}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Found) return failed("Wine still shows the key after its removal");
     return after == Read::Missing ? RegStatus::Ok : RegStatus::IoError;
 }
 
 RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Found) return RegStatus::Ok;
     if (before == Read::Failed) return RegStatus::IoError;
-    if (!import({{RegImportStep::Kind::CreateKey, *full, {}}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::CreateKey, full, {}}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found) return failed("Wine does not show the new key");
     return RegStatus::Ok;
 }
