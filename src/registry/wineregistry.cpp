@@ -13,6 +13,7 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/textlines.h"
 
 namespace velmora::platform {
 
@@ -217,14 +218,10 @@ bool WineRegistry::missing(RegRoot root, const std::string& key) {
     if (!reg({"query", *parentPath}, &listing)) return missing(root, parent);
     // The listing names each subkey by its full path, on a line of its own.
     const std::string wanted = lowerAZ(*full);
-    size_t at = 0;
-    while (at < listing.size()) {
-        size_t end = listing.find('\n', at);
-        if (end == std::string::npos) end = listing.size();
-        std::string line = listing.substr(at, end - at);
+    for (const std::string_view listed : linesAtLf(listing)) {
+        std::string line(listed);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (lowerAZ(line) == wanted) return false;
-        at = end + 1;
     }
     return true;
 }
