@@ -6,11 +6,10 @@
 #include <iostream>
 
 #include "app/program.h"
-#include "database/trojanloader.h"
+#include "database/trojandatabase.h"
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
 #include "platform/files.h"
-#include "qdb/qdbitem.h"
 
 namespace velmora {
 
@@ -46,45 +45,35 @@ bool Program::LoadDatabase() {
         return velmora::databaseNotLoaded(*this, reason);
     };
     mainCommands_.setstatus(true, "Loading database...");
-    try {
-        trojans.clear();
-        const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
-        const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
-        if (!file) {
-            WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
-            return false;
-        }
-        loadedDatabaseFile_ = fileIdentity(file);
-        // Without a temporary folder the working files are kept in memory.
-        if (!tempFolder) {
-            WriteLog("The temporary folder " + platform::tempFolder(prefix()) + " is on no drive.");
-        }
-        TQDBItem db(tempFolder ? *tempFolder : std::filesystem::path("/nonexistent"));
-        db.setReadOnly(true);
-        // Every item is read once, front to back: a cache would only copy each one for nothing.
-        db.setCacheSize(0);
-        db.setCacheFrequency(0);
-        db.setDateTimeFormatStr("c");
-        db.ProcessMessages = [this] { ui_.processMessages(); };
-        db.setPassword(setup_.databasePassword);
-        db.setFileName(file->string());
-        TrojanLoadHooks hooks;
-        hooks.log = [this](const std::string& line) { WriteLog(line); };
-        hooks.itemLoaded = [this] {
-            if (splashshown) ui_.splashStep();
-            ui_.processMessages();
-        };
-        if (splashshown) {
-            // The bar's maximum needs the item count, known once the file is open.
-            ui_.splashProgressMax(db.Count() - 1);
-        }
-        if (!db.workFilesNote().empty()) WriteLog(db.workFilesNote());
-        loadTrojanTable(db, sysdir, windir, trojans, exceptionlist, hooks);
-        db.setFileName("");
-    } catch (const std::exception& e) {
-        return databaseNotLoaded(e.what());
-    } catch (...) {
-        return databaseNotLoaded("");
+    trojans.clear();
+    const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
+    const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+    if (!file) {
+        WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
+        return false;
+    }
+    loadedDatabaseFile_ = fileIdentity(file);
+    // Without a temporary folder the working files are kept in memory.
+    if (!tempFolder) {
+        WriteLog("The temporary folder " + platform::tempFolder(prefix()) + " is on no drive.");
+    }
+    auto db = openTrojanDatabase(
+        {*file, setup_.databasePassword, tempFolder, [this] { ui_.processMessages(); }});
+    if (!db) return databaseNotLoaded(db.error());
+    TrojanLoadHooks hooks;
+    hooks.log = [this](const std::string& line) { WriteLog(line); };
+    hooks.itemLoaded = [this] {
+        if (splashshown) ui_.splashStep();
+        ui_.processMessages();
+    };
+    if (splashshown) {
+        // The bar's maximum needs the item count, known once the file is open.
+        ui_.splashProgressMax((*db)->Count() - 1);
+    }
+    if (!(*db)->workFilesNote().empty()) WriteLog((*db)->workFilesNote());
+    if (const auto loaded = loadTrojanDatabase(**db, sysdir, windir, trojans, exceptionlist, hooks);
+        !loaded) {
+        return databaseNotLoaded(loaded.error());
     }
     databaseinfo = databaseInfoLine(trojans);
     ui_.databaseInfoChanged(databaseinfo);

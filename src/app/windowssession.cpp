@@ -65,13 +65,12 @@ std::vector<std::string> notesOf(const platform::WindowsInstallation& w,
                         w.readOnlyReason + ".");
         return notes;
     }
-    for (const auto& [root, name] :
-         {std::pair{platform::RegRoot::LocalMachine, "HKEY_LOCAL_MACHINE"},
-          std::pair{platform::RegRoot::CurrentUser, "HKEY_CURRENT_USER"}}) {
+    for (const platform::RegRoot root :
+         {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser}) {
         if (root == platform::RegRoot::CurrentUser && w.user.empty()) continue;
         const std::string reason = hives.unchangeableReason(root);
         if (!reason.empty())
-            notes.push_back(std::string("The entries of ") + name +
+            notes.push_back("The entries of " + std::string(platform::regRootName(root)) +
                             " cannot be cleaned: " + reason + ".");
     }
     return notes;

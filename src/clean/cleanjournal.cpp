@@ -13,6 +13,7 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/textlines.h"
 
 namespace velmora {
 
@@ -33,20 +34,16 @@ std::optional<std::string> unfield(const std::string& text) {
     return recordUnfield(text);
 }
 
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> words(std::string_view line) {
     std::vector<std::string> out;
-    std::istringstream in(line);
+    std::istringstream in{std::string(line)};
     for (std::string word; in >> word;) out.push_back(word);
     return out;
 }
 
 bool knownRoot(uint32_t value) {
-    using platform::RegRoot;
-    for (const RegRoot root : {RegRoot::None, RegRoot::ClassesRoot, RegRoot::CurrentUser,
-                               RegRoot::LocalMachine, RegRoot::CurrentConfig}) {
-        if (static_cast<uint32_t>(root) == value) return true;
-    }
-    return false;
+    const auto root = static_cast<platform::RegRoot>(value);
+    return root == platform::RegRoot::None || !platform::regRootName(root).empty();
 }
 
 }  // namespace
@@ -83,14 +80,13 @@ std::optional<CleanJournal> CleanJournal::create(const fs::path& folder,
 std::optional<CleanJournal> CleanJournal::open(const fs::path& folder) {
     const auto text = platform::readWholeFile(folder / kJournalFile);
     if (!text) return std::nullopt;
-    std::istringstream in(*text);
-    std::string line;
-    if (!std::getline(in, line) || line != kSignature) return std::nullopt;
+    const std::vector<std::string_view> lines = platform::linesAtLf(*text);
+    if (lines.empty() || lines.front() != kSignature) return std::nullopt;
     CleanJournal journal;
     journal.folder_ = folder;
     bool ended = false;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> w = words(line);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> w = words(lines[i]);
         if (w.empty()) continue;
         if (w[0] == "backup" && w.size() == 2) {
             journal.backup_ = w[1] == "1";
@@ -130,12 +126,8 @@ std::optional<CleanJournal> CleanJournal::open(const fs::path& folder) {
     if (!ended) return std::nullopt;
     // Only whole lines count: a mark cut short by a kill names no step.
     if (const auto done = platform::readWholeFile(folder / kDoneFile)) {
-        size_t at = 0;
-        while (true) {
-            const size_t end = done->find('\n', at);
-            if (end == std::string::npos) break;
-            const std::vector<std::string> w = words(done->substr(at, end - at));
-            at = end + 1;
+        for (const std::string_view line : platform::linesAtLf(*done, {.wholeOnly = true})) {
+            const std::vector<std::string> w = words(line);
             if (w.size() != 2 || (w[0] != "done" && w[0] != "try") ||
                 w[1].find_first_not_of("0123456789") != std::string::npos || w[1].size() > 9)
                 continue;

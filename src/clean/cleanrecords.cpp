@@ -9,18 +9,6 @@ namespace velmora {
 
 namespace {
 
-struct RootPrefix {
-    const char* prefix;
-    const char* name;
-    platform::RegRoot root;
-};
-constexpr RootPrefix kRootPrefixes[] = {
-    {"HKLM", "HKEY_LOCAL_MACHINE", platform::RegRoot::LocalMachine},
-    {"HKCU", "HKEY_CURRENT_USER", platform::RegRoot::CurrentUser},
-    {"HKCR", "HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
-    {"HKCC", "HKEY_CURRENT_CONFIG", platform::RegRoot::CurrentConfig},
-};
-
 // The instruction of kinds 1, 2 and 3 for found file p; false for the kinds that only a new
 // entry fills.
 bool fillFoundInstruction(const tcleanrec& generic, const std::string& p, tcleanrec& item) {
@@ -43,15 +31,11 @@ bool fillFoundInstruction(const tcleanrec& generic, const std::string& p, tclean
 }  // namespace
 
 std::string parseregroot(const std::string& path, std::string& rootname, platform::RegRoot& root) {
-    const std::string head = path.substr(0, 4);
-    for (const RootPrefix& prefix : kRootPrefixes) {
-        if (head == prefix.prefix) {
-            rootname = prefix.name;
-            root = prefix.root;
-            return path.substr(4);
-        }
-    }
-    return {};
+    const auto named = platform::regRootByShortName(std::string_view(path).substr(0, 4));
+    if (!named) return {};
+    rootname = platform::regRootName(*named);
+    root = *named;
+    return path.substr(4);
 }
 
 int Cleaner::findcleanentry(const std::string& name) const {

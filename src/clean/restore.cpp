@@ -20,6 +20,7 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/textlines.h"
 
 namespace velmora {
 
@@ -39,23 +40,9 @@ bool sameValue(const std::optional<platform::RegValue>& a,
     return a->type == b->type && a->data == b->data;
 }
 
-std::string rootName(RegRoot root) {
-    switch (root) {
-        case RegRoot::LocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-        case RegRoot::CurrentUser:
-            return "HKEY_CURRENT_USER";
-        case RegRoot::ClassesRoot:
-            return "HKEY_CLASSES_ROOT";
-        case RegRoot::CurrentConfig:
-            return "HKEY_CURRENT_CONFIG";
-        default:
-            return "?";
-    }
-}
-
 std::string keyName(RegRoot root, const std::string& key) {
-    return rootName(root) + (key.starts_with("\\") ? "" : "\\") + key;
+    const std::string_view name = platform::regRootName(root);
+    return std::string(name.empty() ? "?" : name) + (key.starts_with("\\") ? "" : "\\") + key;
 }
 
 // Whether what the registry holds at `key` is the kept tree (`whole`) or a part of it, value
@@ -104,12 +91,10 @@ class RestoreJournal {
     bool open() {
         if (const auto text = readRecordFile(file_)) {
             resumed_ = true;
-            size_t at = 0;
-            for (size_t end; (end = text->find('\n', at)) != std::string::npos; at = end + 1) {
-                const std::string line = text->substr(at, end - at);
+            for (const std::string_view line : platform::linesAtLf(*text, {.wholeOnly = true})) {
                 if (line.size() > 5 && line.size() < 16 && line.starts_with("done ") &&
                     line.find_first_not_of("0123456789", 5) == std::string::npos)
-                    done_.push_back(std::stoi(line.substr(5)));
+                    done_.push_back(std::stoi(std::string(line.substr(5))));
             }
             return true;
         }
@@ -431,9 +416,8 @@ RestoreResult restoreAsOwner(uid_t uid, gid_t gid, const platform::Prefix& prefi
         }
     }
     bool reported = false;
-    size_t at = 0;
-    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = text.substr(at, end - at);
+    for (const std::string_view whole : platform::linesAtLf(text, {.wholeOnly = true})) {
+        const std::string line(whole);
         if (line.starts_with("L ")) {
             if (const auto logged = recordUnfield(line.substr(2))) log(*logged);
         } else if (line.starts_with("R ") &&

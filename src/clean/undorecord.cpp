@@ -15,6 +15,7 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/textlines.h"
 
 namespace velmora {
 
@@ -290,12 +291,9 @@ std::vector<UndoRecord::Entry> UndoRecord::read(const fs::path& folder) {
     std::vector<Entry> entries;
     const auto text = readRecordFile(folder / kIndexFile);
     if (!text) return entries;
-    size_t at = 0;
-    while (true) {
-        const size_t end = text->find('\n', at);
-        if (end == std::string::npos) break;  // a line cut short names no entry
-        std::istringstream in(text->substr(at, end - at));
-        at = end + 1;
+    // A line cut short names no entry.
+    for (const std::string_view line : platform::linesAtLf(*text, {.wholeOnly = true})) {
+        std::istringstream in{std::string(line)};
         std::vector<std::string> w;
         for (std::string word; in >> word;) w.push_back(word);
         if (w.size() < 3 || w[1].find_first_not_of("0123456789") != std::string::npos ||

@@ -11,6 +11,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/textlines.h"
 
 namespace velmora::platform {
 
@@ -18,13 +19,10 @@ namespace {
 
 enum class LineKind { Other, Section, Entry };
 
-struct IniLine {
-    size_t begin = 0;
-    size_t end = 0;   // end of the text, before the line ending
-    size_t next = 0;  // start of the next line
+struct IniLine : LineSpan {
     LineKind kind = LineKind::Other;
-    std::string_view name;  // section name or key, without surrounding blanks
-    size_t valueAt = 0;     // Entry: where the value starts (after '=' and blanks), else `end`
+    std::string_view name{};  // section name or key, without surrounding blanks
+    size_t valueAt = 0;       // Entry: where the value starts (after '=' and blanks), else `end`
     bool hasEquals = false;
 };
 
@@ -73,19 +71,12 @@ void classify(std::string_view text, IniLine& line) {
 }
 
 // Lines end with LF or CR LF; the last one may have no ending.
-std::vector<IniLine> splitLines(std::string_view text) {
+std::vector<IniLine> iniLines(std::string_view text) {
     std::vector<IniLine> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        IniLine line;
-        line.begin = pos;
-        size_t lf = text.find('\n', pos);
-        line.next = lf == std::string_view::npos ? text.size() : lf + 1;
-        line.end = lf == std::string_view::npos ? text.size() : lf;
-        if (line.end > pos && text[line.end - 1] == '\r') --line.end;
+    for (const LineSpan& span : lineSpansAtLf(text, {.dropCr = true})) {
+        IniLine line{span};
         classify(text, line);
         lines.push_back(line);
-        pos = line.next;
     }
     return lines;
 }
@@ -154,7 +145,7 @@ std::string getProfileString(const std::filesystem::path& file, std::string_view
     key = trim(key);
     auto text = readWholeFile(file);
     if (text) {
-        auto lines = splitLines(*text);
+        auto lines = iniLines(*text);
         Lookup found = find(lines, section, key);
         if (found.entry) return cut(valueOf(*text, lines[*found.entry]), bufferSize);
     }
@@ -175,7 +166,7 @@ std::optional<std::string> profileWithValue(std::string_view original, std::stri
         return std::nullopt;
     }
     std::string text(original);
-    auto lines = splitLines(text);
+    auto lines = iniLines(text);
     Lookup found = find(lines, section, key);
     if (found.entry) {
         const IniLine& l = lines[*found.entry];

@@ -12,7 +12,7 @@
 
 #include "clean/cleanjournal.h"
 #include "clean/undorecord.h"
-#include "database/trojanloader.h"
+#include "database/trojandatabase.h"
 #include "environment/drives.h"
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
@@ -130,27 +130,14 @@ bool GuardEngine::reloadDatabase() {
 }
 
 bool GuardEngine::loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions) {
-    try {
-        const auto tempFolder = platform::hostPath(prefix_, platform::tempFolder(prefix_));
-        TQDBItem db(tempFolder ? *tempFolder : fs::path("/nonexistent"));
-        db.setReadOnly(true);
-        db.setCacheSize(0);
-        db.setCacheFrequency(0);
-        db.setDateTimeFormatStr("c");
-        db.setPassword(databasePassword_);
-        db.setFileName(databaseFile().string());
-        TrojanLoadHooks hooks;
-        hooks.log = [this](const std::string& line) { WriteLog(line); };
-        loadTrojanTable(db, sysdir_, windir_, table, exceptions, hooks);
-        db.setFileName("");
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Guard: unable to load the trojan database: ") + e.what());
-        return false;
-    } catch (...) {
-        WriteLog("Guard: unable to load the trojan database.");
-        return false;
-    }
-    return true;
+    TrojanLoadHooks hooks;
+    hooks.log = [this](const std::string& line) { WriteLog(line); };
+    const platform::Status loaded =
+        loadTrojanDatabase({databaseFile(), databasePassword_,
+                            platform::hostPath(prefix_, platform::tempFolder(prefix_))},
+                           sysdir_, windir_, table, exceptions, hooks);
+    if (!loaded) WriteLog("Guard: unable to load the trojan database: " + loaded.error());
+    return loaded.ok();
 }
 
 std::vector<fs::path> GuardEngine::defaultFolders() const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "registry/registry.h"
 #include "registry/registrybackend.h"
 
 namespace velmora::platform {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/textlines.h"
 #include "registry/regformat.h"
 
 namespace velmora::platform {
@@ -210,15 +211,7 @@ std::optional<std::vector<ExportedKey>> parseRegExport(std::string_view bytes, s
     if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
     if (bytes.size() % 2 != 0) return fail("not UTF-16 text (an odd number of bytes)");
     const std::u16string text = bytesToUnits(bytes);
-    Lines all;
-    for (size_t pos = 0; pos <= text.size();) {
-        size_t end = text.find(u'\n', pos);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string_view line(text.data() + pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        all.lines.push_back(line);
-        pos = end + 1;
-    }
+    Lines all{linesAtLf(text, {.dropCr = true})};
     while (all.next < all.lines.size() && blank(all.lines[all.next])) ++all.next;
     if (all.next >= all.lines.size() || all.lines[all.next] != kHeader)
         return fail("no \"Windows Registry Editor Version 5.00\" header");

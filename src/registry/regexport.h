@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/registry.h"
+#include "registry/regvalue.h"
 
 namespace velmora::platform {
 

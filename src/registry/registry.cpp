@@ -19,6 +19,7 @@
 #include "environment/wineserver.h"
 #include "platform/atomicfile.h"
 #include "platform/ownership.h"
+#include "platform/textlines.h"
 #include "registry/hugepages.h"
 #include "registry/registrybackend.h"
 #include "registry/wineregistry.h"
@@ -144,14 +145,10 @@ std::string architectureIn(const std::filesystem::path& path) {
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     std::string_view head(buf, n > 0 ? size_t(n) : 0);
-    for (size_t pos = 0; pos < head.size();) {
-        size_t end = head.find('\n', pos);
-        if (end == std::string_view::npos) break;  // a cut line tells nothing
-        std::string_view line = head.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A cut line tells nothing.
+    for (const std::string_view line : linesAtLf(head, {.dropCr = true, .wholeOnly = true})) {
         if (line.starts_with('[')) break;  // the header ends at the first key
         if (line.starts_with("#arch=")) return std::string(line.substr(6));
-        pos = end + 1;
     }
     return {};
 }

@@ -3,9 +3,6 @@
 // The registry of the prefix, kept in Wine's text format: system.reg is HKEY_LOCAL_MACHINE,
 // user.reg HKEY_CURRENT_USER. Every change is written at once, atomically and under a lock.
 
-#include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,123 +10,10 @@
 #include <vector>
 
 #include "environment/prefix.h"
+#include "registry/registrybackend.h"
+#include "registry/registryfile.h"
 
 namespace velmora::platform {
-
-// Predefined root handles, with the values Windows gives them.
-enum class RegRoot : uint32_t {
-    None = 0,
-    ClassesRoot = 0x80000000,  // HKLM\Software\Classes
-    CurrentUser = 0x80000001,
-    LocalMachine = 0x80000002,
-    Users = 0x80000003,          // not kept in a prefix: every call on it fails
-    CurrentConfig = 0x80000005,  // HKLM\System\CurrentControlSet\Hardware Profiles\Current
-};
-
-// Value types, as Windows numbers them.
-enum RegType : uint32_t {
-    kRegNone = 0,
-    kRegSz = 1,
-    kRegExpandSz = 2,
-    kRegBinary = 3,
-    kRegDword = 4,
-    kRegMultiSz = 7,
-};
-
-struct RegValue {
-    std::string name;  // empty: the key's default value
-    uint32_t type = kRegSz;
-    // The bytes a caller sees: for text types the characters in UTF-8 with their
-    // terminating NUL(s); for a DWORD 4 bytes little-endian; otherwise as stored. A lone
-    // UTF-16 surrogate is kept as its own 3-byte sequence, so that every stored text comes
-    // back whole; a byte that starts no UTF-8 sequence is the code point of the same number.
-    std::string data;
-    // The bytes as the registry holds them (text types in UTF-16LE), for a value read from
-    // it. Writing the value gives back these bytes, odd lengths included, as long as `data`
-    // still says the same; once `data` is changed, `data` is written.
-    std::optional<std::string> stored = std::nullopt;
-
-    // A text value: `value` plus its NUL; for kRegMultiSz `value` holds the strings separated
-    // by NULs (an element may be empty) and gets two NULs.
-    static RegValue text(std::string name, std::string_view value, uint32_t type = kRegSz);
-    static RegValue dword(std::string name, uint32_t value);
-    // The text of a text value up to its first NUL.
-    std::string asText() const;
-};
-
-enum class RegStatus {
-    Ok,
-    NotFound,  // key or value missing
-    Busy,      // a Wine server runs for the prefix: it owns the files
-    IoError,   // the file could not be read, parsed or written
-};
-
-// One parsed registry file. Parsing keeps every line it does not change; serializing an
-// unchanged file gives back the same bytes.
-class RegistryFile {
-  public:
-    // nullopt (with a reason in *error) when the text is not a registry file.
-    static std::optional<RegistryFile> parse(std::string_view text, std::string* error = nullptr);
-    // The same, keeping `text` itself rather than a copy: a large file is held once.
-    static std::optional<RegistryFile> parseOwned(std::string&& text, std::string* error = nullptr);
-    // The same for `size` bytes read into a buffer of their own, which a file that size can
-    // be read into without filling it first.
-    static std::optional<RegistryFile> parseOwned(std::unique_ptr<char[]> text, size_t size,
-                                                  std::string* error = nullptr);
-    // An empty file as Wine starts one; `relativeTo` is the root the keys hang from, with
-    // single backslashes: "REGISTRY\\Machine" or "REGISTRY\\User\\S-1-5-21-0-0-0-1000".
-    // A non-empty `architecture` ("win64") adds the "#arch=" line below the header.
-    static RegistryFile newFile(std::string_view relativeTo, std::string_view architecture = {});
-    std::string serialize() const;
-    // The same text given to `sink` a stretch at a time, the unchanged stretches straight from
-    // the text the file was parsed from, so that a large file is never copied whole. False as
-    // soon as `sink` returns false.
-    bool write(const std::function<bool(std::string_view)>& sink) const;
-
-    // Key paths relative to the file's root, "Software\\Microsoft" (single backslashes),
-    // compared ignoring case.
-    bool keyExists(std::string_view key) const;
-    std::optional<RegValue> value(std::string_view key, std::string_view name) const;
-    std::vector<std::string> valueNames(std::string_view key) const;
-    std::vector<std::string> subkeys(std::string_view key) const;
-    // The key and every key below it that has a block of its own, in the file's order: the
-    // whole tree in one pass, where walking it by subkeys would go over the file for each key.
-    std::vector<std::string> keysBelow(std::string_view key) const;
-
-    // setValue creates the key (and its parents) when createKey, else fails on a missing key.
-    bool setValue(std::string_view key, const RegValue& value, bool createKey, int64_t now);
-    bool deleteValue(std::string_view key, std::string_view name);
-    // Adds `elements` at the end of the REG_MULTI_SZ value `name` (made when missing, with
-    // its key). The elements already there stay as stored, character for character, even
-    // those an 8-bit caller could not spell. False when the value has another type.
-    bool appendMultiString(std::string_view key, std::string_view name,
-                           const std::vector<std::string>& elements, int64_t now);
-    // With every subkey. The parent stays a key, as on Windows: when nothing else kept it,
-    // it gets a block of its own dated `now`.
-    bool deleteKey(std::string_view key, int64_t now = 0);
-    bool createKey(std::string_view key, int64_t now);
-    // Puts the key `fromKey` of `from`, with everything below it, at `key`: its value lines
-    // as they are written there. Where nothing is at `key` yet, the whole tree goes in at
-    // once rather than key by key.
-    bool importTree(std::string_view key, const RegistryFile& from, std::string_view fromKey,
-                    int64_t now);
-
-    RegistryFile();
-    ~RegistryFile();
-    RegistryFile(RegistryFile&&) noexcept;
-    RegistryFile& operator=(RegistryFile&&) noexcept;
-    RegistryFile(const RegistryFile&);
-    RegistryFile& operator=(const RegistryFile&);
-
-  private:
-    static std::optional<RegistryFile> parseHeld(std::shared_ptr<const void> held,
-                                                 std::string_view text, std::string* error);
-
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-class RegistryBackend;
 
 // The registry of one prefix. Reads see the files as they are on disk (re-read when they
 // changed); each change locks the file, reads it again when it changed since it was last

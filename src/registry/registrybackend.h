@@ -8,9 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/registry.h"
+#include "registry/registryfile.h"
 
 namespace velmora::platform {
+
+// What a call that changes the registry came to.
+enum class RegStatus {
+    Ok,
+    NotFound,  // key or value missing
+    Busy,      // a Wine server runs for the prefix: it owns the files
+    IoError,   // the file could not be read, parsed or written
+};
 
 // The calls of Registry, with the same meaning; see registry.h.
 class RegistryBackend {

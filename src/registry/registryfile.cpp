@@ -6,6 +6,8 @@
 // it is read or changed, and writing streams the unchanged stretches of the bytes as they are:
 // only the lines a change touches are written anew.
 
+#include "registry/registryfile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -14,7 +16,6 @@
 
 #include "registry/hugepages.h"
 #include "registry/regformat.h"
-#include "registry/registry.h"
 
 namespace velmora::platform {
 
@@ -194,7 +195,34 @@ void forEachEntryIn(std::string_view text, size_t begin, size_t end, F&& f) {
     }
 }
 
+// The root handles that have names, with their short and full names.
+struct RootNames {
+    RegRoot root;
+    std::string_view shortName;
+    std::string_view name;
+};
+constexpr RootNames kRootNames[] = {
+    {RegRoot::LocalMachine, "HKLM", "HKEY_LOCAL_MACHINE"},
+    {RegRoot::CurrentUser, "HKCU", "HKEY_CURRENT_USER"},
+    {RegRoot::ClassesRoot, "HKCR", "HKEY_CLASSES_ROOT"},
+    {RegRoot::CurrentConfig, "HKCC", "HKEY_CURRENT_CONFIG"},
+};
+
 }  // namespace
+
+std::string_view regRootName(RegRoot root) {
+    for (const RootNames& names : kRootNames) {
+        if (names.root == root) return names.name;
+    }
+    return {};
+}
+
+std::optional<RegRoot> regRootByShortName(std::string_view shortName) {
+    for (const RootNames& names : kRootNames) {
+        if (names.shortName == shortName) return names.root;
+    }
+    return std::nullopt;
+}
 
 struct RegistryFile::Impl {
     // The bytes the file was parsed from, shared by its copies; `source` views them.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "registry/registry.h"
+#include "registry/regvalue.h"
 
 namespace velmora::platform {
 

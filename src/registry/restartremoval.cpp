@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/atomicfile.h"
+#include "platform/textlines.h"
 
 namespace velmora::platform {
 
@@ -15,25 +16,6 @@ namespace {
 
 constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingValue = "PendingFileRenameOperations";
-
-struct Line {
-    size_t begin = 0;
-    size_t end = 0;   // before the line ending
-    size_t next = 0;  // start of the next line
-};
-
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t lf = text.find('\n', pos);
-        Line line{pos, lf == std::string_view::npos ? text.size() : lf, 0};
-        line.next = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (line.end > pos && text[line.end - 1] == '\r') --line.end;
-        lines.push_back(line);
-        pos = line.next;
-    }
-    return lines;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -59,7 +41,7 @@ bool isRenameHeader(std::string_view content) {
 
 // Where the new entry goes: after the last line of the first [rename] section that is not
 // blank; npos when there is no such section.
-size_t renameInsertPoint(std::string_view text, const std::vector<Line>& lines, bool& unended) {
+size_t renameInsertPoint(std::string_view text, const std::vector<LineSpan>& lines, bool& unended) {
     size_t header = lines.size();
     for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
         if (isRenameHeader(trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin))))
@@ -86,7 +68,7 @@ std::optional<std::string> withWininitRename(std::string_view original, std::str
         return std::nullopt;
     std::string text(original);
     bool unended = false;
-    const size_t at = renameInsertPoint(text, splitLines(text), unended);
+    const size_t at = renameInsertPoint(text, lineSpansAtLf(text, {.dropCr = true}), unended);
     if (at == std::string::npos) {
         if (!text.empty() && text.back() != '\n') text += "\r\n";
         text += "[rename]\r\n" + entry + "\r\n";

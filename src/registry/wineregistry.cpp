@@ -13,6 +13,7 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/textlines.h"
 
 namespace velmora::platform {
 
@@ -20,20 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where each root handle lies in the registry Wine shows, by the full names reg.exe takes.
-// HKEY_CLASSES_ROOT is the machine's part alone, as the registry files keep it.
-const char* rootPath(RegRoot root) {
+// Where each root handle lies in the registry Wine shows, by the full names reg.exe takes;
+// empty for one it has no place for. HKEY_CLASSES_ROOT is the machine's part alone, as the
+// registry files keep it.
+std::string_view rootPath(RegRoot root) {
     switch (root) {
-        case RegRoot::LocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-        case RegRoot::CurrentUser:
-            return "HKEY_CURRENT_USER";
         case RegRoot::ClassesRoot:
             return "HKEY_LOCAL_MACHINE\\Software\\Classes";
         case RegRoot::CurrentConfig:
             return "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current";
         default:
-            return nullptr;
+            return regRootName(root);
     }
 }
 
@@ -99,8 +97,8 @@ RegStatus WineRegistry::failed(const std::string& why) {
 }
 
 std::optional<std::string> WineRegistry::fullPath(RegRoot root, const std::string& key) const {
-    const char* base = rootPath(root);
-    if (!base || !passesCommandLine(key)) return std::nullopt;
+    const std::string_view base = rootPath(root);
+    if (base.empty() || !passesCommandLine(key)) return std::nullopt;
     return key.empty() ? std::string(base) : std::string(base) + "\\" + key;
 }
 
@@ -127,7 +125,7 @@ bool WineRegistry::reg(const std::vector<std::string>& args, std::string* output
 bool WineRegistry::works() {
     if (!works_) {
         // Any key that every prefix has: the answer says whether reg.exe runs here at all.
-        const bool ran = reg({"query", "HKEY_CURRENT_USER", "/ve"});
+        const bool ran = reg({"query", std::string(regRootName(RegRoot::CurrentUser)), "/ve"});
         works_ = ran;
         if (!ran && !loader_.empty()) unavailable_ = problem_;
     }
@@ -220,14 +218,10 @@ bool WineRegistry::missing(RegRoot root, const std::string& key) {
     if (!reg({"query", *parentPath}, &listing)) return missing(root, parent);
     // The listing names each subkey by its full path, on a line of its own.
     const std::string wanted = lowerAZ(*full);
-    size_t at = 0;
-    while (at < listing.size()) {
-        size_t end = listing.find('\n', at);
-        if (end == std::string::npos) end = listing.size();
-        std::string line = listing.substr(at, end - at);
+    for (const std::string_view listed : linesAtLf(listing)) {
+        std::string line(listed);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (lowerAZ(line) == wanted) return false;
-        at = end + 1;
     }
     return true;
 }
@@ -250,7 +244,7 @@ bool WineRegistry::import(const std::vector<RegImportStep>& steps) {
 }
 
 bool WineRegistry::readable(RegRoot root) {
-    return rootPath(root) && works();
+    return !rootPath(root).empty() && works();
 }
 
 bool WineRegistry::keyExists(RegRoot root, std::string_view key) {
@@ -280,34 +274,40 @@ std::vector<std::string> WineRegistry::subkeys(RegRoot root, std::string_view ke
     return tree->subkeys(k);
 }
 
+Result<WineRegistry::KeyChange> WineRegistry::beginChange(RegRoot root, std::string_view key) {
+    problem_.clear();
+    KeyChange change;
+    change.key = normalKey(key);
+    const auto full = fullPath(root, change.key);
+    if (!full || change.key.empty())
+        return fail("the key's name cannot be handed to Wine unchanged");
+    change.full = *full;
+    change.before = exportOf(root, change.key, &change.tree);
+    return change;
+}
+
 RegStatus WineRegistry::setValue(RegRoot root, std::string_view key, const RegValue& value,
                                  bool createKey) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
     if (before == Read::Missing && !createKey) return RegStatus::NotFound;
-    if (!import({{RegImportStep::Kind::SetValue, *full, value}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::SetValue, full, value}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found || !sameBytes(tree->value(k, value.name), value))
         return failed(problem_.empty() ? "Wine does not show the value as it was set" : problem_);
     return RegStatus::Ok;
 }
 
 RegStatus WineRegistry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
     if (before == Read::Missing || !tree->value(k, name)) return RegStatus::NotFound;
     RegValue named;
     named.name = std::string(name);
-    if (!import({{RegImportStep::Kind::DeleteValue, *full, named}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::DeleteValue, full, named}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Failed) return RegStatus::IoError;
     if (after == Read::Found && tree->value(k, name))
@@ -333,30 +333,24 @@ RegStatus WineRegistry::appendMultiString(RegRoot root, std::string_view key, st
 }
 
 RegStatus WineRegistry::deleteKey(RegRoot root, std::string_view key) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before != Read::Found)
         return before == Read::Missing ? RegStatus::NotFound : RegStatus::IoError;
-    if (!import({{RegImportStep::Kind::DeleteKey, *full, {}}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::DeleteKey, full, {}}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Found) return failed("Wine still shows the key after its removal");
     return after == Read::Missing ? RegStatus::Ok : RegStatus::IoError;
 }
 
 RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
-    problem_.clear();
-    const std::string k = normalKey(key);
-    const auto full = fullPath(root, k);
-    if (!full || k.empty()) return failed("the key's name cannot be handed to Wine unchanged");
-    const RegistryFile* tree = nullptr;
-    const Read before = exportOf(root, k, &tree);
+    auto change = beginChange(root, key);
+    if (!change) return failed(change.error());
+    auto& [k, full, tree, before] = *change;
     if (before == Read::Found) return RegStatus::Ok;
     if (before == Read::Failed) return RegStatus::IoError;
-    if (!import({{RegImportStep::Kind::CreateKey, *full, {}}})) return RegStatus::IoError;
+    if (!import({{RegImportStep::Kind::CreateKey, full, {}}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found) return failed("Wine does not show the new key");
     return RegStatus::Ok;
 }
@@ -396,7 +390,7 @@ bool WineRegistry::wineServerRunning() const {
 }
 
 std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool) {
-    if (!rootPath(root)) return {};
+    if (rootPath(root).empty()) return {};
     if (!passesCommandLine(normalKey(key)))
         return "its name holds characters that cannot be handed to Wine's reg.exe unchanged";
     return {};

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "environment/prefix.h"
+#include "platform/result.h"
 #include "registry/regexport.h"
 #include "registry/registrybackend.h"
+#include "registry/registryfile.h"
 
 namespace velmora::platform {
 
@@ -65,6 +67,15 @@ class WineRegistry : public RegistryBackend {
 
     // The export holding `key`, made through Wine when none held yet has it.
     Read exportOf(RegRoot root, const std::string& key, const RegistryFile** tree);
+    // What a change of one key starts from: no problem yet, the key's names and what Wine
+    // shows of it now. Fails when the name cannot be handed to Wine unchanged.
+    struct KeyChange {
+        std::string key;   // components joined by single backslashes
+        std::string full;  // the full path reg.exe takes
+        const RegistryFile* tree = nullptr;
+        Read before = Read::Failed;
+    };
+    Result<KeyChange> beginChange(RegRoot root, std::string_view key);
     std::optional<std::string> fullPath(RegRoot root, const std::string& key) const;
     // Runs reg.exe; its failure, if any, becomes problem_.
     bool reg(const std::vector<std::string>& args, std::string* output = nullptr);

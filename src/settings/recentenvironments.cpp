@@ -5,6 +5,7 @@
 
 #include "desktop/sessionstart.h"
 #include "platform/atomicfile.h"
+#include "platform/textlines.h"
 
 namespace velmora {
 
@@ -35,10 +36,9 @@ std::vector<RecentEnvironment> loadRecentEnvironments(const fs::path& file) {
     std::vector<RecentEnvironment> list;
     const auto text = platform::readWholeFile(file);
     if (!text) return list;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line) && list.size() < kMaxRecentEnvironments) {
-        const std::vector<std::string> f = fieldsOf(line);
+    for (const std::string_view line : platform::linesAtLf(*text)) {
+        if (list.size() >= kMaxRecentEnvironments) break;
+        const std::vector<std::string> f = fieldsOf(std::string(line));
         RecentEnvironment entry;
         if (f.size() == 2 && f[0] == "prefix" && fs::path(f[1]).is_absolute()) {
             entry.prefix = f[1];

@@ -23,6 +23,7 @@
 #include "gui/optionsdialog.h"
 #include "registry/registry.h"
 #include "settings/optionsdlgmodel.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
@@ -31,26 +32,6 @@ namespace velmora::test {
 namespace {
 
 using platform::RegRoot;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class OptionsDialogTest : public DialogTest {
   protected:

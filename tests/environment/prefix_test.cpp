@@ -10,6 +10,7 @@
 #include "environment/windowsfiles.h"
 #include "platform/files.h"
 #include "registry/registry.h"
+#include "support/scopedenv.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;
@@ -19,21 +20,8 @@ namespace {
 
 using test::PrefixTest;
 using test::readHostFile;
+using test::ScopedEnv;
 using test::writeHostFile;
-
-// Sets (or with nullptr unsets) an environment variable for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(PrefixChoose, GivenThenEnvironmentThenDataHomeThenHome) {
     ScopedEnv home("HOME", "/home/someone");

@@ -11,6 +11,7 @@
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
 #include "platform/files.h"
+#include "support/scopedenv.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;
@@ -18,21 +19,8 @@ namespace fs = std::filesystem;
 namespace velmora::platform {
 namespace {
 
+using test::ScopedEnv;
 using test::writeHostFile;
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 bool listed(const std::vector<fs::path>& folders, const fs::path& folder) {
     return std::find(folders.begin(), folders.end(), fs::canonical(folder)) != folders.end();

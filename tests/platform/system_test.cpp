@@ -15,6 +15,7 @@
 #include "environment/startprogram.h"
 #include "registry/registry.h"
 #include "registry/windowsversion.h"
+#include "support/scopedenv.h"
 #include "support/testprefix.h"
 
 namespace fs = std::filesystem;
@@ -95,19 +96,6 @@ TEST(Clocks, TheSystemClockMovesOnAndTheManualOneIsSet) {
     EXPECT_EQ(manual.tickCount(), 0x10u);  // wraps as GetTickCount does
 }
 
-// PATH for the test's own fake helpers, restored afterwards.
-class ScopedPath {
-  public:
-    explicit ScopedPath(const fs::path& folder) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        ::setenv("PATH", folder.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
-
-  private:
-    std::string old_;
-};
-
 class StartProgramTest : public test::PrefixTest {
   protected:
     StartProgramTest() : bin(env.makeFolder("bin")), marker(env.base() / "marker") {}
@@ -142,7 +130,7 @@ class StartProgramTest : public test::PrefixTest {
 
 TEST_F(StartProgramTest, AHostProgramInTheProgramFolderStartsWithItsArguments) {
     writeScript(env.host("C:\\Program Files\\Velmora\\helper.sh"));
-    ScopedPath path(bin);
+    const test::ScopedEnv path("PATH", bin.string());
     // Unquoted, the blank in "Program Files" is tried as the end of the name first.
     ASSERT_TRUE(startProgram(prefix(), "C:\\Program Files\\Velmora\\helper.sh /silent"));
     EXPECT_EQ(awaitMarker(), "/silent\n");
@@ -157,14 +145,14 @@ TEST_F(StartProgramTest, AHostProgramInTheProgramFolderStartsWithItsArguments) {
 
 TEST_F(StartProgramTest, ANameWithoutExtensionFindsItsExe) {
     writeScript(env.host("C:\\Program Files\\Velmora\\zentrel.exe"));
-    ScopedPath path(bin);
+    const test::ScopedEnv path("PATH", bin.string());
     ASSERT_TRUE(startProgram(prefix(), "C:\\Program Files\\Velmora\\zentrel"));
     EXPECT_EQ(awaitMarker(), "");
 }
 
 TEST_F(StartProgramTest, AWindowsProgramRunsThroughWineInThePrefix) {
     fs::path program = env.writeFile("C:\\Program Files\\Velmora\\zentrel.exe", "MZ\x90\0rest");
-    ScopedPath path(bin);
+    const test::ScopedEnv path("PATH", bin.string());
     EXPECT_FALSE(startProgram(prefix(), "C:\\Program Files\\Velmora\\zentrel.exe /silent"));
 
     writeScript(bin / "wine", "echo \"$WINEPREFIX\" > '" + marker.string() + ".prefix'\n");
@@ -176,7 +164,7 @@ TEST_F(StartProgramTest, AWindowsProgramRunsThroughWineInThePrefix) {
 
 TEST_F(StartProgramTest, NotepadOpensTheFileWithTheDesktopsViewer) {
     fs::path log = env.writeFile("C:\\Program Files\\Velmora\\problems.log", "x");
-    ScopedPath path(bin);
+    const test::ScopedEnv path("PATH", bin.string());
     EXPECT_FALSE(startProgram(prefix(), "notepad C:\\Program Files\\Velmora\\problems.log"));
 
     writeScript(bin / "xdg-open");
@@ -193,7 +181,7 @@ TEST_F(StartProgramTest, NotepadOpensTheFileWithTheDesktopsViewer) {
 }
 
 TEST_F(StartProgramTest, WhatCannotBeStartedFailsQuietly) {
-    ScopedPath path(bin);
+    const test::ScopedEnv path("PATH", bin.string());
     env.writeFile("C:\\Program Files\\Velmora\\readme.txt", "#!/bin/sh\n");  // no x bit
     fs::path data = env.writeFile("C:\\Program Files\\Velmora\\data.bin", "plain data");
     fs::permissions(data, fs::perms::owner_all);

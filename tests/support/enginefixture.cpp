@@ -3,13 +3,13 @@
 
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 
-#include "database/trojanloader.h"
+#include "database/trojandatabase.h"
 #include "environment/paths.h"
 #include "environment/prefix.h"
 #include "environment/windowsfiles.h"
 #include "platform/textlines.h"
-#include "qdb/qdbitem.h"
 #include "scan/scanlists.h"
 
 namespace velmora::test {
@@ -75,18 +75,14 @@ void EngineFixture::startEngines(const std::vector<TestTrojan>& trojans) {
 
     const std::string database = p.localpath + "velmora.vdb";
     writeTrojanDatabase(env.host(database), trojans);
-    TQDBItem db(env.host(platform::tempFolder(env.prefix())));
-    db.setReadOnly(true);
-    db.setCacheSize(0);
-    db.setCacheFrequency(0);
-    db.setDateTimeFormatStr("c");
-    db.setPassword("morvatesk");
-    db.setFileName(env.host(database).string());
     TrojanLoadHooks hooks;
     hooks.log = [&p](const std::string& line) { p.log.WriteLog(line); };
     p.trojans.clear();
-    loadTrojanTable(db, p.sysdir, p.windir, p.trojans, p.exceptionlist, hooks);
-    db.setFileName("");
+    const platform::Status loaded = loadTrojanDatabase(
+        {env.host(database), "morvatesk", env.host(platform::tempFolder(env.prefix()))}, p.sysdir,
+        p.windir, p.trojans, p.exceptionlist, hooks);
+    // Ends the test as the exception of a failed load did: nothing after it would mean much.
+    if (!loaded) throw std::runtime_error("the test database did not load: " + loaded.error());
     p.engine.buildLookup();
 }
 
