@@ -76,19 +76,7 @@ class GuardEngine : private ScanObserver {
 
   private:
     // ScanObserver: only the finds matter; the rest is a scan dialog's.
-    bool keepGoing() override { return true; }
-    void progressRange(long) override {}
-    void progressStep() override {}
-    void currentItem(const std::string&) override {}
-    void folderEntered(const std::string&) override {}
-    void filesScanned(const std::string&) override {}
-    void elapsedTime(const std::string&) override {}
-    void timeLeft(const std::string&) override {}
-    void archiveMember(const std::string&) override {}
-    void archiveProgress(int) override {}
-    void archiveShown(bool) override {}
     void trojanFound(int trojanIndex, const std::string& path) override;
-    void problem(const std::vector<std::string>&) override {}
 
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
     // Moves the found file into a new undo record; false, logged, when it could not.
