@@ -72,13 +72,13 @@ void reportShortfalls(ScanEngine& program, const ArchiveExtractor& extractor,
          "SOLUTION: Unpack the archive and scan its files, or inspect it manually."});
 }
 
-// Unpacks into a new extraction folder, looks the members up and reports the archive once.
-void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std::string& path) {
-    const std::string folder = program.maketempfolder();
-    const auto hostFolder = platform::hostPath(program.prefix(), folder);
+}  // namespace
+
+void ScanEngine::unpackAndLookUp(ArchiveExtractor& extractor, const std::string& path) {
+    const std::string folder = maketempfolder();
+    const auto hostFolder = platform::hostPath(prefix(), folder);
     if (folder.empty() || !hostFolder) {
-        program.WriteLog("Cannot look inside archive " + path +
-                         ": no temporary folder could be created.");
+        WriteLog("Cannot look inside archive " + path + ": no temporary folder could be created.");
         return;
     }
     extractor.extractFolder = *hostFolder;
@@ -86,19 +86,16 @@ void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std
     int index = -1;
     try {
         n = extractor.Extract();
-        program.filecount += n;
-        if (program.scanextracted(folder, index) && index >= 0)
-            program.observer().trojanFound(index, path);
+        filecount += n;
+        if (scanextracted(folder, index) && index >= 0) reportFound(index, path);
     } catch (...) {
         // A damaged archive or a failed lookup: the folder still goes.
         extractor.fellShort("it could not be unpacked");
     }
-    reportShortfalls(program, extractor, path);
-    removeWithRetries(program, folder);
-    program.scancount += n;
+    reportShortfalls(*this, extractor, path);
+    removeWithRetries(*this, folder);
+    scancount += n;
 }
-
-}  // namespace
 
 std::string ScanEngine::maketempfolder() {
     std::string temp = platform::tempFolder(prefix());
@@ -166,7 +163,7 @@ bool ScanEngine::scanarchive(const std::string& path) {
         extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
             DecompProgress(*this, *extractor, byFile, byArchive);
         };
-        unpackAndLookUp(*this, *extractor, path);
+        unpackAndLookUp(*extractor, path);
     } catch (...) {
         // Any failure ends the archive silently.
     }

@@ -43,7 +43,7 @@ bool ScanEngine::ismzfile(const std::string& path) {
     return fd.valid() && ::read(fd.get(), head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
-void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+bool ScanEngine::admit(const std::string& fileName) {
     pendingCheck_ = HeadCheck::Always;
     ++scancount;
     observer_.progressStep();
@@ -65,32 +65,26 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
 
         if (isexception(lower) || isignored(lower) || isignored(extension) || isignored(name) ||
             isignored(folder)) {
-            canAdd = false;
-            return;
+            return false;
         }
-        if (isscanextension(extension)) {
-            canAdd = true;
-            return;
-        }
+        if (isscanextension(extension)) return true;
         if (options.scanzips) scanarchive(fileName);
         if (options.scanstealth) {
             // A pooled walk looks at the head where it fingerprints, with one read.
             switch (SystemInfo->OSPlatformID()) {
                 case 1:
                     pendingCheck_ = HeadCheck::IfMz;
-                    canAdd = walkPool_ || ismzfile(fileName);
-                    return;
+                    return walkPool_ || ismzfile(fileName);
                 case 2:
                     pendingCheck_ = HeadCheck::IfMzOrElf;
-                    canAdd = walkPool_ || isBinaryExecutable(fileName);
-                    return;
+                    return walkPool_ || isBinaryExecutable(fileName);
                 default:
                     break;
             }
         }
-        canAdd = false;
+        return false;
     } catch (...) {
-        canAdd = false;
+        return false;
     }
 }
 

@@ -47,7 +47,7 @@ void ScanEngine::deliverPooled(FingerprintJob& job) {
         case HeadOutcome::Fingerprinted:
             fingerprinttext = job.fingerprint;
             lookup_.forEachMatch(fingerprinttext,
-                                 [&](int trojanIndex) { addcleanrecord(trojanIndex, job.path); });
+                                 [&](int trojanIndex) { reportFound(trojanIndex, job.path); });
             break;
         case HeadOutcome::NotOpened:
             // The name may differ in case from the file's: the full lookup, and the problem

@@ -36,7 +36,7 @@ ScanEngine::ScanEngine(const platform::Prefix& prefix, const TSystemInfo& system
                                   ", scanned once."] { WriteLog(text); });
     };
     FileIterator->OnAddFileQuery = [this](const std::string& name, const TFileInfo&, bool& canAdd) {
-        FileIteratorAddFileQuery(name, canAdd);
+        canAdd = admit(name);
     };
     FileIterator->OnAddFile = [this](const std::string& name, const TFileInfo&) {
         FileIteratorAddFile(name);

@@ -30,6 +30,7 @@
 
 namespace velmora {
 
+class ArchiveExtractor;
 class TFileIterator;
 class TRunningProcs;
 class TSystemInfo;
@@ -89,15 +90,19 @@ class ScanEngine {
     // Stops the walks under way.
     void stop();
 
+    // Checks one file (a Windows path) as a walk's scan does: the filter with its ignore list,
+    // extensions and exceptions, the look into an archive, the fingerprint. Reports what it
+    // finds to the observer, and gives the trojans found (table indexes), each once, in the
+    // order reported. Not while a walk runs.
+    std::vector<int> check(const std::string& path);
+
     // --- fingerprint, lookup and filter ---
     bool makefingerprint(const std::string& path);
-    void scanfile(const std::string& path);
     bool isexception(std::string_view path) const;
     bool isignored(std::string_view text) const;
     bool isscanextension(std::string_view extension) const;
     bool ismzfile(const std::string& path);
     bool isfolder(const std::string& path);
-    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd);
     void FileIteratorAddFile(const std::string& fileName);
     void FileIteratorNewDirectory(const std::string& path);
     void filecounterAddFile();
@@ -148,6 +153,11 @@ class ScanEngine {
     ScanObserver& observer() { return observer_; }
 
   private:
+    // The filter every file of a walk and every checked file goes through: counts it, looks
+    // into it when it is an archive, and says whether it is fingerprinted. In a pooled walk
+    // the look at its head is left to the fingerprinting (`pendingCheck_`).
+    bool admit(const std::string& path);
+    void scanfile(const std::string& path);
     // A file or folder of `folder` whose host name no Windows path can hold: fingerprinted
     // (a folder's files all) by host path, and what it holds logged by host path.
     void scanHostOnly(const std::string& folder, const std::string& hostName);
@@ -165,9 +175,10 @@ class ScanEngine {
         if (walkPool_) walkPool_->drain();
     }
     void endPooledWalk(bool quietly);
-    void addcleanrecord(int trojanIndex, const std::string& path) {
-        observer_.trojanFound(trojanIndex, path);
-    }
+    // Tells the observer of a find, and check() when one runs.
+    void reportFound(int trojanIndex, const std::string& path);
+    // Unpacks the archive, looks its members up and reports the archive once.
+    void unpackAndLookUp(ArchiveExtractor& extractor, const std::string& path);
     // True, with a problem block, when the drive of this letter cannot be reached.
     bool reportUnreachableDrive(char letter);
     // The host folder of the path's folder, looked up once per folder; `nameStart` is where
@@ -201,6 +212,7 @@ class ScanEngine {
     std::shared_ptr<const platform::UniqueFd> listedFolder_;
     uint64_t listedFolderSerial_ = 0;
     HeadCheck pendingCheck_ = HeadCheck::Always;  // the filter's word on the file it passed
+    std::vector<int>* checkFound_ = nullptr;      // what check() collects while it runs
     uint32_t lastTick_ = 0;
 };
 
