@@ -22,7 +22,7 @@ bool ScanEngine::isexception(std::string_view path) const {
 
 bool ScanEngine::isignored(std::string_view text) const {
     if (text.empty()) return false;
-    for (const std::string& entry : options.ignore) {
+    for (const std::string& entry : options_.ignore) {
         if (entry.empty()) continue;
         if (text.find(entry) != std::string_view::npos || entry.find(text) != std::string::npos)
             return true;
@@ -31,7 +31,7 @@ bool ScanEngine::isignored(std::string_view text) const {
 }
 
 bool ScanEngine::isscanextension(std::string_view extension) const {
-    for (const std::string& entry : extensionlist) {
+    for (const std::string& entry : extensionlist_) {
         if (entry == extension) return true;
     }
     return false;
@@ -45,9 +45,9 @@ bool ScanEngine::ismzfile(const std::string& path) {
 
 bool ScanEngine::admit(const std::string& fileName) {
     pendingCheck_ = HeadCheck::Always;
-    ++scancount;
+    ++counts_.scancount;
     observer_.progressStep();
-    if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
+    if (counts_.scancount % 10 == 0) processMessages();  // also the elapsed-time tick
     try {
         lowerName_.assign(fileName);
         for (char& c : lowerName_) {
@@ -68,8 +68,8 @@ bool ScanEngine::admit(const std::string& fileName) {
             return false;
         }
         if (isscanextension(extension)) return true;
-        if (options.scanzips) scanarchive(fileName);
-        if (options.scanstealth) {
+        if (options_.scanzips) scanarchive(fileName);
+        if (options_.scanstealth) {
             // A pooled walk looks at the head where it fingerprints, with one read.
             switch (SystemInfo->OSPlatformID()) {
                 case 1:

@@ -34,10 +34,10 @@ bool ScanEngine::isfolder(const std::string& path) {
 
 void ScanEngine::countNamed(const std::string& item) {
     if (!isSwitchArgument(item) && isfolder(item)) {
-        filecounter->SetRootFolder(item);
-        filecounter->Execute();
+        counter_->SetRootFolder(item);
+        counter_->Execute();
     } else {
-        ++filecount;
+        ++counts_.filecount;
     }
 }
 
@@ -45,16 +45,16 @@ void ScanEngine::scanNamed(const std::string& item, bool yield) {
     observer_.progressStep();
     // A folder is counted by the files its walk scans, not as a file of its own.
     const bool folder = isfolder(item);
-    if (!folder) ++scancount;
+    if (!folder) ++counts_.scancount;
     observer_.currentItem(item.size() > 50 ? shortenpath(item, 46) : item);
-    observer_.filesScanned(std::to_string(scancount));
+    observer_.filesScanned(std::to_string(counts_.scancount));
     char text[64];
-    std::snprintf(text, sizeof text, "%2ld minutes and %2ld seconds", elapsedsecs / 60,
-                  elapsedsecs % 60);
+    std::snprintf(text, sizeof text, "%2ld minutes and %2ld seconds", counts_.elapsedsecs / 60,
+                  counts_.elapsedsecs % 60);
     observer_.elapsedTime(text);
     if (yield) processMessages();
     if (folder) {
-        FileIterator->SetRootFolder(item);
+        walker_->SetRootFolder(item);
         runScanWalk();
     } else if (!isexception(asciiLower(platform::namePart(item)))) {
         scanarchive(item);
@@ -64,9 +64,10 @@ void ScanEngine::scanNamed(const std::string& item, bool yield) {
 
 std::string ScanEngine::namedStatistics() const {
     char line[128];
-    std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s", scancount,
-                  elapsedsecs / 60, elapsedsecs % 60,
-                  elapsedsecs == 0 ? scancount : scancount / elapsedsecs);
+    std::snprintf(
+        line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s", counts_.scancount,
+        counts_.elapsedsecs / 60, counts_.elapsedsecs % 60,
+        counts_.elapsedsecs == 0 ? counts_.scancount : counts_.scancount / counts_.elapsedsecs);
     return line;
 }
 

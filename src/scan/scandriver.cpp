@@ -28,40 +28,48 @@ std::string zeropad(long number, size_t width) {
 }
 
 void ScanEngine::processMessages() {
-    if (!observer_.keepGoing()) cancelled = true;
-    if (elapsedEnabled && clock_.tickCount() - lastTick_ >= 1000) {
+    if (!observer_.keepGoing()) cancelled_ = true;
+    if (timerRunning_ && clock_.tickCount() - lastTick_ >= 1000) {
         lastTick_ = clock_.tickCount();
         elapsedTimer();
     }
 }
 
-void ScanEngine::startElapsed() {
-    starttick = clock_.tickCount();
-    lastTick_ = starttick;
-    elapsedsecs = 0;
-    elapsedEnabled = true;
+void ScanEngine::startCounting() {
+    counts_.filecount = 0;
+    forgetFolders();
+}
+
+void ScanEngine::startScanning() {
+    startTick_ = clock_.tickCount();
+    lastTick_ = startTick_;
+    counts_.elapsedsecs = 0;
+    timerRunning_ = true;
+    counts_.scancount = 0;
 }
 
 long ScanEngine::elapsedNow() const {
-    return static_cast<long>((clock_.tickCount() - starttick) / 1000);
+    return static_cast<long>((clock_.tickCount() - startTick_) / 1000);
 }
 
 void ScanEngine::elapsedTimer() {
-    elapsedsecs = static_cast<long>((clock_.tickCount() - starttick) / 1000);
-    if (elapsedsecs == 0) return;
-    observer_.filesScanned(std::to_string(scancount));
+    counts_.elapsedsecs = static_cast<long>((clock_.tickCount() - startTick_) / 1000);
+    if (counts_.elapsedsecs == 0) return;
+    observer_.filesScanned(std::to_string(counts_.scancount));
     char text[96];
-    std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s)", elapsedsecs / 60,
-                  zeropad(elapsedsecs % 60, 2).c_str());
+    std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s)", counts_.elapsedsecs / 60,
+                  zeropad(counts_.elapsedsecs % 60, 2).c_str());
     observer_.elapsedTime(text);
-    filerate = scancount / elapsedsecs;
-    ratesum += filerate;
-    if (ratesum / elapsedsecs > 0) {
-        const long left = (filecount - scancount) / (ratesum / elapsedsecs);
+    counts_.filerate = counts_.scancount / counts_.elapsedsecs;
+    counts_.ratesum += counts_.filerate;
+    if (counts_.ratesum / counts_.elapsedsecs > 0) {
+        const long left =
+            (counts_.filecount - counts_.scancount) / (counts_.ratesum / counts_.elapsedsecs);
         if (left % 60 > 0) {
-            std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s) @ %2.1f files/sec",
-                          left / 60, zeropad(left % 60, 2).c_str(),
-                          static_cast<double>(ratesum) / static_cast<double>(elapsedsecs));
+            std::snprintf(
+                text, sizeof text, "%2ld minute(s) and %s second(s) @ %2.1f files/sec", left / 60,
+                zeropad(left % 60, 2).c_str(),
+                static_cast<double>(counts_.ratesum) / static_cast<double>(counts_.elapsedsecs));
             observer_.timeLeft(text);
         }
     }
@@ -72,8 +80,8 @@ void ScanEngine::FileIteratorNewDirectory(const std::string& path) {
 }
 
 void ScanEngine::filecounterAddFile() {
-    ++filecount;
-    if (filecount % 100 == 0) processMessages();
+    ++counts_.filecount;
+    if (counts_.filecount % 100 == 0) processMessages();
 }
 
 // A drive that cannot be reached is no empty drive: it is a problem block of its own.
@@ -90,9 +98,8 @@ bool ScanEngine::reportUnreachableDrive(char letter) {
 
 void ScanEngine::scanDrives(const std::string& scanletters) {
     try {
-        filecount = 0;
-        ratesum = 0;
-        forgetFolders();
+        startCounting();
+        counts_.ratesum = 0;
 
         observer_.currentItem("Scanning active memory... one moment");
         WriteLog("Scanning active memory...");
@@ -105,28 +112,27 @@ void ScanEngine::scanDrives(const std::string& scanletters) {
         observer_.progressRange(static_cast<long>(scanletters.size()));
         for (const char letter : scanletters) {
             WriteLog(std::string("File Count for Drive ") + letter);
-            filecounter->SetRootFolder(std::string(1, letter) + ":\\");
-            filecounter->Execute();
+            counter_->SetRootFolder(std::string(1, letter) + ":\\");
+            counter_->Execute();
             observer_.progressStep();
-            if (cancelled) break;
+            if (cancelled_) break;
         }
-        WriteLog("File count is " + std::to_string(filecount));
-        observer_.progressRange(filecount);
+        WriteLog("File count is " + std::to_string(counts_.filecount));
+        observer_.progressRange(counts_.filecount);
 
-        startElapsed();
-        scancount = 0;
+        startScanning();
         processMessages();
         for (const char letter : scanletters) {
-            if (cancelled) break;
+            if (cancelled_) break;
             if (reportUnreachableDrive(letter)) continue;
             WriteLog(std::string("Scanning Drive ") + letter);
-            FileIterator->SetRootFolder(std::string(1, letter) + ":\\");
+            walker_->SetRootFolder(std::string(1, letter) + ":\\");
             runScanWalk();
         }
 
-        elapsedEnabled = false;
+        timerRunning_ = false;
     } catch (...) {
-        elapsedEnabled = false;
+        timerRunning_ = false;
         throw;
     }
 }

@@ -19,7 +19,7 @@ bool ScanEngine::makefingerprint(const std::string& path) {
     }
     auto fingerprint = fingerprintOfFd(fd.get());
     if (!fingerprint) return false;
-    fingerprinttext = std::move(*fingerprint);
+    fingerprinttext_ = std::move(*fingerprint);
     return true;
 }
 
@@ -32,7 +32,8 @@ void ScanEngine::fingerprintAndLookUp(const std::string& path) {
     if (!makefingerprint(path)) return;
     // The index gives the trojan of every matching slot in the order of the walk over all
     // trojans and their slots: the same reports in the same order.
-    lookup_.forEachMatch(fingerprinttext, [&](int trojanIndex) { reportFound(trojanIndex, path); });
+    lookup_.forEachMatch(fingerprinttext_,
+                         [&](int trojanIndex) { reportFound(trojanIndex, path); });
 }
 
 std::vector<int> ScanEngine::check(const std::string& path) {
@@ -56,9 +57,9 @@ void ScanEngine::reportFound(int trojanIndex, const std::string& path) {
 }
 
 void ScanEngine::buildLookup() {
-    lookup_.build(trojans);
+    lookup_.build(trojans_);
     exceptions_.clear();
-    exceptions_.insert(exceptionlist.begin(), exceptionlist.end());
+    exceptions_.insert(exceptionlist_.begin(), exceptionlist_.end());
 }
 
 void ScanEngine::scanChecked(const std::string& path, HeadCheck check) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "components/fileiterator.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
 #include "platform/atomicfile.h"
@@ -24,10 +23,7 @@ ScanDlgCommands::ScanDlgCommands(Context context)
       log_(context.log),
       ui_(context.ui),
       close_(std::move(context.close)),
-      cancelled(scan_.cancelled),
-      cleanlist(cleaner_.cleanlist),
-      FileIterator(scan_.FileIterator),
-      filecounter(scan_.filecounter) {}
+      cleanlist(cleaner_.cleanlist) {}
 
 void ScanDlgCommands::newScanDialog(bool show) {
     // The dialog of an earlier scan stays alive: a command still running on it (Clean All
@@ -84,9 +80,7 @@ void ScanDlgCommands::reportProblems(const std::string& logText, const std::stri
 }
 
 void ScanDlgCommands::CancelBtnClick() {
-    cancelled = true;
-    FileIterator->Stop();
-    filecounter->Stop();
+    scan_.cancel();
     if (!scandlg) return;
     if (scandlg->cancelcaption == "&Close" && commandLineRun_) {
         Close();
@@ -224,7 +218,7 @@ bool ScanDlgCommands::keepGoing() {
         ui_.mainWindowChanged();
     }
     ui_.processMessages();
-    return !cancelled;
+    return !scan_.cancelled();
 }
 
 void ScanDlgCommands::progressRange(long max) {

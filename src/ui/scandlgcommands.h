@@ -108,10 +108,7 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     SessionLog& log_;
     UiPort& ui_;
     std::function<void()> close_;
-    bool& cancelled;
     tcleanlist& cleanlist;
-    std::unique_ptr<TFileIterator>& FileIterator;
-    std::unique_ptr<TFileIterator>& filecounter;
     std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
     // How often the windows follow the models while a scan runs.
     static constexpr std::chrono::milliseconds kRefreshInterval{200};

@@ -82,7 +82,7 @@ TEST_F(CheckTest, JudgesEachFileAsTheWalkOfItsFolderDoes) {
         options().scanstealth = stealth;
         // The walk of the folder, with the fingerprint workers when there are processors.
         recorder.finds.clear();
-        scanner.forgetFolders();
+        scanner.startCounting();
         scanner.scanNamed("C:\\data", false);
         std::set<std::pair<std::string, std::string>> walked;
         for (const auto& [index, path] : recorder.finds)

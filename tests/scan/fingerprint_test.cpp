@@ -27,9 +27,9 @@ TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
     startEngines({{"One", {fingerprintOf("x"), fp, fp}}, {"Upper", {upper}}, {"Two", {fp}}});
     startScanDialog();
     engine().check("C:\\f.exe");
-    const std::string previous = engine().fingerprinttext;
+    const std::string previous = engine().lastFingerprint();
     engine().check("C:\\empty.exe");  // no Fingerprint, no report, no problem
-    EXPECT_EQ(engine().fingerprinttext, previous);
+    EXPECT_EQ(engine().lastFingerprint(), previous);
     EXPECT_EQ(scanDialog().trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
     ASSERT_EQ(cleaner().cleanlist.count(), 2);
     EXPECT_EQ(cleaner().cleanlist.entry[0].name, "One");
@@ -67,7 +67,7 @@ TEST_F(LookupTest, FilterDecisions) {
         // None of the files is there: one the filter passes is one the scan could not open.
         EXPECT_EQ(scanDialog().ProblemReport.size() > problems, c.accepted) << c.path;
     }
-    EXPECT_EQ(engine().scancount, static_cast<long>(std::size(cases)));
+    EXPECT_EQ(engine().counts().scancount, static_cast<long>(std::size(cases)));
 }
 
 }  // namespace
