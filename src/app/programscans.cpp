@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/commandline.h"
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
@@ -48,7 +49,9 @@ bool Program::scancommandline() {
     // The count only sets the dialog's gauge and time-left estimate: a run without windows
     // shows neither, so it walks each named folder once instead of twice.
     if (!options.quiet) {
-        for (const std::string& path : request().paths) scan_.countNamed(path);
+        for (const std::string& path : request().paths) {
+            if (!isSwitchArgument(path)) scan_.countNamed(path);
+        }
     }
     scanCommands_.scandlg->progress.max = scan_.counts().filecount;
     scanCommands_.scandlg->progress.position = 0;

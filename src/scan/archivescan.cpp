@@ -13,8 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kShownMemberName = 27;
-
 // The next number from 0 to 998 of the linear congruential generator that names extraction
 // folders: seed := seed * 134775813 + 1 (mod 2^32), number := seed * 999 div 2^32. Never seeded
 // from the clock, so the first folder of every run is vr$1001.
@@ -23,19 +21,7 @@ uint32_t nextTempNumber(uint32_t& seed) {
     return static_cast<uint32_t>((static_cast<uint64_t>(seed) * 999u) >> 32);
 }
 
-// The member being unpacked as the dialog shows it, under the archive's name.
-std::string memberShown(const std::string& archivePath, const std::string& FN) {
-    const std::string shown =
-        FN.size() > kShownMemberName ? "..." + FN.substr(FN.size() - kShownMemberName) : FN;
-    return platform::namePart(archivePath) + " -> " + shown;
-}
-
 }  // namespace
-
-void ScanEngine::hideArchiveProgress() {
-    observer_.archiveMember({});
-    observer_.archiveShown(false);
-}
 
 void ScanEngine::archiveProgressed(ArchiveExtractor& extractor, int byFile, int byArchive) {
     observer_.archiveProgress(byArchive);
@@ -43,7 +29,7 @@ void ScanEngine::archiveProgressed(ArchiveExtractor& extractor, int byFile, int 
     processMessages();
     if (cancelled_) {
         extractor.cancel();
-        hideArchiveProgress();
+        observer_.archiveShown(false);
     }
 }
 
@@ -158,7 +144,7 @@ bool ScanEngine::scanarchive(const std::string& path) {
         observer_.archiveShown(true);
         extractor->archiveFile = *host;
         extractor->OnBegin = [this, &path](const std::string& FN) {
-            observer_.archiveMember(memberShown(path, FN));
+            observer_.archiveMember(path, FN);
         };
         extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
             archiveProgressed(*extractor, byFile, byArchive);
@@ -167,7 +153,7 @@ bool ScanEngine::scanarchive(const std::string& path) {
     } catch (...) {
         // Any failure ends the archive silently.
     }
-    hideArchiveProgress();
+    observer_.archiveShown(false);
     return false;
 }
 

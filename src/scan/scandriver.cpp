@@ -2,30 +2,11 @@
 // The drive scan: memory, then the counting and the scanning pass over the drives; and the
 // interval timer of every scan.
 
-#include <cstdio>
-
 #include "components/fileiterator.h"
 #include "environment/reachable.h"
 #include "scan/scanengine.h"
 
 namespace velmora {
-
-std::string shortenpath(std::string path, size_t limit) {
-    const size_t firstSlash = path.find('\\');
-    const std::string head =
-        (firstSlash == std::string::npos ? path : path.substr(0, firstSlash + 1)).substr(0, 5);
-    size_t slash;
-    while ((slash = path.find('\\')) != std::string::npos && path.size() > limit) {
-        path.erase(0, slash + 1);
-    }
-    return head + "...\\" + path;
-}
-
-std::string zeropad(long number, size_t width) {
-    std::string text = std::to_string(number);
-    if (text.size() < width) text.insert(0, width - text.size(), '0');
-    return text;
-}
 
 void ScanEngine::processMessages() {
     if (!observer_.keepGoing()) cancelled_ = true;
@@ -55,24 +36,9 @@ long ScanEngine::elapsedNow() const {
 void ScanEngine::elapsedTimer() {
     counts_.elapsedsecs = static_cast<long>((clock_.tickCount() - startTick_) / 1000);
     if (counts_.elapsedsecs == 0) return;
-    observer_.filesScanned(std::to_string(counts_.scancount));
-    char text[96];
-    std::snprintf(text, sizeof text, "%2ld minute(s) and %s second(s)", counts_.elapsedsecs / 60,
-                  zeropad(counts_.elapsedsecs % 60, 2).c_str());
-    observer_.elapsedTime(text);
     counts_.filerate = counts_.scancount / counts_.elapsedsecs;
     counts_.ratesum += counts_.filerate;
-    if (counts_.ratesum / counts_.elapsedsecs > 0) {
-        const long left =
-            (counts_.filecount - counts_.scancount) / (counts_.ratesum / counts_.elapsedsecs);
-        if (left % 60 > 0) {
-            std::snprintf(
-                text, sizeof text, "%2ld minute(s) and %s second(s) @ %2.1f files/sec", left / 60,
-                zeropad(left % 60, 2).c_str(),
-                static_cast<double>(counts_.ratesum) / static_cast<double>(counts_.elapsedsecs));
-            observer_.timeLeft(text);
-        }
-    }
+    observer_.timerTicked(counts_);
 }
 
 void ScanEngine::FileIteratorNewDirectory(const std::string& path) {
@@ -101,12 +67,12 @@ void ScanEngine::scanDrives(const std::string& scanletters) {
         startCounting();
         counts_.ratesum = 0;
 
-        observer_.currentItem("Scanning active memory... one moment");
+        observer_.phaseBegun(ScanPhase::Memory);
         WriteLog("Scanning active memory...");
         processMessages();
         scanmemory();
         WriteLog("Active memory scan complete.");
-        observer_.currentItem("Gathering system information... one moment");
+        observer_.phaseBegun(ScanPhase::SystemInformation);
         processMessages();
 
         observer_.progressRange(static_cast<long>(scanletters.size()));

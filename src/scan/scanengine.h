@@ -36,12 +36,6 @@ class TFileIterator;
 class TRunningProcs;
 class TSystemInfo;
 
-// Display helpers of the scans.
-std::string shortenpath(std::string path, size_t limit);
-std::string zeropad(long number, size_t width);
-// A command-line argument that is a switch ("/x") rather than a name to scan.
-bool isSwitchArgument(const std::string& arg);
-
 class ScanEngine {
   public:
     // What the engine reads; its user owns and fills them.
@@ -81,7 +75,6 @@ class ScanEngine {
     void countNamed(const std::string& item);
     void startScanning();
     void scanNamed(const std::string& item, bool yield);
-    std::string namedStatistics() const;
     // The interval timer stops at the end of a scan.
     void stopTimer() { timerRunning_ = false; }
     // A folder of the scan is entered anew: the host folder cache starts empty, and no host
@@ -144,7 +137,6 @@ class ScanEngine {
     void removetempfolder(const std::string& folder);
     // The extractor's progress (a stop ends the extraction).
     void archiveProgressed(ArchiveExtractor& extractor, int byFile, int byArchive);
-    void hideArchiveProgress();
     // Removes an extraction folder, with a few more tries when something holds it.
     void removeExtractionFolder(const std::string& folder);
     // Tells the person when an archive was only partly examined.

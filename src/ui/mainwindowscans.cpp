@@ -3,9 +3,8 @@
 // names dropped on it. The scan engine does the work; these open and close the scan dialog
 // around it.
 
-#include <cstdio>
-
 #include "ui/mainwindowcommands.h"
+#include "ui/scantexts.h"
 
 namespace velmora {
 
@@ -54,18 +53,7 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
             cleanallbtnClick();
         }
 
-        const ScanCounts& counts = scan_.counts();
-        const long s = counts.elapsedsecs;
-        char line[128];
-        if (s >= 2) {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
-                          counts.scancount, s / 60, s % 60,
-                          static_cast<double>(counts.ratesum) / static_cast<double>(s));
-        } else {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
-                          counts.scancount, s / 60, s % 60, counts.scancount);
-        }
-        setstatus(false, line);
+        setstatus(false, driveStatistics(scan_.counts()));
     } catch (...) {
         // A failing scan step ends the scan silently.
         scan_.stopTimer();
@@ -74,10 +62,7 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
 
 void MainWindowCommands::showFinalStatistics(Tscandlg& dlg) {
     dlg.filesscanned = std::to_string(scan_.counts().scancount);
-    const long s = scan_.elapsedNow();
-    char text[96];
-    std::snprintf(text, sizeof text, "%2ld minute(s) and %02ld second(s)", s / 60, s % 60);
-    dlg.elapsedtime = text;
+    dlg.elapsedtime = elapsedText(scan_.elapsedNow());
     dlg.trojansfound = std::to_string(dlg.trojansfoundlist.size());
 }
 
@@ -105,7 +90,7 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
                              "the problem log?",
                              askAlways || !options.quiet);
     dlg.timeleft.clear();
-    setstatus(false, scan_.namedStatistics());
+    setstatus(false, namedStatistics(scan_.counts()));
 }
 
 void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/enginefixture.h"
+#include "ui/scantexts.h"
 
 namespace velmora::test {
 namespace {
