@@ -216,4 +216,8 @@ std::string usageText() {
            "A run with windows ends with 0, or 2 when its database cannot be loaded.\n";
 }
 
+bool isSwitchArgument(const std::string& arg) {
+    return arg.find('/') != std::string::npos;
+}
+
 }  // namespace velmora

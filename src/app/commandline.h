@@ -22,4 +22,7 @@ void translatePaths(RunRequest& request, const platform::Prefix& prefix);
 
 std::string usageText();
 
+// A path of the command line that is a switch ("/x") rather than a name to scan.
+bool isSwitchArgument(const std::string& arg);
+
 }  // namespace velmora

@@ -79,8 +79,7 @@ void Program::FormClose() {
     extensionlist.clear();
     exceptionlist.clear();
     mainCommands_.setstatus(true, "Shutting down...");
-    scan_.cancelled = true;
-    scan_.FileIterator->Stop();
+    scan_.cancel();
     // A status set before closing (the updater's, for -u) is the session's.
     endProgram(exitcode);
 }

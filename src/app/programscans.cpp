@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/commandline.h"
 #include "app/program.h"
 #include "environment/startprogram.h"
 #include "platform/files.h"
@@ -36,7 +37,7 @@ bool Program::scancommandline() {
     }
 
     mainCommands_.commandrunning = true;
-    scan_.cancelled = false;
+    scan_.resetCancel();
     // The main window first, so that the dialog opens on top of it.
     if (!options.quiet) {
         mainwindow.visible = true;
@@ -44,18 +45,18 @@ bool Program::scancommandline() {
     }
     scanCommands_.newScanDialog(!options.quiet);
     mainCommands_.setstatus(true, "Scanning...");
-    scan_.filecount = 0;
-    scan_.forgetFolders();
+    scan_.startCounting();
     // The count only sets the dialog's gauge and time-left estimate: a run without windows
     // shows neither, so it walks each named folder once instead of twice.
     if (!options.quiet) {
-        for (const std::string& path : request().paths) scan_.countNamed(path);
+        for (const std::string& path : request().paths) {
+            if (!isSwitchArgument(path)) scan_.countNamed(path);
+        }
     }
-    scanCommands_.scandlg->progress.max = scan_.filecount;
+    scanCommands_.scandlg->progress.max = scan_.counts().filecount;
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;
-    scan_.startElapsed();
-    scan_.scancount = 0;
+    scan_.startScanning();
     for (const std::string& path : request().paths) {
         if (!isSwitchArgument(path)) scan_.scanNamed(path, true);
     }

@@ -19,8 +19,8 @@ std::string counted(size_t n, const char* one, const char* many) {
 
 ScanSummary summarizeScan(const Program& program) {
     ScanSummary summary;
-    summary.files = program.engine().scancount;
-    summary.found = program.engine().hostOnlyFound.size();
+    summary.files = program.engine().counts().scancount;
+    summary.found = program.engine().hostOnlyFound().size();
     if (const Tscandlg* dialog = program.scanCommands().scandlg.get()) {
         summary.found += dialog->trojansfoundlist.size();
         // Each block of the report ends with an empty line.

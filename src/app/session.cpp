@@ -139,7 +139,7 @@ int quietRunStatus(const Program& program, bool pathsReadable) {
     if (!pathsReadable) return 2;
     const auto& dialog = program.scanCommands().scandlg;
     const bool found =
-        (dialog && !dialog->trojansfoundlist.empty()) || !program.engine().hostOnlyFound.empty();
+        (dialog && !dialog->trojansfoundlist.empty()) || !program.engine().hostOnlyFound().empty();
     return found ? 1 : 0;
 }
 

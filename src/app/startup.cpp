@@ -176,7 +176,7 @@ void Program::initTimer() {
     } else if (!scancommandline() && !updateonly) {
         // The all-clear only when everything named was looked at: a missing path, or a
         // quiet run that named nothing, is no clean bill of health.
-        const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound.empty() &&
+        const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound().empty() &&
                                 !(options.quiet && request().paths.empty());
         if (scannedAll) {
             ui_.beep();

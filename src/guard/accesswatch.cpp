@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -93,9 +94,8 @@ std::string pathOf(int fd) {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
 }
 
-}  // namespace
-
-int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int signalFd) {
+// Opens the group of permission events; -1, logged and said, when the system refuses.
+int openPermissionEvents(GuardEngine& engine) {
     const int fan = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK,
                                     O_RDONLY | O_LARGEFILE | O_CLOEXEC);
     if (fan < 0) {
@@ -103,8 +103,14 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             errno == EPERM ? "it needs root (CAP_SYS_ADMIN)" : std::strerror(errno);
         engine.WriteLog("Guard: system mode cannot start: " + why + ".");
         fprintf(stderr, "velmora-guard: system mode cannot start: %s\n", why.c_str());
-        return 2;
     }
+    return fan;
+}
+
+// Asks for the opens and runs of files on each mount; the events asked for, or none (logged
+// and said) when a mount cannot be watched.
+std::optional<uint64_t> watchMounts(GuardEngine& engine, int fan,
+                                    const std::vector<fs::path>& mounts) {
     uint64_t mask = FAN_OPEN_PERM | FAN_OPEN_EXEC_PERM;
     for (const fs::path& mount : mounts) {
         int r = ::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_MOUNT, mask, AT_FDCWD, mount.c_str());
@@ -118,110 +124,268 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
             engine.WriteLog("Guard: cannot watch the mount " + mount.string() + ": " + why);
             fprintf(stderr, "velmora-guard: cannot watch the mount %s: %s\n", mount.c_str(),
                     why.c_str());
-            ::close(fan);
-            return 2;
+            return std::nullopt;
         }
     }
-    engine.useDescriptorLookup();
-    std::string names;
-    for (const fs::path& mount : mounts) names += (names.empty() ? "" : ", ") + mount.string();
-    engine.WriteLog("Guard: started in system mode on " + names + ".");
+    return mask;
+}
 
-    const int done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Work> work;
-    std::vector<Verdict> verdicts;
-    bool stopping = false;
+// The reader (the thread that runs it) takes the opens from the kernel and answers those it
+// knows; the checker thread fingerprints the others, answers them at once and hands the
+// verdicts back to be kept.
+class SystemWatch {
+  public:
+    SystemWatch(GuardEngine& engine, int fan, uint64_t mask)
+        : engine_(engine), fan_(fan), mask_(mask) {}
+    SystemWatch(const SystemWatch&) = delete;
+    SystemWatch& operator=(const SystemWatch&) = delete;
+    ~SystemWatch() {
+        if (dbWatch_ >= 0) ::close(dbWatch_);
+        if (done_ >= 0) ::close(done_);
+    }
 
-    std::thread checker([&] {
-        for (;;) {
-            Work item;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !work.empty(); });
-                if (work.empty()) return;
-                item = std::move(work.front());
-                work.pop_front();
-            }
-            if (auto* line = std::get_if<std::string>(&item)) {
-                engine.WriteLog(*line);
-                continue;
-            }
-            if (std::holds_alternative<Reload>(item)) {
-                engine.reloadDatabase();
-                continue;
-            }
-            auto pending = std::get<std::shared_ptr<Pending>>(item);
-            if (pending->answered) continue;  // let through already
-            const std::vector<std::string> trojans = engine.trojansOfDescriptor(pending->fd);
-            // Answered here, at once: the opener waits for nothing else.
-            if (pending->claim()) answer(fan, pending->fd, !trojans.empty());
-            bool first = false;
-            {
-                std::lock_guard lock(mutex);
-                first = verdicts.empty();
-                verdicts.push_back({pending, !trojans.empty()});
-            }
-            // The reader keeps the verdicts when it gets to them; one wake-up serves a batch.
-            if (first) {
-                const uint64_t one = 1;
-                (void)!::write(done, &one, sizeof one);
-            }
-            if (!trojans.empty()) {
-                const std::string host = pathOf(pending->fd);
-                const auto winPath = platform::windowsPath(engine.prefix(), host);
-                // Files on other mounts are not the prefix's to move: denying is enough.
-                engine.report({trojans.front(), winPath.value_or(host)}, false);
-                engine.WriteLog("Guard: opening " + host + " is denied.");
-            }
-        }
-    });
-    const auto post = [&](Work item) {
+    // Answers opens until a signal arrives on `signalFd`: the signal's name; none when
+    // waiting for the events failed. The checker has ended when it returns.
+    std::optional<std::string> answerUntilSignal(int signalFd);
+
+  private:
+    // --- the checker thread ---
+    void checkerLoop();
+    void check(const std::shared_ptr<Pending>& pending);
+    // Logs and tells a trojan found in the open file: by its Windows path when a drive of the
+    // prefix reaches it.
+    void reportDenied(int fd, const std::string& trojan);
+
+    // --- the reader ---
+    void post(Work item);
+    // A replaced database is seen through inotify on its folder.
+    void watchDatabase();
+    // Milliseconds until the first waiting open passes its bound; -1 when none waits.
+    int msUntilFirstBound();
+    void keepVerdicts();
+    void takeDatabaseChanges();
+    void readOpens();
+    void takeOpen(int fd, pid_t pid);
+    // A clean file gets an ignore mark: the kernel then lets it open without asking, until it
+    // is changed (which removes the mark). When the system's limit of marks is reached, the
+    // verdicts kept here serve alone.
+    void keepClean(int fd);
+    // A check past its bound lets the open through: a hung file system must not hang every
+    // program that opens a file on it.
+    void allowOverdue();
+    // Every open still waiting is allowed, then the checker ends.
+    void stop();
+
+    GuardEngine& engine_;
+    const int fan_;
+    const uint64_t mask_;
+    const pid_t self_ = ::getpid();
+    // The checker's wake-up of the reader when it hands back verdicts.
+    const int done_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int dbWatch_ = -1;
+    std::string databaseName_;
+
+    // Shared by the reader and the checker.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Work> work_;
+    std::vector<Verdict> verdicts_;
+    bool stopping_ = false;
+
+    // The reader's own.
+    std::unordered_map<FileKey, bool, FileKeyHash> cache_;
+    uint64_t generation_ = 0;
+    std::multimap<Clock::time_point, std::shared_ptr<Pending>> waiting_;
+    bool marksFull_ = false;
+
+    std::thread checker_;
+};
+
+void SystemWatch::checkerLoop() {
+    for (;;) {
+        Work item;
         {
-            std::lock_guard lock(mutex);
-            work.push_back(std::move(item));
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !work_.empty(); });
+            if (work_.empty()) return;
+            item = std::move(work_.front());
+            work_.pop_front();
         }
-        wake.notify_one();
-    };
+        if (auto* line = std::get_if<std::string>(&item)) {
+            engine_.WriteLog(*line);
+        } else if (std::holds_alternative<Reload>(item)) {
+            engine_.reloadDatabase();
+        } else {
+            check(std::get<std::shared_ptr<Pending>>(item));
+        }
+    }
+}
 
-    // A replaced database is seen through inotify on its folder; the verdicts go with it.
-    const int dbWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (dbWatch >= 0)
-        ::inotify_add_watch(dbWatch, engine.programFolder().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    const std::string databaseName = engine.databaseFile().filename().string();
-    std::unordered_map<FileKey, bool, FileKeyHash> cache;
-    uint64_t generation = 0;
-    std::multimap<Clock::time_point, std::shared_ptr<Pending>> waiting;
-    const pid_t self = ::getpid();
-    // A clean file gets an ignore mark: the kernel then lets it open without asking, until
-    // it is changed (which removes the mark). When the system's limit of marks is reached,
-    // the verdicts kept here serve alone.
-    bool marksFull = false;
-    const auto keepClean = [&](int fd) {
-        if (marksFull) return;
-        if (::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_IGNORED_MASK, mask, fd, nullptr) != 0 &&
-            errno == ENOSPC)
-            marksFull = true;
-    };
-    int exitCode = 0;
-    std::string stopSignal;
+void SystemWatch::check(const std::shared_ptr<Pending>& pending) {
+    if (pending->answered) return;  // let through already
+    const std::vector<std::string> trojans = engine_.trojansOfDescriptor(pending->fd);
+    // Answered here, at once: the opener waits for nothing else.
+    if (pending->claim()) answer(fan_, pending->fd, !trojans.empty());
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = verdicts_.empty();
+        verdicts_.push_back({pending, !trojans.empty()});
+    }
+    // The reader keeps the verdicts when it gets to them; one wake-up serves a batch.
+    if (first) {
+        const uint64_t one = 1;
+        (void)!::write(done_, &one, sizeof one);
+    }
+    if (!trojans.empty()) reportDenied(pending->fd, trojans.front());
+}
+
+void SystemWatch::reportDenied(int fd, const std::string& trojan) {
+    const std::string host = pathOf(fd);
+    const auto winPath = platform::windowsPath(engine_.prefix(), host);
+    // Files on other mounts are not the prefix's to move: denying is enough.
+    engine_.report({trojan, winPath.value_or(host)}, false);
+    engine_.WriteLog("Guard: opening " + host + " is denied.");
+}
+
+void SystemWatch::post(Work item) {
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(item));
+    }
+    wake_.notify_one();
+}
+
+void SystemWatch::watchDatabase() {
+    const fs::path database = engine_.databaseFile();
+    dbWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (dbWatch_ >= 0)
+        ::inotify_add_watch(dbWatch_, database.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    databaseName_ = database.filename().string();
+}
+
+int SystemWatch::msUntilFirstBound() {
+    while (!waiting_.empty() && waiting_.begin()->second->answered)
+        waiting_.erase(waiting_.begin());
+    if (waiting_.empty()) return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(waiting_.begin()->first - Clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+void SystemWatch::keepVerdicts() {
+    uint64_t count;
+    (void)!::read(done_, &count, sizeof count);
+    std::vector<Verdict> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(verdicts_);
+    }
+    for (Verdict& v : ready) {
+        if (cache_.size() >= limits::kMaxGuardVerdicts) cache_.clear();
+        // A verdict of the database before a reload is not kept.
+        if (v.pending->generation == generation_) cache_[v.pending->key] = v.deny;
+        if (!v.deny && v.pending->generation == generation_) keepClean(v.pending->fd);
+    }
+}
+
+void SystemWatch::takeDatabaseChanges() {
+    alignas(inotify_event) char events[4096];
+    bool replaced = false;
+    ssize_t got;
+    while ((got = ::read(dbWatch_, events, sizeof events)) > 0) {
+        for (char* p = events; p < events + got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            p += sizeof(inotify_event) + e->len;
+            if (e->len > 0 && databaseName_ == e->name) replaced = true;
+        }
+    }
+    if (!replaced) return;
+    cache_.clear();
+    // The kernel's ignore marks are verdicts too.
+    ::fanotify_mark(fan_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+    marksFull_ = false;
+    ++generation_;
+    post(Reload{});
+}
+
+void SystemWatch::readOpens() {
     alignas(fanotify_event_metadata) char buffer[64 * 1024];
     for (;;) {
-        int timeout = -1;  // nothing waits: no wake-up until the kernel or a signal says so
-        while (!waiting.empty() && waiting.begin()->second->answered)
-            waiting.erase(waiting.begin());
-        if (!waiting.empty()) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(waiting.begin()->first - Clock::now());
-            timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
+        const ssize_t got = ::read(fan_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        ssize_t left = got;
+        for (; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+            if (event->fd >= 0) takeOpen(event->fd, event->pid);
         }
+    }
+}
+
+void SystemWatch::takeOpen(int fd, pid_t pid) {
+    struct stat st {};
+    // The guard's own opens (its log, its database) and what is no regular file pass at once.
+    if (pid == self_ || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        answer(fan_, fd, false);
+        ::close(fd);
+        return;
+    }
+    const FileKey key{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_size};
+    if (const auto known = cache_.find(key); known != cache_.end()) {
+        if (!known->second) keepClean(fd);
+        answer(fan_, fd, known->second);
+        ::close(fd);
+        return;
+    }
+    auto pending = std::make_shared<Pending>(fd, key);
+    pending->deadline = Clock::now() + std::chrono::milliseconds(limits::kGuardCheckBoundMs);
+    waiting_.emplace(pending->deadline, pending);
+    post(pending);
+}
+
+void SystemWatch::keepClean(int fd) {
+    if (marksFull_) return;
+    if (::fanotify_mark(fan_, FAN_MARK_ADD | FAN_MARK_IGNORED_MASK, mask_, fd, nullptr) != 0 &&
+        errno == ENOSPC)
+        marksFull_ = true;
+}
+
+void SystemWatch::allowOverdue() {
+    const auto now = Clock::now();
+    while (!waiting_.empty() && waiting_.begin()->first <= now) {
+        auto pending = waiting_.begin()->second;
+        waiting_.erase(waiting_.begin());
+        if (!pending->claim()) continue;
+        answer(fan_, pending->fd, false);
+        post("Guard: the check of " + pathOf(pending->fd) +
+             " took too long; opening it was allowed.");
+    }
+}
+
+void SystemWatch::stop() {
+    for (auto& [deadline, pending] : waiting_) {
+        if (pending->claim()) answer(fan_, pending->fd, false);
+    }
+    waiting_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    // The checker answers through the group's descriptor: it goes before the group.
+    checker_.join();
+}
+
+std::optional<std::string> SystemWatch::answerUntilSignal(int signalFd) {
+    checker_ = std::thread([this] { checkerLoop(); });
+    watchDatabase();
+    std::optional<std::string> stopSignal;
+    for (;;) {
+        // Nothing waits: no wake-up until the kernel or a signal says so, no timer.
+        const int timeout = msUntilFirstBound();
         pollfd fds[] = {
-            {signalFd, POLLIN, 0}, {fan, POLLIN, 0}, {done, POLLIN, 0}, {dbWatch, POLLIN, 0}};
-        if (::poll(fds, 4, timeout) < 0 && errno != EINTR) {
-            exitCode = 2;
-            break;
-        }
+            {signalFd, POLLIN, 0}, {fan_, POLLIN, 0}, {done_, POLLIN, 0}, {dbWatch_, POLLIN, 0}};
+        if (::poll(fds, 4, timeout) < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             if (::read(signalFd, &info, sizeof info) == sizeof info) {
@@ -229,104 +393,39 @@ int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int 
                 break;
             }
         }
-        if (fds[2].revents & POLLIN) {
-            uint64_t count;
-            (void)!::read(done, &count, sizeof count);
-            std::vector<Verdict> ready;
-            {
-                std::lock_guard lock(mutex);
-                ready.swap(verdicts);
-            }
-            for (Verdict& v : ready) {
-                if (cache.size() >= limits::kMaxGuardVerdicts) cache.clear();
-                // A verdict of the database before a reload is not kept.
-                if (v.pending->generation == generation) cache[v.pending->key] = v.deny;
-                if (!v.deny && v.pending->generation == generation) keepClean(v.pending->fd);
-            }
-        }
-        if (fds[3].revents & POLLIN) {
-            alignas(inotify_event) char events[4096];
-            bool replaced = false;
-            ssize_t got;
-            while ((got = ::read(dbWatch, events, sizeof events)) > 0) {
-                for (char* p = events; p < events + got;) {
-                    const auto* e = reinterpret_cast<const inotify_event*>(p);
-                    p += sizeof(inotify_event) + e->len;
-                    if (e->len > 0 && databaseName == e->name) replaced = true;
-                }
-            }
-            if (replaced) {
-                cache.clear();
-                // The kernel's ignore marks are verdicts too.
-                ::fanotify_mark(fan, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
-                marksFull = false;
-                ++generation;
-                post(Reload{});
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            for (;;) {
-                const ssize_t got = ::read(fan, buffer, sizeof buffer);
-                if (got <= 0) break;
-                auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-                ssize_t left = got;
-                for (; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-                    if (event->fd < 0) continue;
-                    struct stat st {};
-                    // The guard's own opens (its log, its database) and what is no regular
-                    // file pass at once.
-                    if (event->pid == self || ::fstat(event->fd, &st) != 0 ||
-                        !S_ISREG(st.st_mode)) {
-                        answer(fan, event->fd, false);
-                        ::close(event->fd);
-                        continue;
-                    }
-                    const FileKey key{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec,
-                                      st.st_size};
-                    if (const auto known = cache.find(key); known != cache.end()) {
-                        if (!known->second) keepClean(event->fd);
-                        answer(fan, event->fd, known->second);
-                        ::close(event->fd);
-                        continue;
-                    }
-                    auto pending = std::make_shared<Pending>(event->fd, key);
-                    pending->deadline =
-                        Clock::now() + std::chrono::milliseconds(limits::kGuardCheckBoundMs);
-                    waiting.emplace(pending->deadline, pending);
-                    post(pending);
-                }
-            }
-        }
-        // A check past its bound lets the open through: a hung file system must not hang
-        // every program that opens a file on it.
-        const auto now = Clock::now();
-        while (!waiting.empty() && waiting.begin()->first <= now) {
-            auto pending = waiting.begin()->second;
-            waiting.erase(waiting.begin());
-            if (!pending->claim()) continue;
-            answer(fan, pending->fd, false);
-            post("Guard: the check of " + pathOf(pending->fd) +
-                 " took too long; opening it was allowed.");
-        }
+        if (fds[2].revents & POLLIN) keepVerdicts();
+        if (fds[3].revents & POLLIN) takeDatabaseChanges();
+        if (fds[1].revents & POLLIN) readOpens();
+        allowOverdue();
     }
-    // Every open still waiting is allowed before the guard goes.
-    for (auto& [deadline, pending] : waiting) {
-        if (pending->claim()) answer(fan, pending->fd, false);
+    stop();
+    return stopSignal;
+}
+
+}  // namespace
+
+int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int signalFd) {
+    const int fan = openPermissionEvents(engine);
+    if (fan < 0) return 2;
+    const std::optional<uint64_t> mask = watchMounts(engine, fan, mounts);
+    if (!mask) {
+        ::close(fan);
+        return 2;
     }
-    waiting.clear();
+    engine.useDescriptorLookup();
+    std::string names;
+    for (const fs::path& mount : mounts) names += (names.empty() ? "" : ", ") + mount.string();
+    engine.WriteLog("Guard: started in system mode on " + names + ".");
+    std::optional<std::string> stopSignal;
     {
-        std::lock_guard lock(mutex);
-        stopping = true;
+        SystemWatch watch(engine, fan, *mask);
+        stopSignal = watch.answerUntilSignal(signalFd);
     }
-    wake.notify_one();
-    // The checker answers through the group's descriptor: it goes last.
-    checker.join();
+    // The group goes before the last line: the log's open would wait on it, unanswered.
     ::close(fan);
-    if (dbWatch >= 0) ::close(dbWatch);
-    engine.WriteLog(exitCode == 0 ? "Guard: stopped (" + stopSignal + ")."
-                                  : "Guard: stopped on an error.");
-    ::close(done);
-    return exitCode;
+    engine.WriteLog(stopSignal ? "Guard: stopped (" + *stopSignal + ")."
+                               : "Guard: stopped on an error.");
+    return stopSignal ? 0 : 2;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
@@ -101,7 +102,7 @@ bool GuardEngine::load() {
     engine_ = std::make_unique<ScanEngine>(
         prefix_, systemInfo_, clock_,
         ScanEngine::Lists{options_, trojans_, extensionlist_, exceptionlist_, archivepatterns_},
-        log_, static_cast<ScanObserver&>(*this));
+        log_, quietObserver_);
     if (!loadDatabaseInto(trojans_, exceptionlist_)) return false;
     engine_->buildLookup();
     return true;
@@ -176,7 +177,6 @@ void GuardEngine::newBatch() {
 }
 
 std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
-    pending_.clear();
     const fs::path folder = host.parent_path();
     if (cachedHostFolder_.empty() || folder != cachedHostFolder_) {
         cachedHostFolder_ = folder;
@@ -188,23 +188,17 @@ std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     std::string winPath = *cachedWindowsFolder_;
     if (winPath.back() != '\\') winPath += '\\';
     winPath += name;
-    bool canAdd = false;
-    engine_->FileIteratorAddFileQuery(winPath, canAdd);
-    if (canAdd) engine_->scanfile(winPath);
-    std::vector<GuardFind> finds = std::move(pending_);
-    pending_.clear();
+    std::vector<GuardFind> finds;
+    for (const int trojanIndex : engine_->check(winPath)) {
+        const std::string& name = trojans_.trojan[static_cast<size_t>(trojanIndex)].name;
+        // Two entries of the table may share a name: the file is told once for it.
+        if (std::none_of(finds.begin(), finds.end(),
+                         [&](const GuardFind& find) { return find.trojan == name; }))
+            finds.push_back({name, winPath});
+    }
     // A file that is two trojans' is reported twice and moved once.
     for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
     return finds;
-}
-
-void GuardEngine::trojanFound(int trojanIndex, const std::string& path) {
-    if (trojanIndex < 0 || trojanIndex >= trojans_.count()) return;
-    const std::string& name = trojans_.trojan[static_cast<size_t>(trojanIndex)].name;
-    // One file can be several trojans' slot; its first report names it.
-    for (const GuardFind& find : pending_)
-        if (find.path == path && find.trojan == name) return;
-    pending_.push_back({name, path});
 }
 
 std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {

@@ -31,14 +31,14 @@ struct GuardFind {
     std::string path;  // the Windows path
 };
 
-class GuardEngine : private ScanObserver {
+class GuardEngine {
   public:
     // `notify` shows a find on the desktop (summary, body); false with the reason when it
     // could not.
     using Notify = std::function<bool(const std::string&, const std::string&, std::string*)>;
 
     GuardEngine(const platform::Prefix& prefix, std::string databasePassword, Notify notify);
-    ~GuardEngine() override;
+    ~GuardEngine();
 
     // Loads the options and the database. False, logged, when the database cannot be read.
     bool load();
@@ -75,21 +75,6 @@ class GuardEngine : private ScanObserver {
     std::vector<std::filesystem::path> watchedFolders() const;
 
   private:
-    // ScanObserver: only the finds matter; the rest is a scan dialog's.
-    bool keepGoing() override { return true; }
-    void progressRange(long) override {}
-    void progressStep() override {}
-    void currentItem(const std::string&) override {}
-    void folderEntered(const std::string&) override {}
-    void filesScanned(const std::string&) override {}
-    void elapsedTime(const std::string&) override {}
-    void timeLeft(const std::string&) override {}
-    void archiveMember(const std::string&) override {}
-    void archiveProgress(int) override {}
-    void archiveShown(bool) override {}
-    void trojanFound(int trojanIndex, const std::string& path) override;
-    void problem(const std::vector<std::string>&) override {}
-
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
     // Moves the found file into a new undo record; false, logged, when it could not.
     bool moveIntoUndoRecord(const GuardFind& find);
@@ -107,10 +92,12 @@ class GuardEngine : private ScanObserver {
     std::vector<std::string> archivepatterns_;
     std::string sysdir_, windir_;
     SessionLog log_;
+    // The scan's progress and problems are a scan dialog's: the guard takes its finds from
+    // check() alone.
+    ScanObserver quietObserver_;
     std::unique_ptr<ScanEngine> engine_;
     FingerprintIndex lookup_;
     bool descriptorLookup_ = false;
-    std::vector<GuardFind> pending_;  // the finds of the check under way
     // The Windows path of the folder checked last: files of a burst share their folder.
     std::filesystem::path cachedHostFolder_;
     std::optional<std::string> cachedWindowsFolder_;

@@ -13,8 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kShownMemberName = 27;
-
 // The next number from 0 to 998 of the linear congruential generator that names extraction
 // folders: seed := seed * 134775813 + 1 (mod 2^32), number := seed * 999 div 2^32. Never seeded
 // from the clock, so the first folder of every run is vr$1001.
@@ -23,36 +21,26 @@ uint32_t nextTempNumber(uint32_t& seed) {
     return static_cast<uint32_t>((static_cast<uint64_t>(seed) * 999u) >> 32);
 }
 
-void DecompBegin(ScanEngine& program, const std::string& archivePath, const std::string& FN) {
-    const std::string shown =
-        FN.size() > kShownMemberName ? "..." + FN.substr(FN.size() - kShownMemberName) : FN;
-    program.observer().archiveMember(platform::namePart(archivePath) + " -> " + shown);
-}
+}  // namespace
 
-void hideArchiveProgress(ScanEngine& program) {
-    program.observer().archiveMember({});
-    program.observer().archiveShown(false);
-}
-
-void DecompProgress(ScanEngine& program, ArchiveExtractor& extractor, int ProgressByFile,
-                    int ProgressByArchive) {
-    program.observer().archiveProgress(ProgressByArchive);
-    if (ProgressByFile == 100) ++program.scancount;
-    program.processMessages();
-    if (program.cancelled) {
+void ScanEngine::archiveProgressed(ArchiveExtractor& extractor, int byFile, int byArchive) {
+    observer_.archiveProgress(byArchive);
+    if (byFile == 100) ++counts_.scancount;
+    processMessages();
+    if (cancelled_) {
         extractor.cancel();
-        hideArchiveProgress(program);
+        observer_.archiveShown(false);
     }
 }
 
-// Removes an extraction folder. A member held open elsewhere can keep it: a few more tries,
-// then a line in the session log, and the scan goes on.
-void removeWithRetries(ScanEngine& program, const std::string& folder) {
-    for (int attempt = 1; program.isfolder(folder); ++attempt) {
-        program.removetempfolder(folder);
-        if (!program.isfolder(folder)) break;
+// A member held open elsewhere can keep the folder: a few more tries, then a line in the
+// session log, and the scan goes on.
+void ScanEngine::removeExtractionFolder(const std::string& folder) {
+    for (int attempt = 1; isfolder(folder); ++attempt) {
+        removetempfolder(folder);
+        if (!isfolder(folder)) break;
         if (attempt == kTempFolderRemovals) {
-            program.WriteLog("Could not remove the temporary folder " + folder + ".");
+            WriteLog("Could not remove the temporary folder " + folder + ".");
             break;
         }
         platform::sleepMs(kTempFolderRetryMs);
@@ -60,25 +48,21 @@ void removeWithRetries(ScanEngine& program, const std::string& folder) {
 }
 
 // "No trojans were detected." must not cover an archive that was only partly examined.
-void reportShortfalls(ScanEngine& program, const ArchiveExtractor& extractor,
-                      const std::string& path) {
+void ScanEngine::reportShortfalls(const ArchiveExtractor& extractor, const std::string& path) {
     if (extractor.shortfalls().empty() || extractor.cancelled()) return;
     std::string why;
     for (const std::string& shortfall : extractor.shortfalls())
         why += (why.empty() ? "" : "; ") + shortfall;
-    program.WriteLog("Archive " + path + " was only partly examined: " + why + ".");
-    program.observer().problem(
-        {path, "PROBLEM: This archive was only partly examined: " + why + ".",
-         "SOLUTION: Unpack the archive and scan its files, or inspect it manually."});
+    WriteLog("Archive " + path + " was only partly examined: " + why + ".");
+    observer_.problem({path, "PROBLEM: This archive was only partly examined: " + why + ".",
+                       "SOLUTION: Unpack the archive and scan its files, or inspect it manually."});
 }
 
-// Unpacks into a new extraction folder, looks the members up and reports the archive once.
-void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std::string& path) {
-    const std::string folder = program.maketempfolder();
-    const auto hostFolder = platform::hostPath(program.prefix(), folder);
+void ScanEngine::unpackAndLookUp(ArchiveExtractor& extractor, const std::string& path) {
+    const std::string folder = maketempfolder();
+    const auto hostFolder = platform::hostPath(prefix(), folder);
     if (folder.empty() || !hostFolder) {
-        program.WriteLog("Cannot look inside archive " + path +
-                         ": no temporary folder could be created.");
+        WriteLog("Cannot look inside archive " + path + ": no temporary folder could be created.");
         return;
     }
     extractor.extractFolder = *hostFolder;
@@ -86,24 +70,21 @@ void unpackAndLookUp(ScanEngine& program, ArchiveExtractor& extractor, const std
     int index = -1;
     try {
         n = extractor.Extract();
-        program.filecount += n;
-        if (program.scanextracted(folder, index) && index >= 0)
-            program.observer().trojanFound(index, path);
+        counts_.filecount += n;
+        if (scanextracted(folder, index) && index >= 0) reportFound(index, path);
     } catch (...) {
         // A damaged archive or a failed lookup: the folder still goes.
         extractor.fellShort("it could not be unpacked");
     }
-    reportShortfalls(program, extractor, path);
-    removeWithRetries(program, folder);
-    program.scancount += n;
+    reportShortfalls(extractor, path);
+    removeExtractionFolder(folder);
+    counts_.scancount += n;
 }
-
-}  // namespace
 
 std::string ScanEngine::maketempfolder() {
     std::string temp = platform::tempFolder(prefix());
     if (temp.empty() || temp.back() != '\\') temp += '\\';
-    std::string name = temp + "vr$" + std::to_string(1001 + nextTempNumber(tempnameseed));
+    std::string name = temp + "vr$" + std::to_string(1001 + nextTempNumber(tempNameSeed_));
     for (int draw = 0; draw < kTempNameDraws; ++draw) {
         // A name that exists, in any case and of any kind, is never used or followed.
         if (!isfolder(name)) {
@@ -112,7 +93,7 @@ std::string ScanEngine::maketempfolder() {
             // A full or read-only temporary folder takes no name at all.
             if (errno != EEXIST) return {};
         }
-        name = temp + "vr" + std::to_string(1001 + nextTempNumber(tempnameseed));
+        name = temp + "vr" + std::to_string(1001 + nextTempNumber(tempNameSeed_));
     }
     return {};
 }
@@ -126,8 +107,8 @@ bool ScanEngine::scanextracted(const std::string& folder, int& index) {
     while (search.next(entry)) {
         if ((entry.attr & platform::kAttrDirectory) || entry.size == 0) continue;
         if (!makefingerprint(folder + "\\" + entry.name)) continue;
-        for (int i = 0; i < trojans.count(); ++i) {
-            if (trojans.trojan[i].fingerprints.holdsBeforeEmpty(fingerprinttext)) {
+        for (int i = 0; i < trojans_.count(); ++i) {
+            if (trojans_.trojan[i].fingerprints.holdsBeforeEmpty(fingerprinttext_)) {
                 index = i;
                 found = true;
             }
@@ -159,18 +140,20 @@ bool ScanEngine::scanarchive(const std::string& path) {
         }
         // With hidden executables sought, every member is unpacked.
         extractor->patterns =
-            options.scanstealth ? std::vector<std::string>{"*.*"} : archivepatterns;
+            options_.scanstealth ? std::vector<std::string>{"*.*"} : archivepatterns_;
         observer_.archiveShown(true);
         extractor->archiveFile = *host;
-        extractor->OnBegin = [this, &path](const std::string& FN) { DecompBegin(*this, path, FN); };
-        extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
-            DecompProgress(*this, *extractor, byFile, byArchive);
+        extractor->OnBegin = [this, &path](const std::string& FN) {
+            observer_.archiveMember(path, FN);
         };
-        unpackAndLookUp(*this, *extractor, path);
+        extractor->OnProgress = [this, &extractor](int byFile, int byArchive) {
+            archiveProgressed(*extractor, byFile, byArchive);
+        };
+        unpackAndLookUp(*extractor, path);
     } catch (...) {
         // Any failure ends the archive silently.
     }
-    hideArchiveProgress(*this);
+    observer_.archiveShown(false);
     return false;
 }
 

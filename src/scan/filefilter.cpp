@@ -22,7 +22,7 @@ bool ScanEngine::isexception(std::string_view path) const {
 
 bool ScanEngine::isignored(std::string_view text) const {
     if (text.empty()) return false;
-    for (const std::string& entry : options.ignore) {
+    for (const std::string& entry : options_.ignore) {
         if (entry.empty()) continue;
         if (text.find(entry) != std::string_view::npos || entry.find(text) != std::string::npos)
             return true;
@@ -31,7 +31,7 @@ bool ScanEngine::isignored(std::string_view text) const {
 }
 
 bool ScanEngine::isscanextension(std::string_view extension) const {
-    for (const std::string& entry : extensionlist) {
+    for (const std::string& entry : extensionlist_) {
         if (entry == extension) return true;
     }
     return false;
@@ -43,11 +43,11 @@ bool ScanEngine::ismzfile(const std::string& path) {
     return fd.valid() && ::read(fd.get(), head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
-void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd) {
+bool ScanEngine::admit(const std::string& fileName) {
     pendingCheck_ = HeadCheck::Always;
-    ++scancount;
+    ++counts_.scancount;
     observer_.progressStep();
-    if (scancount % 10 == 0) processMessages();  // also the elapsed-time tick
+    if (counts_.scancount % 10 == 0) processMessages();  // also the elapsed-time tick
     try {
         lowerName_.assign(fileName);
         for (char& c : lowerName_) {
@@ -65,32 +65,26 @@ void ScanEngine::FileIteratorAddFileQuery(const std::string& fileName, bool& can
 
         if (isexception(lower) || isignored(lower) || isignored(extension) || isignored(name) ||
             isignored(folder)) {
-            canAdd = false;
-            return;
+            return false;
         }
-        if (isscanextension(extension)) {
-            canAdd = true;
-            return;
-        }
-        if (options.scanzips) scanarchive(fileName);
-        if (options.scanstealth) {
+        if (isscanextension(extension)) return true;
+        if (options_.scanzips) scanarchive(fileName);
+        if (options_.scanstealth) {
             // A pooled walk looks at the head where it fingerprints, with one read.
             switch (SystemInfo->OSPlatformID()) {
                 case 1:
                     pendingCheck_ = HeadCheck::IfMz;
-                    canAdd = walkPool_ || ismzfile(fileName);
-                    return;
+                    return walkPool_ || ismzfile(fileName);
                 case 2:
                     pendingCheck_ = HeadCheck::IfMzOrElf;
-                    canAdd = walkPool_ || isBinaryExecutable(fileName);
-                    return;
+                    return walkPool_ || isBinaryExecutable(fileName);
                 default:
                     break;
             }
         }
-        canAdd = false;
+        return false;
     } catch (...) {
-        canAdd = false;
+        return false;
     }
 }
 

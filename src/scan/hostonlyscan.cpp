@@ -26,13 +26,13 @@ void ScanEngine::scanHostOnly(const std::string& folder, const std::string& host
     // other file systems' pseudo files are never opened (only regular files are).
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(entry, ec);
-         !ec && it != fs::recursive_directory_iterator() && !cancelled; it.increment(ec)) {
+         !ec && it != fs::recursive_directory_iterator() && !cancelled_; it.increment(ec)) {
         if (it->is_regular_file(ec) && !it->is_symlink(ec)) fingerprintHostFile(it->path());
     }
 }
 
 void ScanEngine::fingerprintHostFile(const fs::path& file) {
-    ++scancount;
+    ++counts_.scancount;
     const platform::UniqueFd fd = platform::openHostForRead(file);
     const auto fingerprint = fd.valid() ? fingerprintOfFd(fd.get()) : std::nullopt;
     if (!fingerprint) {
@@ -41,8 +41,8 @@ void ScanEngine::fingerprintHostFile(const fs::path& file) {
         return;
     }
     lookup_.forEachMatch(*fingerprint, [&](int trojanIndex) {
-        const std::string name = trojans.trojan[trojanIndex].name;
-        hostOnlyFound.push_back(name + " in " + file.string());
+        const std::string name = trojans_.trojan[trojanIndex].name;
+        hostOnlyFound_.push_back(name + " in " + file.string());
         WriteLog("Found " + name + " in " + file.string() +
                  ", a file no Windows path can name: it was not cleaned; remove it by hand.");
     });

@@ -10,7 +10,7 @@
 namespace velmora {
 
 bool ScanEngine::isprocesstrojan(const std::string& path) {
-    return makefingerprint(path) && lookup_.isFirstOfSomeTrojan(fingerprinttext);
+    return makefingerprint(path) && lookup_.isFirstOfSomeTrojan(fingerprinttext_);
 }
 
 void ScanEngine::examineProcess(int processId, const std::string& path,
@@ -18,8 +18,8 @@ void ScanEngine::examineProcess(int processId, const std::string& path,
     if (!runningFile.empty() && platform::fileExists(prefix(), runningFile) &&
         isprocesstrojan(runningFile)) {
         WriteLog("Removing " + path + " from active memory.");
-        if (!rp->CloseProcess(processId)) {
-            WriteLog("Could not remove process: " + std::to_string(rp->LastError()));
+        if (!runningProcs_->CloseProcess(processId)) {
+            WriteLog("Could not remove process: " + std::to_string(runningProcs_->LastError()));
         }
     }
     observer_.progressStep();
@@ -40,11 +40,12 @@ void ScanEngine::scanmemory() {
         }
         return;
     }
-    rp->Snapshot();
-    observer_.progressRange(rp->ProcCount());
+    runningProcs_->Snapshot();
+    observer_.progressRange(runningProcs_->ProcCount());
     // A copy: ending a process takes a new snapshot.
     std::vector<TProcessEntry> entries;
-    for (int k = 0; k < rp->ProcCount(); ++k) entries.push_back(rp->ProcEntry(k));
+    for (int k = 0; k < runningProcs_->ProcCount(); ++k)
+        entries.push_back(runningProcs_->ProcEntry(k));
     for (const TProcessEntry& entry : entries)
         examineProcess(entry.th32ProcessID, entry.szExeFile, entry.RunningFile);
 }

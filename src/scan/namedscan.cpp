@@ -2,8 +2,6 @@
 // Scans of named items: the command line's files and folders, and names dropped on the
 // main window.
 
-#include <cstdio>
-
 #include "components/fileiterator.h"
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
@@ -11,10 +9,6 @@
 #include "scan/scanengine.h"
 
 namespace velmora {
-
-bool isSwitchArgument(const std::string& arg) {
-    return arg.find('/') != std::string::npos;
-}
 
 namespace {
 
@@ -33,11 +27,11 @@ bool ScanEngine::isfolder(const std::string& path) {
 }
 
 void ScanEngine::countNamed(const std::string& item) {
-    if (!isSwitchArgument(item) && isfolder(item)) {
-        filecounter->SetRootFolder(item);
-        filecounter->Execute();
+    if (isfolder(item)) {
+        counter_->SetRootFolder(item);
+        counter_->Execute();
     } else {
-        ++filecount;
+        ++counts_.filecount;
     }
 }
 
@@ -45,29 +39,16 @@ void ScanEngine::scanNamed(const std::string& item, bool yield) {
     observer_.progressStep();
     // A folder is counted by the files its walk scans, not as a file of its own.
     const bool folder = isfolder(item);
-    if (!folder) ++scancount;
-    observer_.currentItem(item.size() > 50 ? shortenpath(item, 46) : item);
-    observer_.filesScanned(std::to_string(scancount));
-    char text[64];
-    std::snprintf(text, sizeof text, "%2ld minutes and %2ld seconds", elapsedsecs / 60,
-                  elapsedsecs % 60);
-    observer_.elapsedTime(text);
+    if (!folder) ++counts_.scancount;
+    observer_.namedItemBegun(item, counts_);
     if (yield) processMessages();
     if (folder) {
-        FileIterator->SetRootFolder(item);
+        walker_->SetRootFolder(item);
         runScanWalk();
     } else if (!isexception(asciiLower(platform::namePart(item)))) {
         scanarchive(item);
         scanfile(item);
     }
-}
-
-std::string ScanEngine::namedStatistics() const {
-    char line[128];
-    std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s", scancount,
-                  elapsedsecs / 60, elapsedsecs % 60,
-                  elapsedsecs == 0 ? scancount : scancount / elapsedsecs);
-    return line;
 }
 
 }  // namespace velmora

@@ -18,20 +18,20 @@ void ScanEngine::submitPooled(const std::string& path) {
     const size_t slash = path.rfind('\\');
     const int listed = slash == std::string::npos
                            ? -1
-                           : FileIterator->CurrentFolderFd(std::string_view(path).substr(0, slash));
+                           : walker_->CurrentFolderFd(std::string_view(path).substr(0, slash));
     if (listed >= 0) {
         // One duplicate of the folder's descriptor serves all its files, however long the
         // workers take over them after the walk has moved on.
-        if (!listedFolder_ || listedFolderSerial_ != FileIterator->FolderSerial()) {
+        if (!listedFolder_ || listedFolderSerial_ != walker_->FolderSerial()) {
             listedFolder_ =
                 std::make_shared<const platform::UniqueFd>(::fcntl(listed, F_DUPFD_CLOEXEC, 0));
-            listedFolderSerial_ = FileIterator->FolderSerial();
+            listedFolderSerial_ = walker_->FolderSerial();
         }
     }
     if (listed >= 0 && listedFolder_->valid()) {
         job.folder = listedFolder_;
         job.name.assign(path, slash + 1);
-        job.listedRegular = FileIterator->CurrentFileListedRegular();
+        job.listedRegular = walker_->CurrentFileListedRegular();
     } else if (!cachedHostInto(path, job.host)) {
         settlePending();
         scanChecked(path, check);
@@ -45,9 +45,9 @@ void ScanEngine::submitPooled(const std::string& path) {
 void ScanEngine::deliverPooled(FingerprintJob& job) {
     switch (job.outcome) {
         case HeadOutcome::Fingerprinted:
-            fingerprinttext = job.fingerprint;
-            lookup_.forEachMatch(fingerprinttext,
-                                 [&](int trojanIndex) { addcleanrecord(trojanIndex, job.path); });
+            fingerprinttext_ = job.fingerprint;
+            lookup_.forEachMatch(fingerprinttext_,
+                                 [&](int trojanIndex) { reportFound(trojanIndex, job.path); });
             break;
         case HeadOutcome::NotOpened:
             // The name may differ in case from the file's: the full lookup, and the problem
@@ -69,9 +69,9 @@ void ScanEngine::tellInOrder(std::function<void()> event) {
 }
 
 void ScanEngine::runScanWalk() {
-    const unsigned threads = fingerprintWorkers(options.fingerprintworkers);
+    const unsigned threads = fingerprintWorkers(options_.fingerprintworkers);
     if (threads <= 1) {
-        FileIterator->Execute();
+        walker_->Execute();
         return;
     }
     // The scanning thread is the last of the threads: it fingerprints while the ring is full.
@@ -84,7 +84,7 @@ void ScanEngine::runScanWalk() {
     pendingCheck_ = HeadCheck::Always;
     walkPool_ = pool_.get();
     try {
-        FileIterator->Execute();
+        walker_->Execute();
     } catch (...) {
         endPooledWalk(true);
         throw;
@@ -96,7 +96,7 @@ void ScanEngine::endPooledWalk(bool quietly) {
     FingerprintPool& pool = *std::exchange(walkPool_, nullptr);
     listedFolder_.reset();
     // A stop ends the scan within one file: what no worker has begun is left alone.
-    if (cancelled) pool.dropUnstarted();
+    if (cancelled_) pool.dropUnstarted();
     try {
         pool.drain();
     } catch (...) {

@@ -3,7 +3,7 @@
 // The scan engine: fingerprints files and looks them up in the trojan table, filters what a
 // walk meets, scans drives, archives, the running processes and named files and folders.
 // It is made with what it needs, reads the lists its user keeps, and reports through its
-// observer; the stop flag `cancelled` ends a scan at the next file.
+// observer; cancel() ends a scan at the next file.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,20 +25,16 @@
 #include "platform/system.h"
 #include "scan/fingerprintindex.h"
 #include "scan/fingerprintpool.h"
+#include "scan/scancounts.h"
 #include "scan/scanobserver.h"
 #include "settings/options.h"
 
 namespace velmora {
 
+class ArchiveExtractor;
 class TFileIterator;
 class TRunningProcs;
 class TSystemInfo;
-
-// Display helpers of the scans.
-std::string shortenpath(std::string path, size_t limit);
-std::string zeropad(long number, size_t width);
-// A command-line argument that is a switch ("/x") rather than a name to scan.
-bool isSwitchArgument(const std::string& arg);
 
 class ScanEngine {
   public:
@@ -57,97 +53,102 @@ class ScanEngine {
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // --- what it reads ---
-    const optionsrec& options;
-    const ttrojans& trojans;
-    const std::vector<std::string>& extensionlist;
-    const std::vector<std::string>& exceptionlist;
-    const std::vector<std::string>& archivepatterns;
-
-    // --- its state ---
-    std::string fingerprinttext;  // the most recent Fingerprint
-    // Scan counters, the stop flag and the interval timer `elapsed`.
-    bool cancelled = false;
-    long scancount = 0;
-    long filecount = 0;
-    long elapsedsecs = 0;
-    long filerate = 0;
-    long ratesum = 0;
-    uint32_t starttick = 0;
-    bool elapsedEnabled = false;
-    // The generator of extraction folder names; starts at 0 in every run.
-    uint32_t tempnameseed = 0;
-
-    std::unique_ptr<TFileIterator> filecounter;
-    std::unique_ptr<TFileIterator> FileIterator;
-    std::unique_ptr<TRunningProcs> rp;
-
     // The lookup index of the trojan table and the exception set, made after loading.
     void buildLookup();
     // Lets the windows act, and delivers the interval timer's tick when one is due.
     void processMessages();
-    // Stops the walks under way.
-    void stop();
 
+    // Checks one file (a Windows path) as a walk's scan does: the filter with its ignore list,
+    // extensions and exceptions, the look into an archive, the fingerprint. Reports what it
+    // finds to the observer, and gives the trojans found (table indexes), each once, in the
+    // order reported. Not while a walk runs.
+    std::vector<int> check(const std::string& path);
+
+    // --- scans ---
+    // Memory, then the counting and the scanning pass over the drives of these letters.
+    void scanDrives(const std::string& scanletters);
+    // A scan of named items: the counting pass begins (nothing counted, every folder may be
+    // walked again), each item is counted (a folder by its files); then the scanning pass
+    // begins (the timer runs, nothing scanned yet) and each item is scanned. `yield`: let
+    // pending messages through before the item (the command line does, a drop does not).
+    void startCounting();
+    void countNamed(const std::string& item);
+    void startScanning();
+    void scanNamed(const std::string& item, bool yield);
+    // The interval timer stops at the end of a scan.
+    void stopTimer() { timerRunning_ = false; }
+    // A folder of the scan is entered anew: the host folder cache starts empty, and no host
+    // file is found yet.
+    void newScan() {
+        hostFolderCache_ = {};
+        hostOnlyFound_.clear();
+    }
+    // Looks into the file as an archive, and reports a trojan among its members under the
+    // file's path (check() does this for the files it passes).
+    bool scanarchive(const std::string& path);
+    // A new extraction folder in the temporary folder; empty text when none could be made.
+    std::string maketempfolder();
+
+    // --- stopping ---
+    // Ends the scan under way at its next file; the walks stop.
+    void cancel();
+    bool cancelled() const { return cancelled_; }
+    // A new command may scan again.
+    void resetCancel() { cancelled_ = false; }
+
+    // --- what it found and counted ---
+    const ScanCounts& counts() const { return counts_; }
+    // Whole seconds since startScanning, read now: a scan shorter than the timer's tick
+    // still has its figure.
+    long elapsedNow() const;
+    // Trojans found in host files that no Windows path can name (a name holds a backslash),
+    // "NAME in HOSTPATH" each: they count as found, but only a person can remove them.
+    const std::vector<std::string>& hostOnlyFound() const { return hostOnlyFound_; }
+    // The Fingerprint of the file fingerprinted last.
+    const std::string& lastFingerprint() const { return fingerprinttext_; }
+
+  private:
     // --- fingerprint, lookup and filter ---
     bool makefingerprint(const std::string& path);
-    void scanfile(const std::string& path);
     bool isexception(std::string_view path) const;
     bool isignored(std::string_view text) const;
     bool isscanextension(std::string_view extension) const;
     bool ismzfile(const std::string& path);
     bool isfolder(const std::string& path);
-    void FileIteratorAddFileQuery(const std::string& fileName, bool& canAdd);
     void FileIteratorAddFile(const std::string& fileName);
     void FileIteratorNewDirectory(const std::string& path);
     void filecounterAddFile();
     void elapsedTimer();
-    void startElapsed();
-    // Whole seconds since startElapsed, read now: a scan shorter than the timer's tick
-    // still has its figure.
-    long elapsedNow() const;
-
-    // --- scans ---
-    // Memory, then the counting and the scanning pass over the drives of these letters.
-    void scanDrives(const std::string& scanletters);
     void scanmemory();
     bool isprocesstrojan(const std::string& path);
-    // A named item: counted (a folder by its files), then scanned. `yield`: let pending
-    // messages through before the item (the command line does, a drop does not).
-    void countNamed(const std::string& item);
-    void scanNamed(const std::string& item, bool yield);
-    std::string namedStatistics() const;
-    bool scanarchive(const std::string& path);
-    // Archive scanning: a new extraction folder in the temporary folder (empty text when
-    // none could be made), the lookup of the members unpacked into it, and its removal.
-    std::string maketempfolder();
-    bool scanextracted(const std::string& folder, int& index);
-    void removetempfolder(const std::string& folder);
-
-    // The scanning walk of FileIterator over its root folder: with the fingerprint pool when
-    // more than one worker may run, else on this thread alone. Returns when every file met
-    // is looked up and reported.
-    void runScanWalk();
-
-    // A new scan over drives or names begins: every folder may be walked once again, in the
-    // counting pass and in the scanning pass. The drive scan does this itself.
+    // Each pass walks a folder once however many drives or names reach it: a new scan
+    // forgets the folders of the last.
     void forgetFolders() {
         countedFolders_.clear();
         scannedFolders_.clear();
     }
-    // A folder of the scan is entered anew: the host folder cache starts empty.
-    void newScan() {
-        hostFolderCache_ = {};
-        hostOnlyFound.clear();
-    }
-    // Trojans found in host files that no Windows path can name (a name holds a backslash),
-    // "NAME in HOSTPATH" each: they count as found, but only a person can remove them.
-    std::vector<std::string> hostOnlyFound;
+    // The scanning walk of the walker over its root folder: with the fingerprint pool when
+    // more than one worker may run, else on this thread alone. Returns when every file met
+    // is looked up and reported.
+    void runScanWalk();
+    // Archive scanning: the lookup of the members unpacked into an extraction folder, and
+    // its removal.
+    bool scanextracted(const std::string& folder, int& index);
+    void removetempfolder(const std::string& folder);
+    // The extractor's progress (a stop ends the extraction).
+    void archiveProgressed(ArchiveExtractor& extractor, int byFile, int byArchive);
+    // Removes an extraction folder, with a few more tries when something holds it.
+    void removeExtractionFolder(const std::string& folder);
+    // Tells the person when an archive was only partly examined.
+    void reportShortfalls(const ArchiveExtractor& extractor, const std::string& path);
     void WriteLog(const std::string& text) { log_.WriteLog(text); }
     const platform::Prefix& prefix() const { return prefix_; }
-    ScanObserver& observer() { return observer_; }
 
-  private:
+    // The filter every file of a walk and every checked file goes through: counts it, looks
+    // into it when it is an archive, and says whether it is fingerprinted. In a pooled walk
+    // the look at its head is left to the fingerprinting (`pendingCheck_`).
+    bool admit(const std::string& path);
+    void scanfile(const std::string& path);
     // A file or folder of `folder` whose host name no Windows path can hold: fingerprinted
     // (a folder's files all) by host path, and what it holds logged by host path.
     void scanHostOnly(const std::string& folder, const std::string& hostName);
@@ -165,9 +166,10 @@ class ScanEngine {
         if (walkPool_) walkPool_->drain();
     }
     void endPooledWalk(bool quietly);
-    void addcleanrecord(int trojanIndex, const std::string& path) {
-        observer_.trojanFound(trojanIndex, path);
-    }
+    // Tells the observer of a find, and check() when one runs.
+    void reportFound(int trojanIndex, const std::string& path);
+    // Unpacks the archive, looks its members up and reports the archive once.
+    void unpackAndLookUp(ArchiveExtractor& extractor, const std::string& path);
     // True, with a problem block, when the drive of this letter cannot be reached.
     bool reportUnreachableDrive(char letter);
     // The host folder of the path's folder, looked up once per folder; `nameStart` is where
@@ -180,6 +182,13 @@ class ScanEngine {
     bool isBinaryExecutable(const std::string& path);
     // `path` names the process in the log; `runningFile` is the file fingerprinted.
     void examineProcess(int processId, const std::string& path, const std::string& runningFile);
+
+    // What it reads; its user owns and fills them.
+    const optionsrec& options_;
+    const ttrojans& trojans_;
+    const std::vector<std::string>& extensionlist_;
+    const std::vector<std::string>& exceptionlist_;
+    const std::vector<std::string>& archivepatterns_;
 
     const platform::Prefix& prefix_;
     const TSystemInfo& systemInfo_;
@@ -201,7 +210,21 @@ class ScanEngine {
     std::shared_ptr<const platform::UniqueFd> listedFolder_;
     uint64_t listedFolderSerial_ = 0;
     HeadCheck pendingCheck_ = HeadCheck::Always;  // the filter's word on the file it passed
+    std::vector<int>* checkFound_ = nullptr;      // what check() collects while it runs
+    // The counters, the stop flag and the interval timer.
+    ScanCounts counts_;
+    bool cancelled_ = false;
+    uint32_t startTick_ = 0;
     uint32_t lastTick_ = 0;
+    bool timerRunning_ = false;
+    std::string fingerprinttext_;  // the most recent Fingerprint
+    std::vector<std::string> hostOnlyFound_;
+    // The generator of extraction folder names; starts at 0 in every run.
+    uint32_t tempNameSeed_ = 0;
+
+    std::unique_ptr<TFileIterator> counter_;  // the counting pass's walk
+    std::unique_ptr<TFileIterator> walker_;   // the scanning pass's walk
+    std::unique_ptr<TRunningProcs> runningProcs_;
 };
 
 }  // namespace velmora

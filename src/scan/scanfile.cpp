@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fingerprinting a file and looking it up in the trojan table.
 
-#include <array>
+#include <algorithm>
 
 #include "environment/windowsfiles.h"
 #include "platform/files.h"
@@ -19,7 +19,7 @@ bool ScanEngine::makefingerprint(const std::string& path) {
     }
     auto fingerprint = fingerprintOfFd(fd.get());
     if (!fingerprint) return false;
-    fingerprinttext = std::move(*fingerprint);
+    fingerprinttext_ = std::move(*fingerprint);
     return true;
 }
 
@@ -32,14 +32,34 @@ void ScanEngine::fingerprintAndLookUp(const std::string& path) {
     if (!makefingerprint(path)) return;
     // The index gives the trojan of every matching slot in the order of the walk over all
     // trojans and their slots: the same reports in the same order.
-    lookup_.forEachMatch(fingerprinttext,
-                         [&](int trojanIndex) { addcleanrecord(trojanIndex, path); });
+    lookup_.forEachMatch(fingerprinttext_,
+                         [&](int trojanIndex) { reportFound(trojanIndex, path); });
+}
+
+std::vector<int> ScanEngine::check(const std::string& path) {
+    std::vector<int> found;
+    checkFound_ = &found;
+    try {
+        if (admit(path)) scanfile(path);
+    } catch (...) {
+        checkFound_ = nullptr;
+        throw;
+    }
+    checkFound_ = nullptr;
+    return found;
+}
+
+void ScanEngine::reportFound(int trojanIndex, const std::string& path) {
+    if (checkFound_ &&
+        std::find(checkFound_->begin(), checkFound_->end(), trojanIndex) == checkFound_->end())
+        checkFound_->push_back(trojanIndex);
+    observer_.trojanFound(trojanIndex, path);
 }
 
 void ScanEngine::buildLookup() {
-    lookup_.build(trojans);
+    lookup_.build(trojans_);
     exceptions_.clear();
-    exceptions_.insert(exceptionlist.begin(), exceptionlist.end());
+    exceptions_.insert(exceptionlist_.begin(), exceptionlist_.end());
 }
 
 void ScanEngine::scanChecked(const std::string& path, HeadCheck check) {

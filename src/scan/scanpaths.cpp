@@ -16,8 +16,7 @@ const std::string* ScanEngine::cachedHostFolder(const std::string& path, size_t&
     if (slash == std::string::npos || slash + 1 >= path.size()) return nullptr;
     nameStart = slash + 1;
     // A file the walk names lies in the folder it lists, whose host path it knows.
-    if (const std::string* listed = FileIterator->CurrentHostFolder({path.data(), slash}))
-        return listed;
+    if (const std::string* listed = walker_->CurrentHostFolder({path.data(), slash})) return listed;
     const std::string_view folder(path.data(), slash + 1);
     if (folder != hostFolderCache_.first) {
         auto host = platform::hostPath(prefix(), folder);

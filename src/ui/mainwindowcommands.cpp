@@ -3,7 +3,6 @@
 
 #include "components/drivelist.h"
 #include "components/droppedfiles.h"
-#include "components/fileiterator.h"
 #include "desktop/sessionstart.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
@@ -167,9 +166,7 @@ void MainWindowCommands::mdDropFilesFilesDroped(
 }
 
 void MainWindowCommands::stopRunningWork() {
-    scan_.cancelled = true;
-    scan_.FileIterator->Stop();
-    scan_.filecounter->Stop();
+    scan_.cancel();
 }
 
 }  // namespace velmora

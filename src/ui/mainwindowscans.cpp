@@ -3,9 +3,8 @@
 // names dropped on it. The scan engine does the work; these open and close the scan dialog
 // around it.
 
-#include <cstdio>
-
 #include "ui/mainwindowcommands.h"
+#include "ui/scantexts.h"
 
 namespace velmora {
 
@@ -14,7 +13,7 @@ void MainWindowCommands::Collectfiledata1Click() {
     const std::string scanletters = tickedDrives();
     if (scanletters.empty()) return;
     commandrunning = true;
-    scan_.cancelled = false;
+    scan_.resetCancel();
     runscan(scanletters);
     if (scanCommands_.scandlg) scanCommands_.scandlg->setstopcaption("&Close");
     commandrunning = false;
@@ -54,29 +53,16 @@ void MainWindowCommands::runscan(const std::string& scanletters) {
             cleanallbtnClick();
         }
 
-        const long s = scan_.elapsedsecs;
-        char line[128];
-        if (s >= 2) {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %2.1f files/s",
-                          scan_.scancount, s / 60, s % 60,
-                          static_cast<double>(scan_.ratesum) / static_cast<double>(s));
-        } else {
-            std::snprintf(line, sizeof line, "%ld files scanned in %ldm:%lds @ %ld files/s",
-                          scan_.scancount, s / 60, s % 60, scan_.scancount);
-        }
-        setstatus(false, line);
+        setstatus(false, driveStatistics(scan_.counts()));
     } catch (...) {
         // A failing scan step ends the scan silently.
-        scan_.elapsedEnabled = false;
+        scan_.stopTimer();
     }
 }
 
 void MainWindowCommands::showFinalStatistics(Tscandlg& dlg) {
-    dlg.filesscanned = std::to_string(scan_.scancount);
-    const long s = scan_.elapsedNow();
-    char text[96];
-    std::snprintf(text, sizeof text, "%2ld minute(s) and %02ld second(s)", s / 60, s % 60);
-    dlg.elapsedtime = text;
+    dlg.filesscanned = std::to_string(scan_.counts().scancount);
+    dlg.elapsedtime = elapsedText(scan_.elapsedNow());
     dlg.trojansfound = std::to_string(dlg.trojansfoundlist.size());
 }
 
@@ -94,7 +80,7 @@ void MainWindowCommands::offerFindingsAndProblems(Tscandlg& dlg, const char* que
 void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
     Tscandlg& dlg = *scanCommands_.scandlg;
     dlg.setstopcaption("&Close");
-    scan_.elapsedEnabled = false;
+    scan_.stopTimer();
     dlg.animating = false;
     if (fillGauge) dlg.progress.position = dlg.progress.max;
     dlg.scanfileinfo = "Scan completed.";
@@ -104,25 +90,23 @@ void MainWindowCommands::endNamedScan(bool fillGauge, bool askAlways) {
                              "the problem log?",
                              askAlways || !options.quiet);
     dlg.timeleft.clear();
-    setstatus(false, scan_.namedStatistics());
+    setstatus(false, namedStatistics(scan_.counts()));
 }
 
 void MainWindowCommands::scanDropped(const std::vector<std::string>& files) {
     if (commandrunning) return;
     commandrunning = true;
-    scan_.cancelled = false;
+    scan_.resetCancel();
     scanCommands_.newScanDialog(true);
     if (refreshDatabase) refreshDatabase();
     setstatus(true, "Scanning...");
     cleaner_.cleanlist.clear();
     scanCommands_.scandlg->progress.position = 0;
     scanCommands_.scandlg->animating = true;
-    scan_.startElapsed();
-    scan_.scancount = 0;
-    scan_.filecount = 0;
-    scan_.forgetFolders();
+    scan_.startScanning();
+    scan_.startCounting();
     for (const std::string& name : files) scan_.countNamed(name);
-    scanCommands_.scandlg->progress.max = scan_.filecount;
+    scanCommands_.scandlg->progress.max = scan_.counts().filecount;
     for (const std::string& name : files) scan_.scanNamed(name, false);
     endNamedScan(false, true);
     commandrunning = false;

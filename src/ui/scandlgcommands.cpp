@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "components/fileiterator.h"
 #include "environment/paths.h"
 #include "environment/startprogram.h"
 #include "platform/atomicfile.h"
+#include "ui/scantexts.h"
 
 namespace velmora {
 
@@ -24,10 +24,7 @@ ScanDlgCommands::ScanDlgCommands(Context context)
       log_(context.log),
       ui_(context.ui),
       close_(std::move(context.close)),
-      cancelled(scan_.cancelled),
-      cleanlist(cleaner_.cleanlist),
-      FileIterator(scan_.FileIterator),
-      filecounter(scan_.filecounter) {}
+      cleanlist(cleaner_.cleanlist) {}
 
 void ScanDlgCommands::newScanDialog(bool show) {
     // The dialog of an earlier scan stays alive: a command still running on it (Clean All
@@ -84,9 +81,7 @@ void ScanDlgCommands::reportProblems(const std::string& logText, const std::stri
 }
 
 void ScanDlgCommands::CancelBtnClick() {
-    cancelled = true;
-    FileIterator->Stop();
-    filecounter->Stop();
+    scan_.cancel();
     if (!scandlg) return;
     if (scandlg->cancelcaption == "&Close" && commandLineRun_) {
         Close();
@@ -224,7 +219,7 @@ bool ScanDlgCommands::keepGoing() {
         ui_.mainWindowChanged();
     }
     ui_.processMessages();
-    return !cancelled;
+    return !scan_.cancelled();
 }
 
 void ScanDlgCommands::progressRange(long max) {
@@ -241,33 +236,41 @@ void ScanDlgCommands::currentItem(const std::string& text) {
     if (scandlg) scandlg->scanfileinfo = text;
 }
 
+void ScanDlgCommands::phaseBegun(ScanPhase phase) {
+    currentItem(phaseText(phase));
+}
+
+void ScanDlgCommands::namedItemBegun(const std::string& item, const ScanCounts& counts) {
+    if (!scandlg) return;
+    scandlg->scanfileinfo = shownPath(item);
+    scandlg->filesscanned = std::to_string(counts.scancount);
+    scandlg->elapsedtime = namedElapsedText(counts.elapsedsecs);
+}
+
 void ScanDlgCommands::folderEntered(const std::string& path) {
     if (!scandlg || ui_.minimized()) return;
-    scandlg->scanfileinfo = path.size() <= 50 ? path : shortenpath(path, 46);
+    scandlg->scanfileinfo = shownPath(path);
 }
 
-void ScanDlgCommands::filesScanned(const std::string& text) {
-    if (scandlg) scandlg->filesscanned = text;
+void ScanDlgCommands::timerTicked(const ScanCounts& counts) {
+    if (!scandlg) return;
+    scandlg->filesscanned = std::to_string(counts.scancount);
+    scandlg->elapsedtime = elapsedText(counts.elapsedsecs);
+    if (auto left = timeLeftText(counts)) scandlg->timeleft = std::move(*left);
 }
 
-void ScanDlgCommands::elapsedTime(const std::string& text) {
-    if (scandlg) scandlg->elapsedtime = text;
+void ScanDlgCommands::archiveShown(bool shown) {
+    if (!scandlg) return;
+    if (!shown) scandlg->arcfile.clear();
+    scandlg->dprogress.visible = shown;
 }
 
-void ScanDlgCommands::timeLeft(const std::string& text) {
-    if (scandlg) scandlg->timeleft = text;
-}
-
-void ScanDlgCommands::archiveMember(const std::string& text) {
-    if (scandlg) scandlg->arcfile = text;
+void ScanDlgCommands::archiveMember(const std::string& archivePath, const std::string& member) {
+    if (scandlg) scandlg->arcfile = archiveMemberText(archivePath, member);
 }
 
 void ScanDlgCommands::archiveProgress(int percent) {
     if (scandlg) scandlg->dprogress.position = percent;
-}
-
-void ScanDlgCommands::archiveShown(bool shown) {
-    if (scandlg) scandlg->dprogress.visible = shown;
 }
 
 void ScanDlgCommands::trojanFound(int trojanIndex, const std::string& path) {

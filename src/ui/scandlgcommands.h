@@ -75,13 +75,13 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     void progressRange(long max) override;
     void progressStep() override;
     void currentItem(const std::string& text) override;
+    void phaseBegun(ScanPhase phase) override;
+    void namedItemBegun(const std::string& item, const ScanCounts& counts) override;
     void folderEntered(const std::string& path) override;
-    void filesScanned(const std::string& text) override;
-    void elapsedTime(const std::string& text) override;
-    void timeLeft(const std::string& text) override;
-    void archiveMember(const std::string& text) override;
-    void archiveProgress(int percent) override;
+    void timerTicked(const ScanCounts& counts) override;
     void archiveShown(bool shown) override;
+    void archiveMember(const std::string& archivePath, const std::string& member) override;
+    void archiveProgress(int percent) override;
     void trojanFound(int trojanIndex, const std::string& path) override;
     void trojanListed(const std::string& name) override;
     void problem(const std::vector<std::string>& lines) override;
@@ -108,10 +108,7 @@ class ScanDlgCommands : public ScanObserver, public CleanObserver {
     SessionLog& log_;
     UiPort& ui_;
     std::function<void()> close_;
-    bool& cancelled;
     tcleanlist& cleanlist;
-    std::unique_ptr<TFileIterator>& FileIterator;
-    std::unique_ptr<TFileIterator>& filecounter;
     std::vector<std::unique_ptr<Tscandlg>> earlierScanDialogs_;
     // How often the windows follow the models while a scan runs.
     static constexpr std::chrono::milliseconds kRefreshInterval{200};

@@ -470,7 +470,7 @@ TEST_F(CleanActions, ACleanRunChangesTheRegistryInOneBatch) {
 TEST_F(CleanActions, CleanAllSkipsTheCleanedAndSavesScanThenCleaningProblems) {
     prepare();
     ui.answer = false;
-    engine().scanfile("C:\\windows\\unreadable.exe");  // a file the scan cannot open
+    engine().scanNamed("C:\\windows\\unreadable.exe", false);  // a file the scan cannot open
     env.writeFile("C:\\windows\\beta.exe", "MZ");
     addEntry("Beta", {fileItem("C:\\windows\\beta.exe")});
     addEntry("alpha", {registryItem(3, RegRoot::CurrentUser, "\\Software\\A")}, true);

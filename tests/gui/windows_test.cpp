@@ -194,7 +194,7 @@ TEST_F(WindowsTest, ClosingDuringAScanStopsItAndClosesAfterIt) {
     // The close arrives while the scan lets messages through.
     QTimer::singleShot(0, &w, [&] {
         w.close();
-        EXPECT_TRUE(program->engine().cancelled);
+        EXPECT_TRUE(program->engine().cancelled());
         EXPECT_FALSE(ui.ended());
     });
     find<QToolButton>(&w, "Collectfiledata1Btn")->click();

@@ -298,8 +298,8 @@ TEST_P(ArchiveKindTest, TrojanMemberIsReportedUnderTheArchivesPath) {
     EXPECT_EQ(scanDialog().trojansfoundlist, std::vector<std::string>{"Trojan.One"});
     // setup.exe and lib.dll match the member patterns, readme.txt does not: two
     // members unpacked, each counted once in filecount and twice in scancount.
-    EXPECT_EQ(engine().filecount, 2);
-    EXPECT_EQ(engine().scancount, 4);
+    EXPECT_EQ(engine().counts().filecount, 2);
+    EXPECT_EQ(engine().counts().scancount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
     EXPECT_EQ(scanDialog().arcfile, "");
     EXPECT_FALSE(scanDialog().dprogress.visible);
@@ -321,12 +321,12 @@ TEST_F(ArchiveScanTest, TrojanUnderATextNameIsFoundOnlyWithScanstealth) {
     writeWithLibarchive(file, {{"notes.txt", kTrojanOne}, {"noextension", kTrojanTwo}});
     scan(test::readHostFile(file));
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(engine().filecount, 0);
+    EXPECT_EQ(engine().counts().filecount, 0);
 
     options().scanstealth = true;
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(engine().filecount, 2);
+    EXPECT_EQ(engine().counts().filecount, 2);
     // The member patterns are widened for that one call only.
     EXPECT_EQ(archivePatterns().size(), 16u);
 }
@@ -347,7 +347,7 @@ TEST_F(ArchiveScanTest, TarAndUnknownFilesAreNeverUnpacked) {
     scan(test::readHostFile(file));
     scan(kTrojanOne);
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(engine().filecount, 0);
+    EXPECT_EQ(engine().counts().filecount, 0);
     EXPECT_FALSE(scanDialog().dprogress.visible);
 }
 
@@ -363,7 +363,7 @@ TEST_F(ArchiveScanTest, MemberPathsAreFlattenedAndNothingIsWrittenOutside) {
                                {"link.exe", "", 0, "/etc/passwd"}});
     scan(test::readHostFile(file));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(engine().filecount, 4);
+    EXPECT_EQ(engine().counts().filecount, 4);
     EXPECT_TRUE(tempLeftovers().empty());
     for (const auto& entry : fs::recursive_directory_iterator(env.base()))
         EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
@@ -458,7 +458,7 @@ TEST_F(ArchiveScanTest, PasswordsOfTheListOpenEncryptedMembers) {
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One which was found in C:\\data\\good.zip"),
               std::string::npos);
-    EXPECT_EQ(engine().filecount, 1);
+    EXPECT_EQ(engine().counts().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -467,16 +467,16 @@ TEST_F(ArchiveScanTest, ArjPasswordsOpenGarbledMembers) {
     scan(packWithTool(env, {{"a.exe", kTrojanOne}}, {"arj", "a", "-e", "-i", "-gvirus", "a.arj"},
                       "a.arj"));
     EXPECT_EQ(reports().size(), 1u);
-    EXPECT_EQ(engine().filecount, 1);
+    EXPECT_EQ(engine().counts().filecount, 1);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
 TEST_F(ArchiveScanTest, StopRequestEndsTheExtractionAndLooksUpWhatWasUnpacked) {
     const fs::path file = env.makeFolder("zip") / "a.zip";
     writeWithLibarchive(file, {{"a.exe", kTrojanOne}, {"b.exe", kTrojanTwo}, {"c.exe", kHarmless}});
-    engine().cancelled = true;
+    engine().cancel();
     scan(test::readHostFile(file));
-    EXPECT_EQ(engine().filecount, 1);
+    EXPECT_EQ(engine().counts().filecount, 1);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find("Trojan.One"), std::string::npos);
     EXPECT_TRUE(tempLeftovers().empty());

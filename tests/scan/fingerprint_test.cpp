@@ -26,10 +26,10 @@ TEST_F(LookupTest, ReportsEveryMatchingSlotInTableOrder) {
     env.writeFile("C:\\empty.exe", "");
     startEngines({{"One", {fingerprintOf("x"), fp, fp}}, {"Upper", {upper}}, {"Two", {fp}}});
     startScanDialog();
-    engine().scanfile("C:\\f.exe");
-    const std::string previous = engine().fingerprinttext;
-    engine().scanfile("C:\\empty.exe");  // no Fingerprint, no report, no problem
-    EXPECT_EQ(engine().fingerprinttext, previous);
+    engine().check("C:\\f.exe");
+    const std::string previous = engine().lastFingerprint();
+    engine().check("C:\\empty.exe");  // no Fingerprint, no report, no problem
+    EXPECT_EQ(engine().lastFingerprint(), previous);
     EXPECT_EQ(scanDialog().trojansfoundlist, (std::vector<std::string>{"One", "Two"}));
     ASSERT_EQ(cleaner().cleanlist.count(), 2);
     EXPECT_EQ(cleaner().cleanlist.entry[0].name, "One");
@@ -47,6 +47,7 @@ TEST_F(LookupTest, FilterDecisions) {
     env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "ignore1",
                           "c:\\windows\\notepad.exe");
     startEngines({{"T", {"0"}, {}, {"excluded.exe"}}});
+    startScanDialog();
     struct Case {
         const char* path;
         bool accepted;
@@ -61,11 +62,12 @@ TEST_F(LookupTest, FilterDecisions) {
         {"C:\\WINDOWS\\other.com", false},  // the folder lies inside an ignore entry
     };
     for (const Case& c : cases) {
-        bool canAdd = true;
-        engine().FileIteratorAddFileQuery(c.path, canAdd);
-        EXPECT_EQ(canAdd, c.accepted) << c.path;
+        const size_t problems = scanDialog().ProblemReport.size();
+        engine().check(c.path);
+        // None of the files is there: one the filter passes is one the scan could not open.
+        EXPECT_EQ(scanDialog().ProblemReport.size() > problems, c.accepted) << c.path;
     }
-    EXPECT_EQ(engine().scancount, static_cast<long>(std::size(cases)));
+    EXPECT_EQ(engine().counts().scancount, static_cast<long>(std::size(cases)));
 }
 
 }  // namespace

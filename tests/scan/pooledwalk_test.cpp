@@ -2,8 +2,6 @@
 // Files fingerprinted on worker threads are reported exactly as on the walk's own thread:
 // the same session log, problem report and found list, line for line, in a whole quiet run.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -19,6 +17,7 @@
 #include "platform/textlines.h"
 #include "scan/fingerprintpool.h"
 #include "settings/options.h"
+#include "support/testarchive.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
 #include "ui/headlessui.h"
@@ -36,22 +35,6 @@ constexpr int kFilesPerFolder = 60;
 
 std::string trojanBytes(int n) {
     return "MZ\x90\0 planted program number "s + std::to_string(n);
-}
-
-void writeZip(const fs::path& file, const std::string& member, const std::string& content) {
-    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
-                                                                   archive_write_free);
-    archive_write_set_format_zip(writer.get());
-    ASSERT_EQ(archive_write_open_filename(writer.get(), file.c_str()), ARCHIVE_OK);
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                        archive_entry_free);
-    archive_entry_set_pathname(entry.get(), member.c_str());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(content.size()));
-    ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK);
-    archive_write_data(writer.get(), content.data(), content.size());
-    ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
 }
 
 // Everything a person or a log reader is shown by one quiet scan.

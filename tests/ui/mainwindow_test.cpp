@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, StoppingRunningWorkEndsTheScanAtItsNextFile) {
         if (p.mainCommands().commandrunning) p.mainCommands().stopRunningWork();
     };
     p.mainCommands().Collectfiledata1Click();
-    EXPECT_TRUE(p.engine().cancelled);
+    EXPECT_TRUE(p.engine().cancelled());
     EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains("Scanning Drive D")));
     EXPECT_TRUE(p.scanCommands().scandlg->trojansfoundlist.empty());
 }

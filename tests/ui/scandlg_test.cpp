@@ -42,7 +42,7 @@ TEST_F(ScanDialogTest, ChoosingALineEnablesCleaningOnlyForUncleanedEntries) {
 TEST_F(ScanDialogTest, StopDuringAScanLogsAndKeepsTheDialog) {
     withFinds();
     scanCommands().CancelBtnClick();
-    EXPECT_TRUE(engine().cancelled);
+    EXPECT_TRUE(engine().cancelled());
     EXPECT_EQ(logLines().back(), "Scan Interrupted");
     EXPECT_FALSE(closeRequested());
 
