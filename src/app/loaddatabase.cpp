@@ -37,7 +37,8 @@ static bool databaseNotLoaded(Program& program, std::string reason) {
     if (reason.empty()) reason = "the database or its working files could not be read or written";
     const std::string text = "Unable to load the trojan database: " + reason;
     program.WriteLog(text);
-    if (program.options.quiet || program.request().quiet) std::cerr << "velmora: " << text << '\n';
+    if (program.options().quiet || program.request().quiet)
+        std::cerr << "velmora: " << text << '\n';
     return false;
 }
 

@@ -20,21 +20,22 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       ui_(ui),
       localpath(setup_.localpath),
       log_(
-          setup_.prefix, [this]() -> const logoptionsrec& { return options.logoptions; },
+          setup_.prefix, [this]() -> const logoptionsrec& { return options_.logoptions; },
           [this](const std::string& line) { ui_.logLine(line); }),
       DriveList(std::make_unique<TDriveList>(setup_.prefix)),
       SystemInfo(std::make_unique<TSystemInfo>(registry_)),
-      cleaner_(setup_.prefix, registry_, *SystemInfo, {options, trojans, windir, localpath}, log_,
+      cleaner_(setup_.prefix, registry_, *SystemInfo, {options_, trojans, windir, localpath}, log_,
                scanCommands_),
       scan_(setup_.prefix, *SystemInfo, clock_,
-            {options, trojans, extensionlist, exceptionlist, archivepatterns}, log_, scanCommands_),
-      scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options, mainwindow,
-                     scan_, cleaner_, log_, ui_, [this] { Close(); }}),
-      mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options,
+            {options_, trojans, extensionlist, exceptionlist, archivepatterns}, log_,
+            scanCommands_),
+      scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options_,
+                     mainwindow, scan_, cleaner_, log_, ui_, [this] { Close(); }}),
+      mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options_,
                      mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
     mainCommands_.refreshDatabase = [this] { reloadDatabaseIfChanged(); };
     log_.onUnwritable([this](const std::string& text) {
-        if (options.quiet) {
+        if (options_.quiet) {
             std::cerr << text << '\n' << std::flush;
         } else {
             ui_.information(text);
@@ -43,6 +44,16 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
 }
 
 Program::~Program() = default;
+
+void Program::loadOptions() {
+    LoadOptions(registry_, localpath, options_);
+}
+
+void Program::chooseForThisRun(const RunChoices& choices) {
+    if (choices.quiet) options_.quiet = true;
+    if (choices.backup) options_.backup = true;
+    if (choices.autoclean) options_.autoclean = true;
+}
 
 void Program::WriteLog(const std::string& text) {
     log_.WriteLog(text);
@@ -55,9 +66,9 @@ void Program::endProgram(int code) {
 }
 
 void Program::FormCloseQuery() {
-    ui_.showShutdown(!options.quiet);
+    ui_.showShutdown(!options_.quiet);
     ui_.processMessages();
-    const logoptionsrec& log = options.logoptions;
+    const logoptionsrec& log = options_.logoptions;
     const auto host = platform::hostPath(prefix(), log.filename);
     std::error_code ec;
     if (log.restrict && host && std::filesystem::exists(*host, ec)) {

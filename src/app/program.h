@@ -55,7 +55,6 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // --- state ---
-    optionsrec options;
     ttrojans trojans;
     std::vector<std::string> extensionlist;
     std::vector<std::string> exceptionlist;
@@ -75,6 +74,7 @@ class Program {
     int exitcode = 0;
 
   private:
+    optionsrec options_;
     SessionLog log_;
     // The database file as it was when loaded: modification time, size and inode.
     std::string loadedDatabaseFile_;
@@ -99,6 +99,22 @@ class Program {
     const Cleaner& cleaner() const { return cleaner_; }
     const ScanDlgCommands& scanCommands() const { return scanCommands_; }
     const MainWindowCommands& mainCommands() const { return mainCommands_; }
+
+    // --- options ---
+    const optionsrec& options() const { return options_; }
+    // Reads the stored options, every one but quiet, as the start-up does.
+    void loadOptions();
+    // The options for the rest of the session, as the Options dialog's OK leaves them;
+    // storing them is the Options command's part (MainWindowCommands::Options1Click).
+    void changeOptions(const optionsrec& options) { options_ = options; }
+    // What the command line chooses for this run only: each choice made turns its option on
+    // until the stored options are read again; none is stored.
+    struct RunChoices {
+        bool quiet = false;
+        bool backup = false;
+        bool autoclean = false;
+    };
+    void chooseForThisRun(const RunChoices& choices);
 
     // --- start and end ---
     // The start-up sequence; then either the main window is shown, or the command-line scan

@@ -226,16 +226,16 @@ std::optional<SessionEnvironment> prepareSession(RunRequest& request, const char
 
 void startSession(Program& program, const RunRequest& request) {
     // Start-up never reads quiet from the registry: an unattended drive scan sets it first.
-    if (request.driveScan() && request.quiet) program.options.quiet = true;
+    program.chooseForThisRun({.quiet = request.driveScan() && request.quiet});
     program.initTimer();
     if (program.ended || program.closeRequested) return;
     if (request.driveScan()) {
         // Start-up loads backup and autoclean; the run's own choice applies to this run only.
-        if (request.backup) program.options.backup = true;
-        if (request.clean && !request.dryRun) program.options.autoclean = true;
+        program.chooseForThisRun(
+            {.backup = request.backup, .autoclean = request.clean && !request.dryRun});
         program.mainCommands().tickDrives(request.drives);
         program.mainCommands().Collectfiledata1Click();
-        if (program.options.quiet) program.Close();
+        if (program.options().quiet) program.Close();
     } else if (request.drop && !request.paths.empty()) {
         // A drop lists the last name first.
         program.mainCommands().scanDropped({request.paths.rbegin(), request.paths.rend()});

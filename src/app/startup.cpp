@@ -46,7 +46,7 @@ void Program::examineDrives() {
             ui_.processMessages();
         }
         std::string label;
-        if (options.floppychk || !isFloppyRoot(root)) {
+        if (options_.floppychk || !isFloppyRoot(root)) {
             label = platform::volumeLabel(prefix(), root).value_or("").substr(0, 127);
         }
         mainwindow.drivescanlist.push_back({driveRowText(*DriveList, i, label), false});
@@ -78,17 +78,17 @@ void Program::logWhere() {
             : "Prefix: " + std::filesystem::absolute(prefix().root(), ec).string();
     WriteLog(line);
     // Which prefix a quiet run looked at is said even when the log is off.
-    if (!options.logoptions.log && request().quietRun()) ui_.information(line);
+    if (!options_.logoptions.log && request().quietRun()) ui_.information(line);
 }
 
 void Program::initTimer() {
     // The first two lines follow the stored log settings.
-    options.logoptions = LoadLogOptions(registry_, localpath);
+    options_.logoptions = LoadLogOptions(registry_, localpath);
     WriteLog("*** Begin Session ***");
     logWhere();
     nameUnfinishedClean();
     WriteLog("Loading options");
-    LoadOptions(registry_, localpath, options);
+    loadOptions();
     // A damaged registry file reads as empty and is never written: say so once, here. A
     // Windows installation's hives are described by its own notes.
     for (const auto& [root, file] : {std::pair{platform::RegRoot::LocalMachine, "system.reg"},
@@ -101,8 +101,8 @@ void Program::initTimer() {
     clearLeftovers();
     const bool hasArguments = request().commandLineRun();
     // Command-line runs, and unattended drive scans, never show the splash.
-    if (hasArguments || options.quiet) options.splash = false;
-    if (options.splash) {
+    if (hasArguments || options_.quiet) options_.splash = false;
+    if (options_.splash) {
         ui_.showSplash();
         splashshown = true;
     }
@@ -152,7 +152,7 @@ void Program::initTimer() {
         ui_.closeSplash();
         splashshown = false;
     }
-    if (!hasArguments && !options.quiet && options.updatechk) {
+    if (!hasArguments && !options_.quiet && options_.updatechk) {
         platform::sleepMs(10);
         // A failure to start it is passed over: the person did not ask for it just now.
         const std::vector<std::string> command = {updaterProgram().string(), "--prefix",
@@ -171,7 +171,7 @@ void Program::initTimer() {
         // The all-clear only when everything named was looked at: a missing path, or a
         // quiet run that named nothing, is no clean bill of health.
         const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound.empty() &&
-                                !(options.quiet && request().paths.empty());
+                                !(options_.quiet && request().paths.empty());
         if (scannedAll) {
             ui_.beep();
             ui_.information("No trojans were detected.");
@@ -180,7 +180,7 @@ void Program::initTimer() {
         Close();
         return;
     }
-    if (options.autoscan && !closeRequested) mainCommands_.Collectfiledata1Click();
+    if (options_.autoscan && !closeRequested) mainCommands_.Collectfiledata1Click();
 }
 
 }  // namespace velmora

@@ -130,8 +130,8 @@ TEST_F(StartupTest, SwitchesOnlyScanNothingAndEndWithoutTheAllClear) {
     EXPECT_EQ(ui.beeps, 0);
     EXPECT_THAT(ui.messages, ::testing::Not(::testing::Contains("No trojans were detected.")));
     EXPECT_TRUE(p.closeRequested);
-    EXPECT_TRUE(p.options.quiet);
-    EXPECT_FALSE(p.options.splash);
+    EXPECT_TRUE(p.options().quiet);
+    EXPECT_FALSE(p.options().splash);
 }
 
 TEST_F(StartupTest, FloppyDrivesKeepAnEmptyLabelUnlessAsked) {

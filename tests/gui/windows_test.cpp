@@ -449,7 +449,9 @@ TEST_F(WindowsTest, AnInterruptedCleanIsOfferedAtStartUpBothWays) {
 TEST_F(WindowsTest, TheCleanIsPreviewedAndCancelChangesNothing) {
     const auto d = twoTrojans();
     gui::MainWindow& w = start();
-    program->options.askclean = true;  // as the Options dialog turns it on
+    optionsrec options = program->options();
+    options.askclean = true;  // as the Options dialog turns it on
+    program->changeOptions(options);
     find<QCheckBox>(&w, "scannormal")->click();
     find<QToolButton>(&w, "Collectfiledata1Btn")->click();
     auto* dialog = find<gui::ScanDialog>(&w, "scandlg");

@@ -208,7 +208,7 @@ TEST_P(ScanEndTest, DryRunListsAndAutocleanCleans) {
     env.writeFile("D:\\a.exe", "alpha");
     installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
     Program& p = start({.dryRun = c.dryRun, .drives = "D"});
-    p.options.autoclean = c.autoclean;
+    changeOptions([&](optionsrec& options) { options.autoclean = c.autoclean; });
     tick(p, 'D');
     p.mainCommands().Collectfiledata1Click();
 

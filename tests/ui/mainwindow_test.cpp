@@ -193,7 +193,8 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
 TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     installDatabase({});
     Program& p = start();
-    p.options.logoptions.filename = "C:\\nowhere\\log.txt";
+    changeOptions(
+        [](optionsrec& options) { options.logoptions.filename = "C:\\nowhere\\log.txt"; });
     p.mainCommands().Viewlog1Click();
     p.mainCommands().updatebrnClick();
     EXPECT_THAT(ui.messages,
@@ -252,25 +253,27 @@ TEST_F(MainWindowTest, OptionsAreStoredOnceOkConfirmsThemAndCancelReloadsThem) {
         return registry.readString(platform::RegRoot::CurrentUser, kOptionsKey, name);
     };
     MainWindowCommands& commands = p.mainCommands();
-    p.options.backup = true;
+    changeOptions([](optionsrec& options) { options.backup = true; });
     commands.Options1Click([] { return false; });  // Cancel or the close box
     EXPECT_NE(stored("backup"), "1");
     commands.Options1Click([] { return true; });
     EXPECT_EQ(stored("backup"), "1");
 
     // Cancel drops what the dialog and the command line's switches changed.
-    p.options.backup = false;
-    p.options.autoclean = true;
+    changeOptions([](optionsrec& options) {
+        options.backup = false;
+        options.autoclean = true;
+    });
     commands.cancelOptions();
-    EXPECT_TRUE(p.options.backup);
-    EXPECT_FALSE(p.options.autoclean);
+    EXPECT_TRUE(p.options().backup);
+    EXPECT_FALSE(p.options().autoclean);
     EXPECT_THAT(ui.messages, ::testing::IsEmpty());
 
     // A registry that cannot be written: said once, and the options hold for the session.
     writeHostFile(env.root() / "user.reg", "not a registry\n");
-    p.options.autoclean = true;
+    changeOptions([](optionsrec& options) { options.autoclean = true; });
     commands.Options1Click([] { return true; });
-    EXPECT_TRUE(p.options.autoclean);
+    EXPECT_TRUE(p.options().autoclean);
     EXPECT_THAT(ui.messages, ::testing::ElementsAre("The options could not be stored in the "
                                                     "registry. They hold for this session only."));
     EXPECT_THAT(logLines(),

@@ -57,10 +57,12 @@ int main(int argc, char** argv) {
     HeadlessUi ui;
     Program program({env.prefix(), platform::kProgramDirectory, kDefaultDatabasePassword, {}},
                     registry, clock, ui);
-    LoadOptions(registry, program.localpath, program.options);
-    program.options.ignore = {"*.txt", "*.doc", "c:\\games\\"};
-    program.options.proxy.useproxy = true;
-    program.options.proxy.proxyaddress = "proxy.lan";
+    program.loadOptions();
+    optionsrec shown = program.options();
+    shown.ignore = {"*.txt", "*.doc", "c:\\games\\"};
+    shown.proxy.useproxy = true;
+    shown.proxy.proxyaddress = "proxy.lan";
+    program.changeOptions(shown);
     program.extensionlist = {".exe", ".dll", ".com"};
     if (!program.LoadDatabase()) {
         std::cerr << "the shipped database did not load\n";
