@@ -9,8 +9,21 @@
 #include "components/systeminfo.h"
 #include "environment/paths.h"
 #include "log/logmaintenance.h"
+#include "scan/scanlists.h"
 
 namespace velmora {
+
+namespace {
+
+// GetSystemDirectoryA / GetWindowsDirectoryA into a 128-character buffer, with a trailing
+// backslash added when missing.
+std::string folderWithBackslash(const std::string& folder) {
+    std::string text = folder.substr(0, 127);
+    if (text.empty() || text.back() != '\\') text += '\\';
+    return text;
+}
+
+}  // namespace
 
 Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock,
                  UiPort& ui)
@@ -18,7 +31,11 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       registry_(registry),
       clock_(clock),
       ui_(ui),
+      extensionlist(std::begin(kScanExtensions), std::end(kScanExtensions)),
       localpath(setup_.localpath),
+      sysdir(folderWithBackslash(setup_.prefix.systemDirectory())),
+      windir(folderWithBackslash(setup_.prefix.windowsDirectory())),
+      archivepatterns(std::begin(kArchivePatterns), std::end(kArchivePatterns)),
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options_.logoptions; },
           [this](const std::string& line) { ui_.logLine(line); }),

@@ -13,21 +13,12 @@
 #include "environment/prefix.h"
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
-#include "scan/scanlists.h"
 #include "ui/driveclass.h"
 #include "update/installation.h"
 
 namespace velmora {
 
 namespace {
-
-// GetSystemDirectoryA / GetWindowsDirectoryA into a 128-character buffer, with a trailing
-// backslash added when missing.
-std::string folderWithBackslash(const std::string& folder) {
-    std::string text = folder.substr(0, 127);
-    if (text.empty() || text.back() != '\\') text += '\\';
-    return text;
-}
 
 bool isFloppyRoot(const std::string& root) {
     const char first = root.empty() ? '\0' : root[0];
@@ -111,9 +102,7 @@ void Program::initTimer() {
 
     WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
     WriteLog("Local Path: " + localpath);
-    sysdir = folderWithBackslash(prefix().systemDirectory());
     WriteLog("System Directory: " + sysdir);
-    windir = folderWithBackslash(prefix().windowsDirectory());
     WriteLog("Windows Directory: " + windir);
     if (const platform::OfflineWindows* offline = prefix().offline()) {
         for (const std::string& note : offline->notes) WriteLog(note);
@@ -142,10 +131,6 @@ void Program::initTimer() {
             // The drive check list keeps the rows added so far.
         }
     }
-
-    archivepatterns.assign(std::begin(kArchivePatterns), std::end(kArchivePatterns));
-    extensionlist.insert(extensionlist.end(), std::begin(kScanExtensions),
-                         std::end(kScanExtensions));
 
     if (splashshown) {
         platform::sleepMs(2000);
