@@ -27,7 +27,7 @@ std::string fileIdentity(const std::optional<std::filesystem::path>& file) {
 }  // namespace
 
 std::string Program::ExpandDirMacros(const std::string& text) const {
-    return velmora::ExpandDirMacros(text, sysdir, windir);
+    return velmora::ExpandDirMacros(text, sysdir_, windir_);
 }
 
 // Logged, and in a run without windows said on standard error too: the status alone does
@@ -48,11 +48,11 @@ bool Program::LoadDatabase() {
     };
     mainCommands_.setstatus(true, "Loading database...");
     try {
-        trojans.clear();
+        trojans_.clear();
         const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
-        const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+        const auto file = platform::hostPath(prefix(), localpath() + "velmora.vdb");
         if (!file) {
-            WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
+            WriteLog("The trojan database " + localpath() + "velmora.vdb is on no drive.");
             return false;
         }
         loadedDatabaseFile_ = fileIdentity(file);
@@ -80,15 +80,15 @@ bool Program::LoadDatabase() {
             ui_.splashProgressMax(db.Count() - 1);
         }
         if (!db.workFilesNote().empty()) WriteLog(db.workFilesNote());
-        loadTrojanTable(db, sysdir, windir, trojans, exceptionlist, hooks);
+        loadTrojanTable(db, sysdir_, windir_, trojans_, exceptionlist_, hooks);
         db.setFileName("");
     } catch (const std::exception& e) {
         return databaseNotLoaded(e.what());
     } catch (...) {
         return databaseNotLoaded("");
     }
-    databaseinfo = databaseInfoLine(trojans);
-    ui_.databaseInfoChanged(databaseinfo);
+    databaseinfo_ = databaseInfoLine(trojans_);
+    ui_.databaseInfoChanged(databaseinfo_);
     scan_.buildLookup();
     mainCommands_.setstatus(false, "Ready.");
     return true;
@@ -103,7 +103,7 @@ void Program::reloadDatabaseIfChanged() {
         (dialog->cleanbtnEnabled || dialog->cleanallbtnEnabled || dialog->detailsbtnEnabled)) {
         return;
     }
-    const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+    const auto file = platform::hostPath(prefix(), localpath() + "velmora.vdb");
     const std::string now = fileIdentity(file);
     if (now.empty() || now == loadedDatabaseFile_) return;
     // Loading says so on the status line; what it said before (a scan starting) comes back.
@@ -112,7 +112,7 @@ void Program::reloadDatabaseIfChanged() {
     const bool loaded = LoadDatabase();
     mainCommands_.setstatus(busy, status);
     if (loaded) {
-        WriteLog("The trojan database changed and was loaded again: " + databaseinfo);
+        WriteLog("The trojan database changed and was loaded again: " + databaseinfo_);
     } else {
         WriteLog("The trojan database changed but could not be loaded again.");
         ui_.information("Unable to load the trojan database!");

@@ -7,6 +7,7 @@
 #include "components/drivelist.h"
 #include "components/fileiterator.h"
 #include "components/systeminfo.h"
+#include "database/trojanloader.h"
 #include "environment/paths.h"
 #include "log/logmaintenance.h"
 #include "scan/scanlists.h"
@@ -31,24 +32,23 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       registry_(registry),
       clock_(clock),
       ui_(ui),
-      extensionlist(std::begin(kScanExtensions), std::end(kScanExtensions)),
-      localpath(setup_.localpath),
-      sysdir(folderWithBackslash(setup_.prefix.systemDirectory())),
-      windir(folderWithBackslash(setup_.prefix.windowsDirectory())),
-      archivepatterns(std::begin(kArchivePatterns), std::end(kArchivePatterns)),
+      extensionlist_(std::begin(kScanExtensions), std::end(kScanExtensions)),
+      sysdir_(folderWithBackslash(setup_.prefix.systemDirectory())),
+      windir_(folderWithBackslash(setup_.prefix.windowsDirectory())),
+      archivepatterns_(std::begin(kArchivePatterns), std::end(kArchivePatterns)),
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options_.logoptions; },
           [this](const std::string& line) { ui_.logLine(line); }),
       DriveList(std::make_unique<TDriveList>(setup_.prefix)),
       SystemInfo(std::make_unique<TSystemInfo>(registry_)),
-      cleaner_(setup_.prefix, registry_, *SystemInfo, {options_, trojans, windir, localpath}, log_,
-               scanCommands_),
+      cleaner_(setup_.prefix, registry_, *SystemInfo,
+               {options_, trojans_, windir_, setup_.localpath}, log_, scanCommands_),
       scan_(setup_.prefix, *SystemInfo, clock_,
-            {options_, trojans, extensionlist, exceptionlist, archivepatterns}, log_,
+            {options_, trojans_, extensionlist_, exceptionlist_, archivepatterns_}, log_,
             scanCommands_),
-      scanCommands_({setup_.prefix, localpath, setup_.request.commandLineRun(), options_,
+      scanCommands_({setup_.prefix, setup_.localpath, setup_.request.commandLineRun(), options_,
                      mainwindow, scan_, cleaner_, log_, ui_, [this] { Close(); }}),
-      mainCommands_({setup_.prefix, localpath, setup_.request.dryRun, registry_, options_,
+      mainCommands_({setup_.prefix, setup_.localpath, setup_.request.dryRun, registry_, options_,
                      mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
     mainCommands_.refreshDatabase = [this] { reloadDatabaseIfChanged(); };
     log_.onUnwritable([this](const std::string& text) {
@@ -63,13 +63,20 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
 Program::~Program() = default;
 
 void Program::loadOptions() {
-    LoadOptions(registry_, localpath, options_);
+    LoadOptions(registry_, localpath(), options_);
 }
 
 void Program::chooseForThisRun(const RunChoices& choices) {
     if (choices.quiet) options_.quiet = true;
     if (choices.backup) options_.backup = true;
     if (choices.autoclean) options_.autoclean = true;
+}
+
+void Program::takeTrojanTable(ttrojans table) {
+    trojans_ = std::move(table);
+    databaseinfo_ = databaseInfoLine(trojans_);
+    ui_.databaseInfoChanged(databaseinfo_);
+    scan_.buildLookup();
 }
 
 void Program::WriteLog(const std::string& text) {
@@ -104,8 +111,8 @@ void Program::FormCloseQuery() {
 void Program::FormClose() {
     expireUndoRecords();
     WriteLog("*** End Session ***");
-    extensionlist.clear();
-    exceptionlist.clear();
+    extensionlist_.clear();
+    exceptionlist_.clear();
     mainCommands_.setstatus(true, "Shutting down...");
     scan_.cancelled = true;
     scan_.FileIterator->Stop();

@@ -55,16 +55,8 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     // --- state ---
-    ttrojans trojans;
-    std::vector<std::string> extensionlist;
-    std::vector<std::string> exceptionlist;
-    std::string localpath;
-    std::string sysdir;
-    std::string windir;
-    std::string databaseinfo = "database info";
     bool splashshown = false;
     MainWindowModel mainwindow;
-    std::vector<std::string> archivepatterns;  // the member patterns
 
     // How the session ends: Close asks for the orderly end (log maintenance, last log line),
     // endProgram ends at once.
@@ -74,6 +66,13 @@ class Program {
     int exitcode = 0;
 
   private:
+    ttrojans trojans_;
+    std::vector<std::string> extensionlist_;
+    std::vector<std::string> exceptionlist_;
+    std::string sysdir_;
+    std::string windir_;
+    std::string databaseinfo_ = "database info";
+    std::vector<std::string> archivepatterns_;  // the member patterns
     optionsrec options_;
     SessionLog log_;
     // The database file as it was when loaded: modification time, size and inode.
@@ -132,9 +131,15 @@ class Program {
     void WriteLog(const std::string& text);
 
     // --- database ---
-    // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
-    // failure, reporting nothing itself.
+    const ttrojans& trojans() const { return trojans_; }
+    // The loaded database's line for the windows: its version, date and definitions.
+    const std::string& databaseInfo() const { return databaseinfo_; }
+    // Loads localpath() + "velmora.vdb" into the trojan table and the exception list. False
+    // on any failure, reporting nothing itself.
     bool LoadDatabase();
+    // Takes a table made otherwise than from the database file (the dialogs' tests) as the
+    // loaded one: the windows get its line, the scan its lookup.
+    void takeTrojanTable(ttrojans table);
     // Loads the database again when its file was replaced or changed since it was loaded (an
     // update, a package upgrade); logged. Only between commands, and not while a scan
     // dialog still offers to clean or detail what it found.
@@ -170,6 +175,12 @@ class Program {
     void expireUndoRecords();
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
+    // The program folder, Windows path with trailing backslash.
+    const std::string& localpath() const { return setup_.localpath; }
+    // What the scan looks at beyond the trojans: the extensions always fingerprinted and the
+    // archive members unpacked.
+    const std::vector<std::string>& extensionList() const { return extensionlist_; }
+    const std::vector<std::string>& archivePatterns() const { return archivepatterns_; }
     // What the command line asks for.
     const RunRequest& request() const { return setup_.request; }
     const std::string& databasePassword() const { return setup_.databasePassword; }

@@ -89,7 +89,7 @@ void Program::expireUndoRecords() {
 }
 
 int Program::restoreSession(const std::string& record) {
-    options_.logoptions = LoadLogOptions(registry_, localpath);
+    options_.logoptions = LoadLogOptions(registry_, localpath());
     WriteLog("*** Begin Session ***");
     logWhere();
     // A restore killed part-way leaves its temporaries as a clean does.

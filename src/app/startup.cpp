@@ -52,7 +52,7 @@ void Program::clearLeftovers() {
     if (!runningLock_->alone()) return;
     std::vector<std::filesystem::path> folders{prefix().root()};
     for (const std::string& folder :
-         {std::string("C:\\"), std::string(platform::kWindowsDirectory), localpath}) {
+         {std::string("C:\\"), std::string(platform::kWindowsDirectory), localpath()}) {
         if (auto host = platform::hostPath(prefix(), folder)) folders.push_back(*host);
     }
     const auto temp = platform::hostPath(prefix(), platform::tempFolder(prefix()));
@@ -74,7 +74,7 @@ void Program::logWhere() {
 
 void Program::initTimer() {
     // The first two lines follow the stored log settings.
-    options_.logoptions = LoadLogOptions(registry_, localpath);
+    options_.logoptions = LoadLogOptions(registry_, localpath());
     WriteLog("*** Begin Session ***");
     logWhere();
     nameUnfinishedClean();
@@ -98,12 +98,12 @@ void Program::initTimer() {
         splashshown = true;
     }
     cleaner_.cleanlist.clear();
-    trojans.clear();
+    trojans_.clear();
 
     WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
-    WriteLog("Local Path: " + localpath);
-    WriteLog("System Directory: " + sysdir);
-    WriteLog("Windows Directory: " + windir);
+    WriteLog("Local Path: " + localpath());
+    WriteLog("System Directory: " + sysdir_);
+    WriteLog("Windows Directory: " + windir_);
     if (const platform::OfflineWindows* offline = prefix().offline()) {
         for (const std::string& note : offline->notes) WriteLog(note);
     }
@@ -111,7 +111,7 @@ void Program::initTimer() {
 
     // A package upgrade brings a newer database that every prefix must take up.
     if (const auto data = packageDataFolder()) {
-        if (const auto folder = platform::hostPath(prefix(), localpath)) {
+        if (const auto folder = platform::hostPath(prefix(), localpath())) {
             if (const auto line = adoptPackageDatabase(*folder, *data)) WriteLog(*line);
         }
     }

@@ -300,9 +300,9 @@ QWidget* OptionsDialog::updatePage() {
     mirrorsLabel->setBuddy(updatemirrors);
     updatemirrors->setAccessibleName("Mirrors:");
     const std::filesystem::path folder =
-        platform::hostPath(program_.prefix(), program_.localpath).value_or("/nonexistent");
+        platform::hostPath(program_.prefix(), program_.localpath()).value_or("/nonexistent");
     const LastCheck last = readLastCheck(folder);
-    QLabel* installed = label("installeddatabase", program_.databaseinfo.c_str());
+    QLabel* installed = label("installeddatabase", program_.databaseInfo().c_str());
     QLabel* checked = label(
         "lastcheck", last.time.empty() ? "Last check: never"
                                        : ("Last check: " + last.time + ": " + last.result).c_str());

@@ -31,10 +31,10 @@ TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
     ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
     EXPECT_EQ(p.mainwindow.drivescanlist[1].text.substr(0, 4), "D:\\ ");
     EXPECT_TRUE(ui.mainWindowShown);
-    EXPECT_EQ(p.databaseinfo, "Database v3.1.0, dated 2002-02-02, 3 trojan definitions.");
+    EXPECT_EQ(p.databaseInfo(), "Database v3.1.0, dated 2002-02-02, 3 trojan definitions.");
     EXPECT_EQ(p.mainCommands().model().statustext, "Ready.");
-    EXPECT_EQ(p.extensionlist.size(), 17u);
-    EXPECT_EQ(p.archivepatterns.size(), 16u);
+    EXPECT_EQ(p.extensionList().size(), 17u);
+    EXPECT_EQ(p.archivePatterns().size(), 16u);
     EXPECT_FALSE(p.closeRequested);
 }
 
@@ -63,7 +63,7 @@ TEST_F(StartupTest, ATemporaryFolderThatCannotHoldFilesKeepsTheWorkingFilesInMem
     writeHostFile(temp, "a file in the folder's place");
     Program& p = start();
     EXPECT_FALSE(p.ended);
-    EXPECT_EQ(p.trojans.count(), 1);
+    EXPECT_EQ(p.trojans().count(), 1);
     const std::string log = logText();
     EXPECT_NE(log.find("cannot hold the database working files (Not a directory): they are "
                        "kept in memory."),

@@ -104,7 +104,6 @@ class OptionsDialogTest : public DialogTest {
 
 TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
     installGuardUnit();
-    program->extensionlist = {".exe"};
     store("splash", "1");
     store("K", "500");
     program->loadOptions();
@@ -167,13 +166,17 @@ TEST_F(OptionsDialogTest, TheUpdatePageShowsTheDatabaseAndTheLastCheck) {
     EXPECT_EQ(child<QLineEdit>(dlg.get(), "updatemirrors")->text(), kDefaultUpdateMirror);
     EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(), "Last check: never");
 
-    program->databaseinfo = "Database v3.2.0, dated 1/2/2026, 7 trojan definitions.";
+    ttrojans table;
+    table.version = "3.2.0";
+    table.modified = "1/2/2026";
+    table.fingerprintcount = 7;
+    program->takeTrojanTable(table);
     env.writeFile("C:\\Program Files\\Velmora\\velmora-update.state",
                   "checked=2026-12-13 12:05\nresult=The database is up to date (v3.2.0, dated "
                   "2026-01-02).\n");
     dlg = open();
     EXPECT_EQ(child<QLabel>(dlg.get(), "installeddatabase")->text().toStdString(),
-              program->databaseinfo);
+              program->databaseInfo());
     EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(),
               "Last check: 2026-12-13 12:05: The database is up to date (v3.2.0, dated "
               "2026-01-02).");

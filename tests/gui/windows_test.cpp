@@ -295,7 +295,7 @@ TEST_F(WindowsTest, StatusLightsAndClipboardCopies) {
     EXPECT_EQ(QApplication::clipboard()->text(), "Scanning...");
     find<QAction>(&w, "Copy2")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-              program->databaseinfo + "  Prefix: " + env.root().string());
+              program->databaseInfo() + "  Prefix: " + env.root().string());
 
     // F1 without a help document says so.
     ui.setNextAnswer(QMessageBox::Ok);

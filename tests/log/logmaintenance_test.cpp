@@ -35,7 +35,7 @@ TEST_F(CloseTest, TrimsToTheLimitThenWritesTheLastLine) {
     EXPECT_EQ(logLines().back(), "*** End Session ***");
     EXPECT_EQ(p.mainCommands().model().statustext, "Shutting down...");
     EXPECT_TRUE(p.ended);
-    EXPECT_TRUE(p.extensionlist.empty());
+    EXPECT_TRUE(p.extensionList().empty());
 }
 
 TEST_F(CloseTest, BelowTheLimitOnlyTheLineEndsChange) {

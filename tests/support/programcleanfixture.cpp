@@ -6,7 +6,6 @@ namespace velmora::test {
 Program& ProgramCleanFixture::prepare(std::string_view wineVersion) {
     env.setWindowsVersion(wineVersion);
     Program& p = makeProgram();
-    p.windir = "C:\\windows\\";
     changeOptions([](optionsrec& options) {
         options.logoptions.log = true;
         options.logoptions.filename = std::string(platform::kProgramDirectory) + "logfile.txt";

@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     shown.proxy.useproxy = true;
     shown.proxy.proxyaddress = "proxy.lan";
     program.changeOptions(shown);
-    program.extensionlist = {".exe", ".dll", ".com"};
     if (!program.LoadDatabase()) {
         std::cerr << "the shipped database did not load\n";
         return 1;
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     ok &= save(edit, out / "edit-file-type.png");
 
     gui::TrojanListDialog tlist(program, help);
-    tlist.search(program.trojans.count() > 0 ? program.trojans.trojan[0].name : "");
+    tlist.search(program.trojans().count() > 0 ? program.trojans().trojan[0].name : "");
     ok &= save(tlist, out / "trojan-list.png");
     return ok ? 0 : 1;
 }
