@@ -72,10 +72,10 @@ bool Program::LoadDatabase() {
         TrojanLoadHooks hooks;
         hooks.log = [this](const std::string& line) { WriteLog(line); };
         hooks.itemLoaded = [this] {
-            if (splashshown) ui_.splashStep();
+            if (splashshown_) ui_.splashStep();
             ui_.processMessages();
         };
-        if (splashshown) {
+        if (splashshown_) {
             // The bar's maximum needs the item count, known once the file is open.
             ui_.splashProgressMax(db.Count() - 1);
         }
@@ -107,8 +107,8 @@ void Program::reloadDatabaseIfChanged() {
     const std::string now = fileIdentity(file);
     if (now.empty() || now == loadedDatabaseFile_) return;
     // Loading says so on the status line; what it said before (a scan starting) comes back.
-    const bool busy = mainwindow.busy;
-    const std::string status = mainwindow.statustext;
+    const bool busy = mainwindow_.busy;
+    const std::string status = mainwindow_.statustext;
     const bool loaded = LoadDatabase();
     mainCommands_.setstatus(busy, status);
     if (loaded) {

@@ -39,17 +39,17 @@ Program::Program(ProgramSetup setup, platform::Registry& registry, platform::Clo
       log_(
           setup_.prefix, [this]() -> const logoptionsrec& { return options_.logoptions; },
           [this](const std::string& line) { ui_.logLine(line); }),
-      DriveList(std::make_unique<TDriveList>(setup_.prefix)),
-      SystemInfo(std::make_unique<TSystemInfo>(registry_)),
-      cleaner_(setup_.prefix, registry_, *SystemInfo,
+      driveList_(std::make_unique<TDriveList>(setup_.prefix)),
+      systemInfo_(std::make_unique<TSystemInfo>(registry_)),
+      cleaner_(setup_.prefix, registry_, *systemInfo_,
                {options_, trojans_, windir_, setup_.localpath}, log_, scanCommands_),
-      scan_(setup_.prefix, *SystemInfo, clock_,
+      scan_(setup_.prefix, *systemInfo_, clock_,
             {options_, trojans_, extensionlist_, exceptionlist_, archivepatterns_}, log_,
             scanCommands_),
       scanCommands_({setup_.prefix, setup_.localpath, setup_.request.commandLineRun(), options_,
-                     mainwindow, scan_, cleaner_, log_, ui_, [this] { Close(); }}),
+                     mainwindow_, scan_, cleaner_, log_, ui_, [this] { Close(); }}),
       mainCommands_({setup_.prefix, setup_.localpath, setup_.request.dryRun, registry_, options_,
-                     mainwindow, *DriveList, scan_, cleaner_, scanCommands_, log_, ui_}) {
+                     mainwindow_, *driveList_, scan_, cleaner_, scanCommands_, log_, ui_}) {
     mainCommands_.refreshDatabase = [this] { reloadDatabaseIfChanged(); };
     log_.onUnwritable([this](const std::string& text) {
         if (options_.quiet) {
@@ -84,8 +84,8 @@ void Program::WriteLog(const std::string& text) {
 }
 
 void Program::endProgram(int code) {
-    ended = true;
-    exitcode = code;
+    ended_ = true;
+    exitcode_ = code;
     ui_.endProgram(code);
 }
 
@@ -117,7 +117,7 @@ void Program::FormClose() {
     scan_.cancelled = true;
     scan_.FileIterator->Stop();
     // A status set before closing (the updater's, for -u) is the session's.
-    endProgram(exitcode);
+    endProgram(exitcode_);
 }
 
 }  // namespace velmora

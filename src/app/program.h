@@ -41,55 +41,13 @@ struct ProgramSetup {
 };
 
 class Program {
-  private:
-    // First, so that the parts below can be made with them.
-    ProgramSetup setup_;
-    platform::Registry& registry_;
-    platform::Clock& clock_;
-    UiPort& ui_;
-
   public:
     Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock, UiPort& ui);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // --- state ---
-    bool splashshown = false;
-    MainWindowModel mainwindow;
-
-    // How the session ends: Close asks for the orderly end (log maintenance, last log line),
-    // endProgram ends at once.
-    bool closeRequested = false;
-    bool updateonly = false;
-    bool ended = false;
-    int exitcode = 0;
-
-  private:
-    ttrojans trojans_;
-    std::vector<std::string> extensionlist_;
-    std::vector<std::string> exceptionlist_;
-    std::string sysdir_;
-    std::string windir_;
-    std::string databaseinfo_ = "database info";
-    std::vector<std::string> archivepatterns_;  // the member patterns
-    optionsrec options_;
-    SessionLog log_;
-    // The database file as it was when loaded: modification time, size and inode.
-    std::string loadedDatabaseFile_;
-
-  public:
-    // Components.
-    std::unique_ptr<TDriveList> DriveList;
-    std::unique_ptr<TSystemInfo> SystemInfo;
-
-  private:
-    Cleaner cleaner_;
-    ScanEngine scan_;
-    ScanDlgCommands scanCommands_;
-    MainWindowCommands mainCommands_;
-
-  public:
+    // --- the parts ---
     ScanEngine& engine() { return scan_; }
     Cleaner& cleaner() { return cleaner_; }
     ScanDlgCommands& scanCommands() { return scanCommands_; }
@@ -98,6 +56,10 @@ class Program {
     const Cleaner& cleaner() const { return cleaner_; }
     const ScanDlgCommands& scanCommands() const { return scanCommands_; }
     const MainWindowCommands& mainCommands() const { return mainCommands_; }
+    // The model the main window mirrors; its commands change it as the window's controls do.
+    MainWindowModel& mainWindow() { return mainwindow_; }
+    // The prefix's drives; every query reads them afresh.
+    TDriveList& driveList() { return *driveList_; }
 
     // --- options ---
     const optionsrec& options() const { return options_; }
@@ -119,11 +81,17 @@ class Program {
     // The start-up sequence; then either the main window is shown, or the command-line scan
     // ran and the session is ending.
     void initTimer();
+    // How the session ends: Close asks for the orderly end (log maintenance, last log line),
+    // endProgram ends at once with the exit status.
     void Close() {
-        closeRequested = true;
+        closeRequested_ = true;
         ui_.closeMainWindow();
     }
     void endProgram(int code);
+    bool closeRequested() const { return closeRequested_; }
+    bool hasEnded() const { return ended_; }
+    // The status the session ended with, or one set for its end (the updater's, for -u).
+    int exitCode() const { return exitcode_; }
     // Closing the main window: log maintenance, then the end of the session.
     void FormCloseQuery();
     void FormClose();
@@ -204,6 +172,39 @@ class Program {
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();
+
+    // First, so that the parts below can be made with them.
+    ProgramSetup setup_;
+    platform::Registry& registry_;
+    platform::Clock& clock_;
+    UiPort& ui_;
+
+    bool splashshown_ = false;
+    MainWindowModel mainwindow_;
+    bool closeRequested_ = false;
+    // -u: the run only ran the updater, so no scan's all-clear follows.
+    bool updateonly_ = false;
+    bool ended_ = false;
+    int exitcode_ = 0;
+
+    ttrojans trojans_;
+    std::vector<std::string> extensionlist_;
+    std::vector<std::string> exceptionlist_;
+    std::string sysdir_;
+    std::string windir_;
+    std::string databaseinfo_ = "database info";
+    std::vector<std::string> archivepatterns_;  // the member patterns
+    optionsrec options_;
+    SessionLog log_;
+    // The database file as it was when loaded: modification time, size and inode.
+    std::string loadedDatabaseFile_;
+
+    std::unique_ptr<TDriveList> driveList_;
+    std::unique_ptr<TSystemInfo> systemInfo_;
+    Cleaner cleaner_;
+    ScanEngine scan_;
+    ScanDlgCommands scanCommands_;
+    MainWindowCommands mainCommands_;
     std::unique_ptr<platform::RunningLock> runningLock_;
 };
 

@@ -24,12 +24,12 @@ bool Program::scancommandline() {
         if (status < 0) {
             WriteLog("The updater " + updater + " could not be started.");
             std::cerr << "velmora: the updater " << updater << " could not be started.\n";
-            exitcode = 2;
+            exitcode_ = 2;
         } else {
             WriteLog("The updater ended with status " + std::to_string(status) + ".");
-            exitcode = status;
+            exitcode_ = status;
         }
-        updateonly = true;
+        updateonly_ = true;
         Close();
         return false;
     }
@@ -38,7 +38,7 @@ bool Program::scancommandline() {
     scan_.cancelled = false;
     // The main window first, so that the dialog opens on top of it.
     if (!options_.quiet) {
-        mainwindow.visible = true;
+        mainwindow_.visible = true;
         ui_.showMainWindow();
     }
     scanCommands_.newScanDialog(!options_.quiet);

@@ -135,7 +135,7 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
 // A quiet run tells a script what happened: 0 nothing found, 1 trojans found (cleaned or
 // not), 2 an error. A failed start-up has already set 2.
 int quietRunStatus(const Program& program, bool pathsReadable) {
-    if (program.exitcode != 0) return program.exitcode;
+    if (program.exitCode() != 0) return program.exitCode();
     if (!pathsReadable) return 2;
     const auto& dialog = program.scanCommands().scandlg;
     const bool found =
@@ -178,11 +178,11 @@ class QuietFrontEnd : public FrontEnd {
     int run(Program& program, const std::function<void()>& start) override {
         start();
         ui_.clearProgress();
-        if (program.ended) return program.exitcode;
-        if (!program.closeRequested) program.Close();
+        if (program.hasEnded()) return program.exitCode();
+        if (!program.closeRequested()) program.Close();
         program.FormCloseQuery();
         program.FormClose();
-        return program.exitcode;
+        return program.exitCode();
     }
     void detach() override { ui_.hostPathOf = nullptr; }
 
@@ -228,7 +228,7 @@ void startSession(Program& program, const RunRequest& request) {
     // Start-up never reads quiet from the registry: an unattended drive scan sets it first.
     program.chooseForThisRun({.quiet = request.driveScan() && request.quiet});
     program.initTimer();
-    if (program.ended || program.closeRequested) return;
+    if (program.hasEnded() || program.closeRequested()) return;
     if (request.driveScan()) {
         // Start-up loads backup and autoclean; the run's own choice applies to this run only.
         program.chooseForThisRun(
@@ -273,7 +273,7 @@ int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
                 // Every quiet scan that ran (not the updater's start, nor a failed start-up)
                 // says in one line what it did.
                 if (request.quiet && !request.update && program.scanCommands().scandlg &&
-                    program.exitcode != 2)
+                    program.exitCode() != 2)
                     endQuietScan(summarizeScan(program), std::cout);
                 return status;
             }

@@ -29,10 +29,10 @@ bool isFloppyRoot(const std::string& root) {
 
 void Program::examineDrives() {
     WriteLog("Examining drives");
-    mainwindow.drivescanlist.clear();
-    for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        const std::string root = DriveList->DriveName(i);
-        if (splashshown) {
+    mainwindow_.drivescanlist.clear();
+    for (int i = 0; i < driveList_->DriveCount(); ++i) {
+        const std::string root = driveList_->DriveName(i);
+        if (splashshown_) {
             ui_.splashStatus("Examining drive " + root);
             ui_.processMessages();
         }
@@ -40,7 +40,7 @@ void Program::examineDrives() {
         if (options_.floppychk || !isFloppyRoot(root)) {
             label = platform::volumeLabel(prefix(), root).value_or("").substr(0, 127);
         }
-        mainwindow.drivescanlist.push_back({driveRowText(*DriveList, i, label), false});
+        mainwindow_.drivescanlist.push_back({driveRowText(*driveList_, i, label), false});
         WriteLog(root + " " + label);
     }
 }
@@ -95,12 +95,12 @@ void Program::initTimer() {
     if (hasArguments || options_.quiet) options_.splash = false;
     if (options_.splash) {
         ui_.showSplash();
-        splashshown = true;
+        splashshown_ = true;
     }
     cleaner_.cleanlist.clear();
     trojans_.clear();
 
-    WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
+    WriteLog("System Is " + systemInfo_->OSPlatform() + " (" + systemInfo_->OSVersion() + ")");
     WriteLog("Local Path: " + localpath());
     WriteLog("System Directory: " + sysdir_);
     WriteLog("Windows Directory: " + windir_);
@@ -116,7 +116,7 @@ void Program::initTimer() {
         }
     }
     WriteLog("Load Database");
-    if (splashshown) ui_.splashStatus("Loading database...");
+    if (splashshown_) ui_.splashStatus("Loading database...");
     if (!LoadDatabase()) {
         ui_.information("Unable to load the trojan database!");
         // Nothing was scanned: a script or a timer must not read this as a clean result.
@@ -132,10 +132,10 @@ void Program::initTimer() {
         }
     }
 
-    if (splashshown) {
+    if (splashshown_) {
         platform::sleepMs(2000);
         ui_.closeSplash();
-        splashshown = false;
+        splashshown_ = false;
     }
     if (!hasArguments && !options_.quiet && options_.updatechk) {
         platform::sleepMs(10);
@@ -150,9 +150,9 @@ void Program::initTimer() {
     }
 
     if (!hasArguments) {
-        mainwindow.visible = true;
+        mainwindow_.visible = true;
         ui_.showMainWindow();
-    } else if (!scancommandline() && !updateonly) {
+    } else if (!scancommandline() && !updateonly_) {
         // The all-clear only when everything named was looked at: a missing path, or a
         // quiet run that named nothing, is no clean bill of health.
         const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound.empty() &&
@@ -165,7 +165,7 @@ void Program::initTimer() {
         Close();
         return;
     }
-    if (options_.autoscan && !closeRequested) mainCommands_.Collectfiledata1Click();
+    if (options_.autoscan && !closeRequested_) mainCommands_.Collectfiledata1Click();
 }
 
 }  // namespace velmora
