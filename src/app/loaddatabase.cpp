@@ -26,7 +26,7 @@ std::string fileIdentity(const std::optional<std::filesystem::path>& file) {
 }  // namespace
 
 std::string Program::ExpandDirMacros(const std::string& text) const {
-    return velmora::ExpandDirMacros(text, sysdir, windir);
+    return velmora::ExpandDirMacros(text, sysdir_, windir_);
 }
 
 // Logged, and in a run without windows said on standard error too: the status alone does
@@ -36,7 +36,8 @@ static bool databaseNotLoaded(Program& program, std::string reason) {
     if (reason.empty()) reason = "the database or its working files could not be read or written";
     const std::string text = "Unable to load the trojan database: " + reason;
     program.WriteLog(text);
-    if (program.options.quiet || program.request().quiet) std::cerr << "velmora: " << text << '\n';
+    if (program.options().quiet || program.request().quiet)
+        std::cerr << "velmora: " << text << '\n';
     return false;
 }
 
@@ -45,11 +46,11 @@ bool Program::LoadDatabase() {
         return velmora::databaseNotLoaded(*this, reason);
     };
     mainCommands_.setstatus(true, "Loading database...");
-    trojans.clear();
+    trojans_.clear();
     const auto tempFolder = platform::hostPath(prefix(), platform::tempFolder(prefix()));
-    const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+    const auto file = platform::hostPath(prefix(), localpath() + "velmora.vdb");
     if (!file) {
-        WriteLog("The trojan database " + localpath + "velmora.vdb is on no drive.");
+        WriteLog("The trojan database " + localpath() + "velmora.vdb is on no drive.");
         return false;
     }
     loadedDatabaseFile_ = fileIdentity(file);
@@ -63,20 +64,20 @@ bool Program::LoadDatabase() {
     TrojanLoadHooks hooks;
     hooks.log = [this](const std::string& line) { WriteLog(line); };
     hooks.itemLoaded = [this] {
-        if (splashshown) ui_.splashStep();
+        if (splashshown_) ui_.splashStep();
         ui_.processMessages();
     };
-    if (splashshown) {
+    if (splashshown_) {
         // The bar's maximum needs the item count, known once the file is open.
         ui_.splashProgressMax((*db)->Count() - 1);
     }
     if (!(*db)->workFilesNote().empty()) WriteLog((*db)->workFilesNote());
-    if (const auto loaded = loadTrojanDatabase(**db, sysdir, windir, trojans, exceptionlist, hooks);
+    if (const auto loaded = loadTrojanDatabase(**db, sysdir_, windir_, trojans_, exceptionlist_, hooks);
         !loaded) {
         return databaseNotLoaded(loaded.error());
     }
-    databaseinfo = databaseInfoLine(trojans);
-    ui_.databaseInfoChanged(databaseinfo);
+    databaseinfo_ = databaseInfoLine(trojans_);
+    ui_.databaseInfoChanged(databaseinfo_);
     scan_.buildLookup();
     mainCommands_.setstatus(false, "Ready.");
     return true;
@@ -91,16 +92,16 @@ void Program::reloadDatabaseIfChanged() {
         (dialog->cleanbtnEnabled || dialog->cleanallbtnEnabled || dialog->detailsbtnEnabled)) {
         return;
     }
-    const auto file = platform::hostPath(prefix(), localpath + "velmora.vdb");
+    const auto file = platform::hostPath(prefix(), localpath() + "velmora.vdb");
     const std::string now = fileIdentity(file);
     if (now.empty() || now == loadedDatabaseFile_) return;
     // Loading says so on the status line; what it said before (a scan starting) comes back.
-    const bool busy = mainwindow.busy;
-    const std::string status = mainwindow.statustext;
+    const bool busy = mainwindow_.busy;
+    const std::string status = mainwindow_.statustext;
     const bool loaded = LoadDatabase();
     mainCommands_.setstatus(busy, status);
     if (loaded) {
-        WriteLog("The trojan database changed and was loaded again: " + databaseinfo);
+        WriteLog("The trojan database changed and was loaded again: " + databaseinfo_);
     } else {
         WriteLog("The trojan database changed but could not be loaded again.");
         ui_.information("Unable to load the trojan database!");

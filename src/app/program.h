@@ -41,56 +41,13 @@ struct ProgramSetup {
 };
 
 class Program {
-  private:
-    // First, so that the parts below can be made with them.
-    ProgramSetup setup_;
-    platform::Registry& registry_;
-    platform::Clock& clock_;
-    UiPort& ui_;
-
   public:
     Program(ProgramSetup setup, platform::Registry& registry, platform::Clock& clock, UiPort& ui);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // --- state ---
-    optionsrec options;
-    ttrojans trojans;
-    std::vector<std::string> extensionlist;
-    std::vector<std::string> exceptionlist;
-    std::string localpath;
-    std::string sysdir;
-    std::string windir;
-    std::string databaseinfo = "database info";
-    bool splashshown = false;
-    MainWindowModel mainwindow;
-    std::vector<std::string> archivepatterns;  // the member patterns
-
-    // How the session ends: Close asks for the orderly end (log maintenance, last log line),
-    // endProgram ends at once.
-    bool closeRequested = false;
-    bool updateonly = false;
-    bool ended = false;
-    int exitcode = 0;
-
-  private:
-    SessionLog log_;
-    // The database file as it was when loaded: modification time, size and inode.
-    std::string loadedDatabaseFile_;
-
-  public:
-    // Components.
-    std::unique_ptr<TDriveList> DriveList;
-    std::unique_ptr<TSystemInfo> SystemInfo;
-
-  private:
-    Cleaner cleaner_;
-    ScanEngine scan_;
-    ScanDlgCommands scanCommands_;
-    MainWindowCommands mainCommands_;
-
-  public:
+    // --- the parts ---
     ScanEngine& engine() { return scan_; }
     Cleaner& cleaner() { return cleaner_; }
     ScanDlgCommands& scanCommands() { return scanCommands_; }
@@ -99,16 +56,42 @@ class Program {
     const Cleaner& cleaner() const { return cleaner_; }
     const ScanDlgCommands& scanCommands() const { return scanCommands_; }
     const MainWindowCommands& mainCommands() const { return mainCommands_; }
+    // The model the main window mirrors; its commands change it as the window's controls do.
+    MainWindowModel& mainWindow() { return mainwindow_; }
+    // The prefix's drives; every query reads them afresh.
+    TDriveList& driveList() { return *driveList_; }
+
+    // --- options ---
+    const optionsrec& options() const { return options_; }
+    // Reads the stored options, every one but quiet, as the start-up does.
+    void loadOptions();
+    // The options for the rest of the session, as the Options dialog's OK leaves them;
+    // storing them is the Options command's part (MainWindowCommands::Options1Click).
+    void changeOptions(const optionsrec& options) { options_ = options; }
+    // What the command line chooses for this run only: each choice made turns its option on
+    // until the stored options are read again; none is stored.
+    struct RunChoices {
+        bool quiet = false;
+        bool backup = false;
+        bool autoclean = false;
+    };
+    void chooseForThisRun(const RunChoices& choices);
 
     // --- start and end ---
     // The start-up sequence; then either the main window is shown, or the command-line scan
     // ran and the session is ending.
     void initTimer();
+    // How the session ends: Close asks for the orderly end (log maintenance, last log line),
+    // endProgram ends at once with the exit status.
     void Close() {
-        closeRequested = true;
+        closeRequested_ = true;
         ui_.closeMainWindow();
     }
     void endProgram(int code);
+    bool closeRequested() const { return closeRequested_; }
+    bool hasEnded() const { return ended_; }
+    // The status the session ended with, or one set for its end (the updater's, for -u).
+    int exitCode() const { return exitcode_; }
     // Closing the main window: log maintenance, then the end of the session.
     void FormCloseQuery();
     void FormClose();
@@ -116,9 +99,15 @@ class Program {
     void WriteLog(const std::string& text);
 
     // --- database ---
-    // Loads localpath + "velmora.vdb" into the trojan table and exceptionlist. False on any
-    // failure, reporting nothing itself.
+    const ttrojans& trojans() const { return trojans_; }
+    // The loaded database's line for the windows: its version, date and definitions.
+    const std::string& databaseInfo() const { return databaseinfo_; }
+    // Loads localpath() + "velmora.vdb" into the trojan table and the exception list. False
+    // on any failure, reporting nothing itself.
     bool LoadDatabase();
+    // Takes a table made otherwise than from the database file (the dialogs' tests) as the
+    // loaded one: the windows get its line, the scan its lookup.
+    void takeTrojanTable(ttrojans table);
     // Loads the database again when its file was replaced or changed since it was loaded (an
     // update, a package upgrade); logged. Only between commands, and not while a scan
     // dialog still offers to clean or detail what it found.
@@ -154,6 +143,12 @@ class Program {
     void expireUndoRecords();
 
     const platform::Prefix& prefix() const { return setup_.prefix; }
+    // The program folder, Windows path with trailing backslash.
+    const std::string& localpath() const { return setup_.localpath; }
+    // What the scan looks at beyond the trojans: the extensions always fingerprinted and the
+    // archive members unpacked.
+    const std::vector<std::string>& extensionList() const { return extensionlist_; }
+    const std::vector<std::string>& archivePatterns() const { return archivepatterns_; }
     // What the command line asks for.
     const RunRequest& request() const { return setup_.request; }
     const std::string& databasePassword() const { return setup_.databasePassword; }
@@ -177,6 +172,39 @@ class Program {
     // Removes what killed runs left, unless another Velmora runs on the prefix; the lock
     // it takes says this one runs, until the session ends.
     void clearLeftovers();
+
+    // First, so that the parts below can be made with them.
+    ProgramSetup setup_;
+    platform::Registry& registry_;
+    platform::Clock& clock_;
+    UiPort& ui_;
+
+    bool splashshown_ = false;
+    MainWindowModel mainwindow_;
+    bool closeRequested_ = false;
+    // -u: the run only ran the updater, so no scan's all-clear follows.
+    bool updateonly_ = false;
+    bool ended_ = false;
+    int exitcode_ = 0;
+
+    ttrojans trojans_;
+    std::vector<std::string> extensionlist_;
+    std::vector<std::string> exceptionlist_;
+    std::string sysdir_;
+    std::string windir_;
+    std::string databaseinfo_ = "database info";
+    std::vector<std::string> archivepatterns_;  // the member patterns
+    optionsrec options_;
+    SessionLog log_;
+    // The database file as it was when loaded: modification time, size and inode.
+    std::string loadedDatabaseFile_;
+
+    std::unique_ptr<TDriveList> driveList_;
+    std::unique_ptr<TSystemInfo> systemInfo_;
+    Cleaner cleaner_;
+    ScanEngine scan_;
+    ScanDlgCommands scanCommands_;
+    MainWindowCommands mainCommands_;
     std::unique_ptr<platform::RunningLock> runningLock_;
 };
 

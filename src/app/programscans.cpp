@@ -13,11 +13,10 @@
 namespace velmora {
 
 bool Program::scancommandline() {
-    if (request().quiet) options.quiet = true;
-    if (request().backup) options.backup = true;
-    if (request().clean) options.autoclean = true;
+    chooseForThisRun(
+        {.quiet = request().quiet, .backup = request().backup, .autoclean = request().clean});
     if (request().update) {
-        options.quiet = true;
+        chooseForThisRun({.quiet = true});
         // Waited for, so that a script learns from the exit status whether the database is
         // current; the updater prints its one-sentence result itself.
         const std::string updater = platform::updaterProgram().string();
@@ -26,12 +25,12 @@ bool Program::scancommandline() {
         if (status < 0) {
             WriteLog("The updater " + updater + " could not be started.");
             std::cerr << "velmora: the updater " << updater << " could not be started.\n";
-            exitcode = 2;
+            exitcode_ = 2;
         } else {
             WriteLog("The updater ended with status " + std::to_string(status) + ".");
-            exitcode = status;
+            exitcode_ = status;
         }
-        updateonly = true;
+        updateonly_ = true;
         Close();
         return false;
     }
@@ -39,16 +38,16 @@ bool Program::scancommandline() {
     mainCommands_.commandrunning = true;
     scan_.resetCancel();
     // The main window first, so that the dialog opens on top of it.
-    if (!options.quiet) {
-        mainwindow.visible = true;
+    if (!options_.quiet) {
+        mainwindow_.visible = true;
         ui_.showMainWindow();
     }
-    scanCommands_.newScanDialog(!options.quiet);
+    scanCommands_.newScanDialog(!options_.quiet);
     mainCommands_.setstatus(true, "Scanning...");
     scan_.startCounting();
     // The count only sets the dialog's gauge and time-left estimate: a run without windows
     // shows neither, so it walks each named folder once instead of twice.
-    if (!options.quiet) {
+    if (!options_.quiet) {
         for (const std::string& path : request().paths) {
             if (!isSwitchArgument(path)) scan_.countNamed(path);
         }
@@ -67,10 +66,10 @@ bool Program::scancommandline() {
     const bool found = !scanCommands_.scandlg->trojansfoundlist.empty();
     if (request().dryRun && found) {
         ui_.information(cleaner_.dryRunText());
-        if (options.quiet) Close();
-    } else if (options.autoclean && found) {
+        if (options_.quiet) Close();
+    } else if (options_.autoclean && found) {
         mainCommands_.cleanallbtnClick();
-    } else if (options.quiet) {
+    } else if (options_.quiet) {
         Close();
     }
     return found;

@@ -83,13 +83,13 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
 
 void Program::expireUndoRecords() {
     const auto folder = cleaner_.undoFolder();
-    if (!folder || options.undodays <= 0) return;
-    velmora::expireUndoRecords(*folder, options.undodays, std::time(nullptr),
+    if (!folder || options_.undodays <= 0) return;
+    velmora::expireUndoRecords(*folder, options_.undodays, std::time(nullptr),
                                [this](const std::string& line) { WriteLog(line); });
 }
 
 int Program::restoreSession(const std::string& record) {
-    options.logoptions = LoadLogOptions(registry_, localpath);
+    options_.logoptions = LoadLogOptions(registry_, localpath());
     WriteLog("*** Begin Session ***");
     logWhere();
     // A restore killed part-way leaves its temporaries as a clean does.

@@ -30,9 +30,9 @@ ScanSummary summarizeScan(const Program& program) {
     const auto& entries = program.cleaner().cleanlist.entry;
     summary.cleaned = static_cast<size_t>(std::count_if(
         entries.begin(), entries.end(), [](const tcleanlistrec& e) { return e.cleaned; }));
-    if (const auto log = platform::hostPath(program.prefix(), program.localpath + "problems.log"))
+    if (const auto log = platform::hostPath(program.prefix(), program.localpath() + "problems.log"))
         summary.problemsLog = log->string();
-    const logoptionsrec& logOptions = program.options.logoptions;
+    const logoptionsrec& logOptions = program.options().logoptions;
     if (logOptions.log && !logOptions.filename.empty()) {
         if (const auto log = platform::hostPath(program.prefix(), logOptions.filename))
             summary.sessionLog = log->string();

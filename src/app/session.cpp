@@ -135,7 +135,7 @@ bool namedPathsReadable(const std::vector<std::string>& paths) {
 // A quiet run tells a script what happened: 0 nothing found, 1 trojans found (cleaned or
 // not), 2 an error. A failed start-up has already set 2.
 int quietRunStatus(const Program& program, bool pathsReadable) {
-    if (program.exitcode != 0) return program.exitcode;
+    if (program.exitCode() != 0) return program.exitCode();
     if (!pathsReadable) return 2;
     const auto& dialog = program.scanCommands().scandlg;
     const bool found =
@@ -178,11 +178,11 @@ class QuietFrontEnd : public FrontEnd {
     int run(Program& program, const std::function<void()>& start) override {
         start();
         ui_.clearProgress();
-        if (program.ended) return program.exitcode;
-        if (!program.closeRequested) program.Close();
+        if (program.hasEnded()) return program.exitCode();
+        if (!program.closeRequested()) program.Close();
         program.FormCloseQuery();
         program.FormClose();
-        return program.exitcode;
+        return program.exitCode();
     }
     void detach() override { ui_.hostPathOf = nullptr; }
 
@@ -226,16 +226,16 @@ std::optional<SessionEnvironment> prepareSession(RunRequest& request, const char
 
 void startSession(Program& program, const RunRequest& request) {
     // Start-up never reads quiet from the registry: an unattended drive scan sets it first.
-    if (request.driveScan() && request.quiet) program.options.quiet = true;
+    program.chooseForThisRun({.quiet = request.driveScan() && request.quiet});
     program.initTimer();
-    if (program.ended || program.closeRequested) return;
+    if (program.hasEnded() || program.closeRequested()) return;
     if (request.driveScan()) {
         // Start-up loads backup and autoclean; the run's own choice applies to this run only.
-        if (request.backup) program.options.backup = true;
-        if (request.clean && !request.dryRun) program.options.autoclean = true;
+        program.chooseForThisRun(
+            {.backup = request.backup, .autoclean = request.clean && !request.dryRun});
         program.mainCommands().tickDrives(request.drives);
         program.mainCommands().Collectfiledata1Click();
-        if (program.options.quiet) program.Close();
+        if (program.options().quiet) program.Close();
     } else if (request.drop && !request.paths.empty()) {
         // A drop lists the last name first.
         program.mainCommands().scanDropped({request.paths.rbegin(), request.paths.rend()});
@@ -273,7 +273,7 @@ int runSession(RunRequest& request, const char* argv0, FrontEnd& frontEnd) {
                 // Every quiet scan that ran (not the updater's start, nor a failed start-up)
                 // says in one line what it did.
                 if (request.quiet && !request.update && program.scanCommands().scandlg &&
-                    program.exitcode != 2)
+                    program.exitCode() != 2)
                     endQuietScan(summarizeScan(program), std::cout);
                 return status;
             }

@@ -15,20 +15,11 @@
 #include "environment/startprogram.h"
 #include "environment/windowsfiles.h"
 #include "platform/installation.h"
-#include "scan/scanlists.h"
 #include "ui/driveclass.h"
 
 namespace velmora {
 
 namespace {
-
-// GetSystemDirectoryA / GetWindowsDirectoryA into a 128-character buffer, with a trailing
-// backslash added when missing.
-std::string folderWithBackslash(const std::string& folder) {
-    std::string text = folder.substr(0, 127);
-    if (text.empty() || text.back() != '\\') text += '\\';
-    return text;
-}
 
 bool isFloppyRoot(const std::string& root) {
     const char first = root.empty() ? '\0' : root[0];
@@ -39,18 +30,18 @@ bool isFloppyRoot(const std::string& root) {
 
 void Program::examineDrives() {
     WriteLog("Examining drives");
-    mainwindow.drivescanlist.clear();
-    for (int i = 0; i < DriveList->DriveCount(); ++i) {
-        const std::string root = DriveList->DriveName(i);
-        if (splashshown) {
+    mainwindow_.drivescanlist.clear();
+    for (int i = 0; i < driveList_->DriveCount(); ++i) {
+        const std::string root = driveList_->DriveName(i);
+        if (splashshown_) {
             ui_.splashStatus("Examining drive " + root);
             ui_.processMessages();
         }
         std::string label;
-        if (options.floppychk || !isFloppyRoot(root)) {
+        if (options_.floppychk || !isFloppyRoot(root)) {
             label = platform::volumeLabel(prefix(), root).value_or("").substr(0, 127);
         }
-        mainwindow.drivescanlist.push_back({driveRowText(*DriveList, i, label), false});
+        mainwindow_.drivescanlist.push_back({driveRowText(*driveList_, i, label), false});
         WriteLog(root + " " + label);
     }
 }
@@ -62,7 +53,7 @@ void Program::clearLeftovers() {
     if (!runningLock_->alone()) return;
     std::vector<std::filesystem::path> folders{prefix().root()};
     for (const std::string& folder :
-         {std::string("C:\\"), std::string(platform::kWindowsDirectory), localpath}) {
+         {std::string("C:\\"), std::string(platform::kWindowsDirectory), localpath()}) {
         if (auto host = platform::hostPath(prefix(), folder)) folders.push_back(*host);
     }
     const auto temp = platform::hostPath(prefix(), platform::tempFolder(prefix()));
@@ -79,17 +70,17 @@ void Program::logWhere() {
             : "Prefix: " + std::filesystem::absolute(prefix().root(), ec).string();
     WriteLog(line);
     // Which prefix a quiet run looked at is said even when the log is off.
-    if (!options.logoptions.log && request().quietRun()) ui_.information(line);
+    if (!options_.logoptions.log && request().quietRun()) ui_.information(line);
 }
 
 void Program::initTimer() {
     // The first two lines follow the stored log settings.
-    options.logoptions = LoadLogOptions(registry_, localpath);
+    options_.logoptions = LoadLogOptions(registry_, localpath());
     WriteLog("*** Begin Session ***");
     logWhere();
     nameUnfinishedClean();
     WriteLog("Loading options");
-    LoadOptions(registry_, localpath, options);
+    loadOptions();
     // A damaged registry file reads as empty and is never written: say so once, here. A
     // Windows installation's hives are described by its own notes.
     for (const auto& [root, file] : {std::pair{platform::RegRoot::LocalMachine, "system.reg"},
@@ -102,20 +93,18 @@ void Program::initTimer() {
     clearLeftovers();
     const bool hasArguments = request().commandLineRun();
     // Command-line runs, and unattended drive scans, never show the splash.
-    if (hasArguments || options.quiet) options.splash = false;
-    if (options.splash) {
+    if (hasArguments || options_.quiet) options_.splash = false;
+    if (options_.splash) {
         ui_.showSplash();
-        splashshown = true;
+        splashshown_ = true;
     }
     cleaner_.cleanlist.clear();
-    trojans.clear();
+    trojans_.clear();
 
-    WriteLog("System Is " + SystemInfo->OSPlatform() + " (" + SystemInfo->OSVersion() + ")");
-    WriteLog("Local Path: " + localpath);
-    sysdir = folderWithBackslash(prefix().systemDirectory());
-    WriteLog("System Directory: " + sysdir);
-    windir = folderWithBackslash(prefix().windowsDirectory());
-    WriteLog("Windows Directory: " + windir);
+    WriteLog("System Is " + systemInfo_->OSPlatform() + " (" + systemInfo_->OSVersion() + ")");
+    WriteLog("Local Path: " + localpath());
+    WriteLog("System Directory: " + sysdir_);
+    WriteLog("Windows Directory: " + windir_);
     if (const platform::OfflineWindows* offline = prefix().offline()) {
         for (const std::string& note : offline->notes) WriteLog(note);
     }
@@ -123,7 +112,7 @@ void Program::initTimer() {
 
     // A package upgrade brings a newer database that every prefix must take up.
     if (const auto data = platform::packageDataFolder()) {
-        if (const auto folder = platform::hostPath(prefix(), localpath)) {
+        if (const auto folder = platform::hostPath(prefix(), localpath())) {
             const auto adopted = adoptPackageDatabase(*folder, *data);
             if (!adopted.ok()) {
                 WriteLog(adopted.error());
@@ -133,7 +122,7 @@ void Program::initTimer() {
         }
     }
     WriteLog("Load Database");
-    if (splashshown) ui_.splashStatus("Loading database...");
+    if (splashshown_) ui_.splashStatus("Loading database...");
     if (!LoadDatabase()) {
         ui_.information("Unable to load the trojan database!");
         // Nothing was scanned: a script or a timer must not read this as a clean result.
@@ -149,16 +138,12 @@ void Program::initTimer() {
         }
     }
 
-    archivepatterns.assign(std::begin(kArchivePatterns), std::end(kArchivePatterns));
-    extensionlist.insert(extensionlist.end(), std::begin(kScanExtensions),
-                         std::end(kScanExtensions));
-
-    if (splashshown) {
+    if (splashshown_) {
         platform::sleepMs(2000);
         ui_.closeSplash();
-        splashshown = false;
+        splashshown_ = false;
     }
-    if (!hasArguments && !options.quiet && options.updatechk) {
+    if (!hasArguments && !options_.quiet && options_.updatechk) {
         platform::sleepMs(10);
         // A failure to start it is passed over: the person did not ask for it just now.
         const std::vector<std::string> command = {platform::updaterProgram().string(), "--prefix",
@@ -171,13 +156,13 @@ void Program::initTimer() {
     }
 
     if (!hasArguments) {
-        mainwindow.visible = true;
+        mainwindow_.visible = true;
         ui_.showMainWindow();
-    } else if (!scancommandline() && !updateonly) {
+    } else if (!scancommandline() && !updateonly_) {
         // The all-clear only when everything named was looked at: a missing path, or a
         // quiet run that named nothing, is no clean bill of health.
         const bool scannedAll = !request().unreadablePaths && scan_.hostOnlyFound().empty() &&
-                                !(options.quiet && request().paths.empty());
+                                !(options_.quiet && request().paths.empty());
         if (scannedAll) {
             ui_.beep();
             ui_.information("No trojans were detected.");
@@ -186,7 +171,7 @@ void Program::initTimer() {
         Close();
         return;
     }
-    if (options.autoscan && !closeRequested) mainCommands_.Collectfiledata1Click();
+    if (options_.autoscan && !closeRequested_) mainCommands_.Collectfiledata1Click();
 }
 
 }  // namespace velmora

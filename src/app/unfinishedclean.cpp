@@ -41,7 +41,7 @@ bool Program::finishRuns(const std::vector<std::filesystem::path>& runs) {
     scanCommands_.scandlg->problemsseen = false;
     bool all = true;
     for (const auto& folder : runs) all = cleaner_.finishRun(folder) && all;
-    if (scanCommands_.scandlg->problemsseen) scanCommands_.reportCleaningProblems(!options.quiet);
+    if (scanCommands_.scandlg->problemsseen) scanCommands_.reportCleaningProblems(!options_.quiet);
     return all;
 }
 
@@ -65,7 +65,7 @@ void Program::askUnfinishedClean() {
 }
 
 void Program::handleUnfinishedClean() {
-    const bool quiet = options.quiet || request().quiet;
+    const bool quiet = options_.quiet || request().quiet;
     if (!quiet) {
         askUnfinishedClean();
         return;

@@ -56,7 +56,7 @@ IgnoreEditor::IgnoreEditor(Program& program, OptionsDlgModel& model, HelpViewer&
 
 void IgnoreEditor::okbtnClick() {
     const std::string text = Edit1->text().toLocal8Bit().toStdString();
-    const IgnoreCheck check = checkIgnoreEntry(text, program_.extensionlist);
+    const IgnoreCheck check = checkIgnoreEntry(text, program_.extensionList());
     if (check.verdict == IgnoreCheck::Silly) {
         program_.ui().information(kSillyIgnore);
         accept();

@@ -103,7 +103,7 @@ OptionsDialog::OptionsDialog(Program& program, HelpViewer& help, QWidget* parent
     setFixedSize(layout->sizeHint().expandedTo(QSize(453, 333)));
 
     describeControls();
-    model_.FormCreate(program_.options);
+    model_.FormCreate(program_.options());
     showModel();
 }
 
@@ -300,9 +300,9 @@ QWidget* OptionsDialog::updatePage() {
     mirrorsLabel->setBuddy(updatemirrors);
     updatemirrors->setAccessibleName("Mirrors:");
     const std::filesystem::path folder =
-        platform::hostPath(program_.prefix(), program_.localpath).value_or("/nonexistent");
+        platform::hostPath(program_.prefix(), program_.localpath()).value_or("/nonexistent");
     const LastCheck last = readLastCheck(folder);
-    QLabel* installed = label("installeddatabase", program_.databaseinfo.c_str());
+    QLabel* installed = label("installeddatabase", program_.databaseInfo().c_str());
     QLabel* checked = label(
         "lastcheck", last.time.empty() ? "Last check: never"
                                        : ("Last check: " + last.time + ": " + last.result).c_str());
@@ -451,7 +451,9 @@ void OptionsDialog::resetbtnClick() {
 void OptionsDialog::okbtnClick() {
     // What is typed in the spin edit counts, brought into range as when it loses the focus.
     model_.restrictk = restrictkValue(text8(restrictk->cleanText()));
-    model_.okbtnClick(program_.options);
+    optionsrec options = program_.options();
+    model_.okbtnClick(options);
+    program_.changeOptions(options);
     done(QDialog::Accepted);
 }
 

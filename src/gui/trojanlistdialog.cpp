@@ -152,7 +152,7 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
     if (spare < 0) display->setMinimumWidth(std::max(160, 340 + spare));
     resize(layout->minimumSize().expandedTo(QSize(std::min(549, 549 + spare), 338)));
 
-    for (const ttrojanrec& trojan : program_.trojans.trojan) {
+    for (const ttrojanrec& trojan : program_.trojans().trojan) {
         auto* item = new QListWidgetItem(qtext(trojan.name), trojanlist);
         item->setSizeHint(QSize(0, 16));
     }
@@ -160,8 +160,8 @@ TrojanListDialog::TrojanListDialog(Program& program, HelpViewer& help, QWidget* 
 
 void TrojanListDialog::trojanlistClick() {
     const int index = trojanlist->currentRow();
-    if (index < 0 || index >= program_.trojans.count()) return;
-    const ttrojanrec& trojan = program_.trojans.trojan[static_cast<size_t>(index)];
+    if (index < 0 || index >= program_.trojans().count()) return;
+    const ttrojanrec& trojan = program_.trojans().trojan[static_cast<size_t>(index)];
     program_.mainCommands().setstatus(true, "Retrieving trojan information for " + trojan.name);
     hint_ = qtext(trojan.name);
     if (hints_) trojanlist->setToolTip(hint_);
@@ -207,7 +207,7 @@ void TrojanListDialog::quicksearchChange(const QString& text) {
 
 void TrojanListDialog::quicksearchFor(const std::string& text) {
     if (text.empty()) return;
-    const int index = velmora::quicksearch(program_.trojans, text);
+    const int index = velmora::quicksearch(program_.trojans(), text);
     if (index < 0) {
         program_.ui().beep();
         return;

@@ -54,7 +54,7 @@ int WindowsFrontEnd::run(Program& program, const std::function<void()>& start) {
     // An environment opened from the menu starts at once: its person is waiting.
     QTimer::singleShot(started_ ? 0 : 1000, window_.get(), [this, &program, start] {
         ui_.run(start);
-        if (!program.ended && !rememberEnvironment(recentFile_, environmentOf(program))) {
+        if (!program.hasEnded() && !rememberEnvironment(recentFile_, environmentOf(program))) {
             program.WriteLog("The list of recent environments could not be stored in " +
                              recentFile_.string());
         }

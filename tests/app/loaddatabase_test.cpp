@@ -50,8 +50,8 @@ TEST_F(LoadDatabaseTest, UnsafeCleanersAreRefusedAtLoadAndReportedWhenFound) {
     all.insert(all.end(), kept.begin(), kept.end());
     Program& p = startWith(all);
 
-    EXPECT_EQ(p.trojans.trojan[0].cleanercount(), int(kept.size()));
-    EXPECT_EQ(p.trojans.trojan[0].refused.size(), refused.size());
+    EXPECT_EQ(p.trojans().trojan[0].cleanercount(), int(kept.size()));
+    EXPECT_EQ(p.trojans().trojan[0].refused.size(), refused.size());
     const std::string log = logText();
     EXPECT_NE(log.find("The cleaner line \"3,HKCU\\Software\" of Beta was refused: it removes a "
                        "top-level key of a registry root."),

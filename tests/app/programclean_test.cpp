@@ -161,7 +161,7 @@ TEST_F(ProgramCleanTest, AChangeWhoseEntryCannotBeWrittenIsNotMade) {
 TEST_F(ProgramCleanTest, ASessionEndRemovesOldRecordsByTheSetting) {
     writeHostFile(undoFolder() / "20000101-000000" / "undo.txt", "");
     prepare();
-    program->options.undodays = 30;
+    changeOptions([](optionsrec& options) { options.undodays = 30; });
     program->FormClose();
     EXPECT_FALSE(fs::exists(undoFolder() / "20000101-000000"));
     EXPECT_THAT(logText(), HasSubstr("Removed the undo record 20000101-000000"));

@@ -28,22 +28,22 @@ TEST_F(StartupTest, InteractiveStartLogsItsStepsAndFillsTheDriveList) {
                     "System Directory: C:\\windows\\system32\\", "Windows Directory: C:\\windows\\",
                     "Load Database", "Examining drives"));
     EXPECT_EQ(lines[9].substr(0, 4), "C:\\ ");
-    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
-    EXPECT_EQ(p.mainwindow.drivescanlist[1].text.substr(0, 4), "D:\\ ");
+    ASSERT_EQ(p.mainWindow().drivescanlist.size(), 3u);  // C:, D:, Z:
+    EXPECT_EQ(p.mainWindow().drivescanlist[1].text.substr(0, 4), "D:\\ ");
     EXPECT_TRUE(ui.mainWindowShown);
-    EXPECT_EQ(p.databaseinfo, "Database v3.1.0, dated 2002-02-02, 3 trojan definitions.");
+    EXPECT_EQ(p.databaseInfo(), "Database v3.1.0, dated 2002-02-02, 3 trojan definitions.");
     EXPECT_EQ(p.mainCommands().model().statustext, "Ready.");
-    EXPECT_EQ(p.extensionlist.size(), 17u);
-    EXPECT_EQ(p.archivepatterns.size(), 16u);
-    EXPECT_FALSE(p.closeRequested);
+    EXPECT_EQ(p.extensionList().size(), 17u);
+    EXPECT_EQ(p.archivePatterns().size(), 16u);
+    EXPECT_FALSE(p.closeRequested());
 }
 
 TEST_F(StartupTest, UnloadableDatabaseEndsRightAfterLoadDatabase) {
     for (const std::string& content : {std::string(), std::string("QDB\0garbage", 11)}) {
         if (!content.empty()) env.writeFile("C:\\Program Files\\Velmora\\velmora.vdb", content);
         Program& p = start({.paths = {"C:\\x.exe"}});
-        EXPECT_TRUE(p.ended);
-        EXPECT_EQ(p.exitcode, 2);  // nothing was scanned: never a clean result
+        EXPECT_TRUE(p.hasEnded());
+        EXPECT_EQ(p.exitCode(), 2);  // nothing was scanned: never a clean result
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages.back(), "Unable to load the trojan database!");
         // The reason follows in the log.
@@ -62,8 +62,8 @@ TEST_F(StartupTest, ATemporaryFolderThatCannotHoldFilesKeepsTheWorkingFilesInMem
     std::filesystem::remove_all(temp);
     writeHostFile(temp, "a file in the folder's place");
     Program& p = start();
-    EXPECT_FALSE(p.ended);
-    EXPECT_EQ(p.trojans.count(), 1);
+    EXPECT_FALSE(p.hasEnded());
+    EXPECT_EQ(p.trojans().count(), 1);
     const std::string log = logText();
     EXPECT_NE(log.find("cannot hold the database working files (Not a directory): they are "
                        "kept in memory."),
@@ -124,21 +124,21 @@ TEST_F(StartupTest, ADamagedRegistryFileIsNamedInTheLog) {
 TEST_F(StartupTest, SwitchesOnlyScanNothingAndEndWithoutTheAllClear) {
     installDatabase({});
     Program& p = start({.quiet = true});
-    EXPECT_TRUE(p.mainwindow.drivescanlist.empty());  // drives are not examined
+    EXPECT_TRUE(p.mainWindow().drivescanlist.empty());  // drives are not examined
     EXPECT_FALSE(ui.mainWindowShown);
     // Nothing was looked at: no beep and no "No trojans were detected.".
     EXPECT_EQ(ui.beeps, 0);
     EXPECT_THAT(ui.messages, ::testing::Not(::testing::Contains("No trojans were detected.")));
-    EXPECT_TRUE(p.closeRequested);
-    EXPECT_TRUE(p.options.quiet);
-    EXPECT_FALSE(p.options.splash);
+    EXPECT_TRUE(p.closeRequested());
+    EXPECT_TRUE(p.options().quiet);
+    EXPECT_FALSE(p.options().splash);
 }
 
 TEST_F(StartupTest, FloppyDrivesKeepAnEmptyLabelUnlessAsked) {
     installDatabase({});
     env.mapDrive('a');
     Program& p = start();
-    EXPECT_EQ(p.mainwindow.drivescanlist.at(0).text, "A:\\ ");
+    EXPECT_EQ(p.mainWindow().drivescanlist.at(0).text, "A:\\ ");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class DialogTest : public ProgramFixture {
                    return true;
                }) {
         makeProgram();
-        LoadOptions(registry, program->localpath, program->options);
+        program->loadOptions();
     }
 
     // The child of `parent` with this object name; fails the test when there is none.

@@ -15,10 +15,7 @@ namespace {
 
 class IgnoreEditorTest : public DialogTest {
   protected:
-    IgnoreEditorTest() {
-        program->extensionlist = {".com", ".exe", ".dll"};
-        model.ignorelist = {"*.txt", "*.doc"};
-    }
+    IgnoreEditorTest() { model.ignorelist = {"*.txt", "*.doc"}; }
     // Types the entry in the editor and presses its OK; true when the editor closed.
     bool enter(gui::IgnoreEditor& editor, const QString& text) {
         editor.show();

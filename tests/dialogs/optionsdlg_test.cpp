@@ -51,7 +51,7 @@ class OptionsDialogTest : public DialogTest {
         writeHostFile(xdg.path() / "data/systemd/user/velmora-guard.service", unit);
     }
     void tickStartup() {
-        LoadOptions(registry, program->localpath, program->options);
+        program->loadOptions();
         onModal("optionsdlg", [](QWidget* dlg) {
             click(dlg, "ombrixstart");
             click(dlg, "okbtn");
@@ -66,7 +66,7 @@ class OptionsDialogTest : public DialogTest {
     }
     // The dialog as the Options command opens it, on the stored options.
     std::unique_ptr<gui::OptionsDialog> open() {
-        LoadOptions(registry, program->localpath, program->options);
+        program->loadOptions();
         return std::make_unique<gui::OptionsDialog>(*program, help);
     }
     static void click(QWidget* dialog, const char* name) {
@@ -85,10 +85,9 @@ class OptionsDialogTest : public DialogTest {
 
 TEST_F(OptionsDialogTest, OptionsEditedOnEveryPageAreStored) {
     installGuardUnit();
-    program->extensionlist = {".exe"};
     store("splash", "1");
     store("K", "500");
-    LoadOptions(registry, program->localpath, program->options);
+    program->loadOptions();
     onModal("optionsdlg", [](QWidget* dlg) {
         auto* pages = child<QTabWidget>(dlg, "PageControl1");
         EXPECT_EQ(pages->currentWidget()->objectName(), "go");
@@ -148,13 +147,17 @@ TEST_F(OptionsDialogTest, TheUpdatePageShowsTheDatabaseAndTheLastCheck) {
     EXPECT_EQ(child<QLineEdit>(dlg.get(), "updatemirrors")->text(), kDefaultUpdateMirror);
     EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(), "Last check: never");
 
-    program->databaseinfo = "Database v3.2.0, dated 1/2/2026, 7 trojan definitions.";
+    ttrojans table;
+    table.version = "3.2.0";
+    table.modified = "1/2/2026";
+    table.fingerprintcount = 7;
+    program->takeTrojanTable(table);
     env.writeFile("C:\\Program Files\\Velmora\\velmora-update.state",
                   "checked=2026-12-13 12:05\nresult=The database is up to date (v3.2.0, dated "
                   "2026-01-02).\n");
     dlg = open();
     EXPECT_EQ(child<QLabel>(dlg.get(), "installeddatabase")->text().toStdString(),
-              program->databaseinfo);
+              program->databaseInfo());
     EXPECT_EQ(child<QLabel>(dlg.get(), "lastcheck")->text(),
               "Last check: 2026-12-13 12:05: The database is up to date (v3.2.0, dated "
               "2026-01-02).");
@@ -211,7 +214,9 @@ TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNo
     store("backup", "0");
     for (const char* how : {"cancel", "escape", "close box"}) {
         auto dlg = open();
-        program->options.autoclean = true;  // as the command line's "/c" would
+        changeOptions([](optionsrec& options) {
+            options.autoclean = true;  // as the command line's "/c" would
+        });
         click(dlg.get(), "backup");
         if (std::string(how) == "cancel")
             click(dlg.get(), "cancelbtn");
@@ -222,8 +227,8 @@ TEST_F(OptionsDialogTest, CancelAndEscapeReloadTheStoredOptionsTheCloseBoxDoesNo
             dlg->close();  // the window's close box
         }
         EXPECT_EQ(dlg->result(), QDialog::Rejected) << how;
-        EXPECT_FALSE(program->options.backup) << how;
-        EXPECT_EQ(program->options.autoclean, std::string(how) == "close box") << how;
+        EXPECT_FALSE(program->options().backup) << how;
+        EXPECT_EQ(program->options().autoclean, std::string(how) == "close box") << how;
         EXPECT_EQ(stored("backup"), "0") << how;
     }
 }
@@ -273,9 +278,11 @@ TEST_F(OptionsDialogTest, ControlsFollowTheEnablingRules) {
 }
 
 TEST_F(OptionsDialogTest, OpeningWithoutProxyShowsEmptyEditsEvenWithAStoredAddress) {
-    LoadOptions(registry, program->localpath, program->options);
-    program->options.proxy.useproxy = false;  // unticked and confirmed earlier in the run
-    program->options.proxy.proxyaddress = "kept.proxy";
+    program->loadOptions();
+    changeOptions([](optionsrec& options) {
+        options.proxy.useproxy = false;  // unticked and confirmed earlier in the run
+        options.proxy.proxyaddress = "kept.proxy";
+    });
     gui::OptionsDialog again(*program, help);
     EXPECT_EQ(child<QLineEdit>(&again, "proxyserver")->text(), "");
     EXPECT_TRUE(child<QLineEdit>(&again, "proxyserver")->isEnabled());
@@ -318,9 +325,9 @@ TEST_F(OptionsDialogTest, EditAndRemoveActOnTheSelectedLineOnly) {
     click(dlg.get(), "rembtn");
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "*.rtf");
-    EXPECT_EQ(program->options.ignore.size(), 2u);  // reaches the record only through OK
+    EXPECT_EQ(program->options().ignore.size(), 2u);  // reaches the record only through OK
     click(dlg.get(), "okbtn");
-    EXPECT_EQ(program->options.ignore, std::vector<std::string>{"*.rtf"});
+    EXPECT_EQ(program->options().ignore, std::vector<std::string>{"*.rtf"});
 }
 
 TEST_F(OptionsDialogTest, TheResetAsksFirstThenDeletesThePlacementsAndBeeps) {

@@ -28,6 +28,7 @@ class TrojanListTest : public DialogTest {
         add("", "", "beta three", "--");
         add("", "", kFirstLong, "first");
         add("", "", kSecondLong, "second");
+        program->takeTrojanTable(table);
         dlg = std::make_unique<gui::TrojanListDialog>(*program, help);
         list = child<QListWidget>(dlg.get(), "trojanlist");
         display = child<QTextEdit>(dlg.get(), "display");
@@ -35,7 +36,7 @@ class TrojanListTest : public DialogTest {
     }
 
     void add(const char* created, const char* modified, const char* name, const char* description) {
-        ttrojanrec& t = program->trojans.trojan.emplace_back();
+        ttrojanrec& t = table.trojan.emplace_back();
         t.created = created;
         t.modified = modified;
         t.name = name;
@@ -53,6 +54,7 @@ class TrojanListTest : public DialogTest {
     }
     QTextBlock block(int n) const { return display->document()->findBlockByNumber(n); }
 
+    ttrojans table;
     std::unique_ptr<gui::TrojanListDialog> dlg;
     QListWidget* list = nullptr;
     QTextEdit* display = nullptr;
@@ -123,7 +125,7 @@ TEST_F(TrojanListTest, HintsStartWithTheFirstMousePress) {
 }
 
 TEST_F(TrojanListTest, AnEmptyTableBeepsAtEveryChange) {
-    program->trojans.trojan.clear();
+    program->takeTrojanTable({});
     gui::TrojanListDialog empty(*program, help);
     EXPECT_EQ(child<QListWidget>(&empty, "trojanlist")->count(), 0);
     QTest::keyClicks(child<QLineEdit>(&empty, "quicksearch"), "abc");

@@ -140,7 +140,7 @@ TEST_F(LayoutTest, NoCaptionIsWiderThanItsControl) {
     for (QWidget* window : openEveryWindow()) expectWhole(window);
     gui::HelpWindow helpWindow([](const QUrl&) { return true; });
     expectWhole(&helpWindow);
-    gui::LogWindow logWindow(env.host(program->options.logoptions.filename));
+    gui::LogWindow logWindow(env.host(program->options().logoptions.filename));
     expectWhole(&logWindow);
 }
 

@@ -235,7 +235,7 @@ TEST_F(OpenEnvironmentTest, WhatCannotBeOpenedIsSaidAndTheSessionGoesOn) {
         EXPECT_FALSE(fs::exists(a.base() / "gone"));
         // The new prefix has the installed database.
         EXPECT_EQ(program()->prefix().root(), empty);
-        EXPECT_THAT(program()->databaseinfo, HasSubstr("Database v3.1.0"));
+        EXPECT_THAT(program()->databaseInfo(), HasSubstr("Database v3.1.0"));
         window()->findChild<QAction*>("Exit1")->trigger();
     });
     EXPECT_EQ(runProgram(), 0);

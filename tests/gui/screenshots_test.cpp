@@ -156,7 +156,7 @@ TEST_F(EveryWindowShots, AsTheyOpen) {
     page.setFragment(QStringLiteral("scan-dialog"));
     helpWindow.showPage(page);
     shot(&helpWindow, QStringLiteral("helpwindow"));
-    gui::LogWindow logWindow(env.host(program->options.logoptions.filename));
+    gui::LogWindow logWindow(env.host(program->options().logoptions.filename));
     shot(&logWindow, QStringLiteral("logwindow"));
 }
 

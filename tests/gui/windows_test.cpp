@@ -295,7 +295,7 @@ TEST_F(WindowsTest, StatusLightsAndClipboardCopies) {
     EXPECT_EQ(QApplication::clipboard()->text(), "Scanning...");
     find<QAction>(&w, "Copy2")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-              program->databaseinfo + "  Prefix: " + env.root().string());
+              program->databaseInfo() + "  Prefix: " + env.root().string());
 
     // F1 without a help document says so.
     ui.setNextAnswer(QMessageBox::Ok);
@@ -449,7 +449,9 @@ TEST_F(WindowsTest, AnInterruptedCleanIsOfferedAtStartUpBothWays) {
 TEST_F(WindowsTest, TheCleanIsPreviewedAndCancelChangesNothing) {
     const auto d = twoTrojans();
     gui::MainWindow& w = start();
-    program->options.askclean = true;  // as the Options dialog turns it on
+    optionsrec options = program->options();
+    options.askclean = true;  // as the Options dialog turns it on
+    program->changeOptions(options);
     find<QCheckBox>(&w, "scannormal")->click();
     find<QToolButton>(&w, "Collectfiledata1Btn")->click();
     auto* dialog = find<gui::ScanDialog>(&w, "scandlg");

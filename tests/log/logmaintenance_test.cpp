@@ -34,8 +34,8 @@ TEST_F(CloseTest, TrimsToTheLimitThenWritesTheLastLine) {
     p.FormClose();
     EXPECT_EQ(logLines().back(), "*** End Session ***");
     EXPECT_EQ(p.mainCommands().model().statustext, "Shutting down...");
-    EXPECT_TRUE(p.ended);
-    EXPECT_TRUE(p.extensionlist.empty());
+    EXPECT_TRUE(p.hasEnded());
+    EXPECT_TRUE(p.extensionList().empty());
 }
 
 TEST_F(CloseTest, BelowTheLimitOnlyTheLineEndsChange) {

@@ -27,7 +27,7 @@ class DriveScanTest : public ProgramFixture {
         return {begin, lines.end()};
     }
     void tick(Program& p, char letter) {
-        for (DriveRow& row : p.mainwindow.drivescanlist) {
+        for (DriveRow& row : p.mainWindow().drivescanlist) {
             if (row.text[0] == letter) row.ticked = true;
         }
     }
@@ -65,9 +65,9 @@ TEST_F(DriveScanTest, EndsATrojanProcessCountsAndReportsTheDrive) {
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");
     EXPECT_TRUE(p.scanCommands().scandlg->cleanallbtnEnabled);
     EXPECT_EQ(p.mainCommands().model().statustext, "3 files scanned in 0m:0s @ 3 files/s");
-    EXPECT_FALSE(p.mainwindow.enabled);  // until the dialog is closed
+    EXPECT_FALSE(p.mainWindow().enabled);  // until the dialog is closed
     p.scanCommands().CancelBtnClick();
-    EXPECT_TRUE(p.mainwindow.enabled);
+    EXPECT_TRUE(p.mainWindow().enabled);
 }
 
 // Wine runs its own programs from the host: a process started as a Windows path of the prefix
@@ -208,7 +208,7 @@ TEST_P(ScanEndTest, DryRunListsAndAutocleanCleans) {
     env.writeFile("D:\\a.exe", "alpha");
     installDatabase({{"Alpha", {fingerprintOf("alpha")}}});
     Program& p = start({.dryRun = c.dryRun, .drives = "D"});
-    p.options.autoclean = c.autoclean;
+    changeOptions([&](optionsrec& options) { options.autoclean = c.autoclean; });
     tick(p, 'D');
     p.mainCommands().Collectfiledata1Click();
 

@@ -53,7 +53,7 @@ TEST_F(NamedScanTest, FindsPlantedTrojansInNamedFilesAndDeepFolders) {
                             "D:\\single.dat"));
     EXPECT_EQ(p.scanCommands().scandlg->trojansfoundlist,
               (std::vector<std::string>{"Backdoor.Alpha", "Worm.Beta"}));
-    EXPECT_TRUE(p.closeRequested);     // quiet: the program ends by itself
+    EXPECT_TRUE(p.closeRequested());   // quiet: the program ends by itself
     EXPECT_TRUE(ui.messages.empty());  // found something: no "No trojans were detected."
     EXPECT_EQ(p.scanCommands().scandlg->scanfileinfo, "Scan completed.");
     EXPECT_EQ(p.scanCommands().scandlg->cancelcaption, "&Close");

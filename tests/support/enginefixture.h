@@ -27,8 +27,8 @@
 namespace velmora::test {
 
 // What the engines are made with and the engines themselves, for a session whose program
-// folder is C:\Program Files\Velmora\. The lists start empty, as a program's do before its
-// start-up.
+// folder is C:\Program Files\Velmora\. The lists start empty until startEngines fills them
+// as the program has them after its start-up.
 struct EngineParts {
     EngineParts(const platform::Prefix& prefix, platform::Registry& registry,
                 platform::Clock& clock, UiPort& ui, bool commandLineRun = false);

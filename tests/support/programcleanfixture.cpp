@@ -6,9 +6,10 @@ namespace velmora::test {
 Program& ProgramCleanFixture::prepare(std::string_view wineVersion) {
     env.setWindowsVersion(wineVersion);
     Program& p = makeProgram();
-    p.windir = "C:\\windows\\";
-    p.options.logoptions.log = true;
-    p.options.logoptions.filename = std::string(platform::kProgramDirectory) + "logfile.txt";
+    changeOptions([](optionsrec& options) {
+        options.logoptions.log = true;
+        options.logoptions.filename = std::string(platform::kProgramDirectory) + "logfile.txt";
+    });
     p.scanCommands().scandlg = std::make_unique<Tscandlg>();
     return p;
 }

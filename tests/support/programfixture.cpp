@@ -30,6 +30,12 @@ Program& ProgramFixture::start(const RunRequest& request) {
     return *program;
 }
 
+void ProgramFixture::changeOptions(const std::function<void(optionsrec&)>& change) {
+    optionsrec options = program->options();
+    change(options);
+    program->changeOptions(options);
+}
+
 std::string ProgramFixture::logText() const {
     const std::string file = std::string(platform::kProgramDirectory) + "logfile.txt";
     return env.exists(file) ? env.readFile(file) : std::string();

@@ -3,6 +3,7 @@
 // A whole program object on a test prefix: registry, settable clock, headless UI, and a
 // trojan database in the program folder.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class ProgramFixture : public ::testing::Test {
     // The texts of the session log's lines, without their time stamps.
     std::vector<std::string> logLines() const;
     std::string logText() const;
+    // Changes the program's options as the Options dialog's OK does.
+    void changeOptions(const std::function<void(optionsrec&)>& change);
 
     TestPrefix env;
     platform::Registry registry;

@@ -20,17 +20,18 @@ class MainWindowTest : public ProgramFixture {
   protected:
     std::vector<bool> ticks() const {
         std::vector<bool> result;
-        for (const DriveRow& row : program->mainwindow.drivescanlist) result.push_back(row.ticked);
+        for (const DriveRow& row : program->mainWindow().drivescanlist)
+            result.push_back(row.ticked);
         return result;
     }
     // The rows of drives of `type`, as ticks.
     std::vector<bool> rowsOfType(uint8_t type) {
         std::vector<bool> result;
-        for (const DriveRow& row : program->mainwindow.drivescanlist) {
+        for (const DriveRow& row : program->mainWindow().drivescanlist) {
             bool match = false;
-            for (int i = 0; i < program->DriveList->DriveCount(); ++i) {
-                if (rowIsDrive(row, program->DriveList->DriveName(i)))
-                    match = program->DriveList->DriveType(i) == type;
+            for (int i = 0; i < program->driveList().DriveCount(); ++i) {
+                if (rowIsDrive(row, program->driveList().DriveName(i)))
+                    match = program->driveList().DriveType(i) == type;
             }
             result.push_back(match);
         }
@@ -42,7 +43,7 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     installDatabase({});
     env.mapDrive('d');
     Program& p = start();
-    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);
+    ASSERT_EQ(p.mainWindow().drivescanlist.size(), 3u);
     const std::vector<bool> fixed = rowsOfType(kFixedDrive);
     ASSERT_TRUE(fixed[0]) << "drive C: of a test prefix is a fixed drive";
 
@@ -52,19 +53,19 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     std::vector<bool> fixedButHost = fixed;
     fixedButHost[2] = false;
     EXPECT_EQ(ticks(), fixedButHost);
-    EXPECT_TRUE(p.mainwindow.scannormal);  // the box the window shows
-    commands.drivescanlistClick(0);        // by hand: C: unticked
-    EXPECT_FALSE(p.mainwindow.drivescanlist[0].ticked);
+    EXPECT_TRUE(p.mainWindow().scannormal);  // the box the window shows
+    commands.drivescanlistClick(0);          // by hand: C: unticked
+    EXPECT_FALSE(p.mainWindow().drivescanlist[0].ticked);
     commands.scannormalClick(false);
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
-    EXPECT_FALSE(p.mainwindow.scannormal);
+    EXPECT_FALSE(p.mainWindow().scannormal);
 
     // Removable and network boxes leave fixed drives alone.
     commands.drivescanlistClick(1);
     commands.scanremoveClick(true);
     commands.scannetClick(false);
-    EXPECT_TRUE(p.mainwindow.drivescanlist[1].ticked);
-    EXPECT_TRUE(p.mainwindow.scanremove);
+    EXPECT_TRUE(p.mainWindow().drivescanlist[1].ticked);
+    EXPECT_TRUE(p.mainWindow().scanremove);
     commands.drivescanlistClick(7);  // no such row: nothing happens
 }
 
@@ -74,24 +75,24 @@ TEST_F(MainWindowTest, TheHostsRootIsMarkedAndLeftOutOfTheFixedDrivesOnOurPrefix
     installDatabase({});
     env.mapDrive('d');
     Program& p = start();
-    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
-    EXPECT_EQ(p.mainwindow.drivescanlist[2].text, "Z:\\ (host)");
-    EXPECT_EQ(p.mainwindow.drivescanlist[1].text.find("(host)"), std::string::npos);
+    ASSERT_EQ(p.mainWindow().drivescanlist.size(), 3u);  // C:, D:, Z:
+    EXPECT_EQ(p.mainWindow().drivescanlist[2].text, "Z:\\ (host)");
+    EXPECT_EQ(p.mainWindow().drivescanlist[1].text.find("(host)"), std::string::npos);
     ASSERT_TRUE(rowsOfType(kFixedDrive)[2]) << "z: of a test prefix is a fixed drive";
 
     MainWindowCommands& commands = p.mainCommands();
     commands.scannormalClick(true);
-    EXPECT_FALSE(p.mainwindow.drivescanlist[2].ticked);
+    EXPECT_FALSE(p.mainWindow().drivescanlist[2].ticked);
     commands.drivescanlistClick(2);
-    EXPECT_TRUE(p.mainwindow.drivescanlist[2].ticked);
+    EXPECT_TRUE(p.mainWindow().drivescanlist[2].ticked);
     EXPECT_EQ(commands.tickedDrives(), "CDZ");
     commands.scannormalClick(false);
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
 
     // Any drive that reaches the host's root, not z: alone.
     env.mapDriveTo('d', "/");
-    EXPECT_TRUE(p.DriveList->ReachesHostRoot(1));
-    EXPECT_FALSE(p.DriveList->ReachesHostRoot(0));
+    EXPECT_TRUE(p.driveList().ReachesHostRoot(1));
+    EXPECT_FALSE(p.driveList().ReachesHostRoot(0));
 
     // The user's own prefix: the fixed drives are all of them.
     std::filesystem::remove(env.prefix().madeMarker());
@@ -103,7 +104,7 @@ TEST_F(MainWindowTest, TickDrivesTicksTheNamedRowsAndNeverUnticks) {
     installDatabase({});
     env.mapDrive('d');
     Program& p = start();
-    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, D:, Z:
+    ASSERT_EQ(p.mainWindow().drivescanlist.size(), 3u);  // C:, D:, Z:
     struct Case {
         const char* letters;
         std::vector<int> tickedBefore;  // rows ticked by hand first
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, TickDrivesTicksTheNamedRowsAndNeverUnticks) {
     };
     MainWindowCommands& commands = p.mainCommands();
     for (const Case& c : cases) {
-        for (DriveRow& row : p.mainwindow.drivescanlist) row.ticked = false;
+        for (DriveRow& row : p.mainWindow().drivescanlist) row.ticked = false;
         for (const int row : c.tickedBefore) commands.drivescanlistClick(row);
         const int changes = ui.mainWindowChanges;
         commands.tickDrives(c.letters);
@@ -140,8 +141,8 @@ TEST_F(MainWindowTest, RowsFollowTheirDriveLetterNotTheirIndex) {
     const auto e = env.mapDrive('e');
     writeHostFile(e / "a.exe", "alpha");
     Program& p = start();
-    ASSERT_EQ(p.mainwindow.drivescanlist.size(), 3u);  // C:, E:, Z:
-    p.mainCommands().drivescanlistClick(1);            // E:
+    ASSERT_EQ(p.mainWindow().drivescanlist.size(), 3u);  // C:, E:, Z:
+    p.mainCommands().drivescanlistClick(1);              // E:
     // A drive added after start-up takes index 1 in the drive list; the tick stays on E:.
     env.mapDrive('d');
     p.mainCommands().Collectfiledata1Click();
@@ -193,7 +194,8 @@ TEST_F(MainWindowTest, NoSecondCommandWhileOneRuns) {
 TEST_F(MainWindowTest, ViewLogAndUpdateSayWhenTheirFileIsMissing) {
     installDatabase({});
     Program& p = start();
-    p.options.logoptions.filename = "C:\\nowhere\\log.txt";
+    changeOptions(
+        [](optionsrec& options) { options.logoptions.filename = "C:\\nowhere\\log.txt"; });
     p.mainCommands().Viewlog1Click();
     p.mainCommands().updatebrnClick();
     EXPECT_THAT(ui.messages,
@@ -252,25 +254,27 @@ TEST_F(MainWindowTest, OptionsAreStoredOnceOkConfirmsThemAndCancelReloadsThem) {
         return registry.readString(platform::RegRoot::CurrentUser, kOptionsKey, name);
     };
     MainWindowCommands& commands = p.mainCommands();
-    p.options.backup = true;
+    changeOptions([](optionsrec& options) { options.backup = true; });
     commands.Options1Click([] { return false; });  // Cancel or the close box
     EXPECT_NE(stored("backup"), "1");
     commands.Options1Click([] { return true; });
     EXPECT_EQ(stored("backup"), "1");
 
     // Cancel drops what the dialog and the command line's switches changed.
-    p.options.backup = false;
-    p.options.autoclean = true;
+    changeOptions([](optionsrec& options) {
+        options.backup = false;
+        options.autoclean = true;
+    });
     commands.cancelOptions();
-    EXPECT_TRUE(p.options.backup);
-    EXPECT_FALSE(p.options.autoclean);
+    EXPECT_TRUE(p.options().backup);
+    EXPECT_FALSE(p.options().autoclean);
     EXPECT_THAT(ui.messages, ::testing::IsEmpty());
 
     // A registry that cannot be written: said once, and the options hold for the session.
     writeHostFile(env.root() / "user.reg", "not a registry\n");
-    p.options.autoclean = true;
+    changeOptions([](optionsrec& options) { options.autoclean = true; });
     commands.Options1Click([] { return true; });
-    EXPECT_TRUE(p.options.autoclean);
+    EXPECT_TRUE(p.options().autoclean);
     EXPECT_THAT(ui.messages, ::testing::ElementsAre("The options could not be stored in the "
                                                     "registry. They hold for this session only."));
     EXPECT_THAT(logLines(),

@@ -567,7 +567,7 @@ class RunningVelmoraTest : public ProgramFixture {};
 TEST_F(RunningVelmoraTest, ReloadsAChangedDatabaseBetweenCommands) {
     installDatabase({TestTrojan("First", {fingerprintOf("first")})});
     Program& p = start();
-    const std::string before = p.databaseinfo;
+    const std::string before = p.databaseInfo();
     ASSERT_THAT(before, HasSubstr("Database v3.1.0"));
     writeHostFile(env.host(std::string(platform::kProgramDirectory) + "velmora.vdb"),
                   trojanDatabase({TestTrojan("First", {fingerprintOf("first")}),
@@ -575,19 +575,19 @@ TEST_F(RunningVelmoraTest, ReloadsAChangedDatabaseBetweenCommands) {
                                  "3.2.0"));
     p.mainCommands().commandrunning = true;
     p.mainCommands().Collectfiledata1Click();  // refused while a command runs: nothing reloads
-    EXPECT_EQ(p.databaseinfo, before);
+    EXPECT_EQ(p.databaseInfo(), before);
     p.mainCommands().commandrunning = false;
     // A finished scan whose findings can still be cleaned holds the table as it is.
     p.scanCommands().newScanDialog(false);
     p.scanCommands().scandlg->cleanallbtnEnabled = true;
     p.mainCommands().refreshDatabase();
-    EXPECT_EQ(p.databaseinfo, before);
+    EXPECT_EQ(p.databaseInfo(), before);
     // The next scan's dialog ends that offer.
     p.scanCommands().newScanDialog(false);
     p.mainCommands().refreshDatabase();
-    EXPECT_THAT(p.databaseinfo, HasSubstr("Database v3.2.0"));
+    EXPECT_THAT(p.databaseInfo(), HasSubstr("Database v3.2.0"));
     EXPECT_THAT(ui.databaseInfo, HasSubstr("Database v3.2.0"));
-    EXPECT_EQ(p.trojans.trojan.size(), 2u);
+    EXPECT_EQ(p.trojans().trojan.size(), 2u);
     EXPECT_THAT(logText(), HasSubstr("The trojan database changed and was loaded again"));
 }
 

@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
     HeadlessUi ui;
     Program program({env.prefix(), platform::kProgramDirectory, kDefaultDatabasePassword, {}},
                     registry, clock, ui);
-    LoadOptions(registry, program.localpath, program.options);
-    program.options.ignore = {"*.txt", "*.doc", "c:\\games\\"};
-    program.options.proxy.useproxy = true;
-    program.options.proxy.proxyaddress = "proxy.lan";
-    program.extensionlist = {".exe", ".dll", ".com"};
+    program.loadOptions();
+    optionsrec shown = program.options();
+    shown.ignore = {"*.txt", "*.doc", "c:\\games\\"};
+    shown.proxy.useproxy = true;
+    shown.proxy.proxyaddress = "proxy.lan";
+    program.changeOptions(shown);
     if (!program.LoadDatabase()) {
         std::cerr << "the shipped database did not load\n";
         return 1;
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     ok &= save(edit, out / "edit-file-type.png");
 
     gui::TrojanListDialog tlist(program, help);
-    tlist.search(program.trojans.count() > 0 ? program.trojans.trojan[0].name : "");
+    tlist.search(program.trojans().count() > 0 ? program.trojans().trojan[0].name : "");
     ok &= save(tlist, out / "trojan-list.png");
     return ok ? 0 : 1;
 }
