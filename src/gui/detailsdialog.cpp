@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "gui/windowgeometry.h"
 
@@ -28,7 +29,9 @@ Tdetails::Tdetails(const QString& text, QWidget* parent)
 
     closebtn = new QPushButton(tr("&Close"), this);
     closebtn->setObjectName(QStringLiteral("closebtn"));
-    closebtn->setGeometry(127, 283, 75, 25);
+    // Centred, and as wide as its caption needs where a translation or a large font needs more.
+    const int closeWidth = std::max(75, closebtn->sizeHint().width());
+    closebtn->setGeometry((329 - closeWidth) / 2, 283, closeWidth, 25);
     closebtn->setDefault(true);
     closebtn->setAccessibleDescription(tr("Closes the details"));
     Memo1->setAccessibleName(tr("Details"));
