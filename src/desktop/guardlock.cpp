@@ -36,7 +36,7 @@ GuardLock::~GuardLock() {
     if (!lock_) return;
     // The file stays: removing it could let a second guard lock a new file beside a first
     // one still holding the old.
-    ::ftruncate(lock_->fd(), 0);
+    (void)!::ftruncate(lock_->fd(), 0);
 }
 
 std::optional<GuardLock::Holder> GuardLock::holder(const fs::path& root) {
