@@ -139,6 +139,31 @@ void tellOutcome(const UpdateOutcome& outcome, bool machine) {
     }
 }
 
+// The run on the prefix at `root`, as whoever may work on it.
+int updatePrefix(const UpdateRequest& request, const fs::path& root) {
+    const auto folder = prepareProgramFolder(root);
+    if (!folder) return fail(folder.error());
+    const auto lock = takeUpdaterLock(*folder, root);
+    if (!lock) return fail(lock.error());
+
+    const platform::Prefix prefix(root);
+    platform::Registry registry(prefix);
+    optionsrec options;
+    LoadOptions(registry, platform::kProgramDirectory, options);
+    SessionLog sessionLog(prefix,
+                          [&options]() -> const logoptionsrec& { return options.logoptions; });
+
+    TerminalObserver terminal(!request.silent && !request.machine && ::isatty(STDERR_FILENO));
+    MachineObserver window;
+    UpdateObserver& observer = request.machine ? static_cast<UpdateObserver&>(window) : terminal;
+    const UpdateOutcome outcome =
+        runUpdate(updateSettings(*folder, options), request.mode, observer,
+                  [&](const std::string& line) { sessionLog.WriteLog(line); });
+    terminal.endLine();
+    tellOutcome(outcome, request.machine);
+    return outcome.status;
+}
+
 }  // namespace
 
 UpdateRequest parseUpdateCommandLine(int argc, char** argv) {
@@ -186,27 +211,17 @@ int runUpdater(const UpdateRequest& request) {
     }
 
     const fs::path root = platform::Prefix::choose(request.prefix);
-    const auto folder = prepareProgramFolder(root);
-    if (!folder) return fail(folder.error());
-    const auto lock = takeUpdaterLock(*folder, root);
-    if (!lock) return fail(lock.error());
-
-    const platform::Prefix prefix(root);
-    platform::Registry registry(prefix);
-    optionsrec options;
-    LoadOptions(registry, platform::kProgramDirectory, options);
-    SessionLog sessionLog(prefix,
-                          [&options]() -> const logoptionsrec& { return options.logoptions; });
-
-    TerminalObserver terminal(!request.silent && !request.machine && ::isatty(STDERR_FILENO));
-    MachineObserver window;
-    UpdateObserver& observer = request.machine ? static_cast<UpdateObserver&>(window) : terminal;
-    const UpdateOutcome outcome =
-        runUpdate(updateSettings(*folder, options), request.mode, observer,
-                  [&](const std::string& line) { sessionLog.WriteLog(line); });
-    terminal.endLine();
-    tellOutcome(outcome, request.machine);
-    return outcome.status;
+    // Root updating a user's prefix does it as that user: links the user placed in the
+    // prefix then lead nowhere the user could not go, and what is made there is theirs.
+    if (const auto owner = platform::otherOwner(root)) {
+        const auto ended =
+            platform::runAsUser(*owner, [&](int) { return updatePrefix(request, root); });
+        if (!ended)
+            return fail("cannot update the prefix " + root.string() +
+                        " as its owner: " + ended.error() + ".");
+        return ended->status;
+    }
+    return updatePrefix(request, root);
 }
 
 }  // namespace velmora

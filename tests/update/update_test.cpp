@@ -11,12 +11,14 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/atomicfile.h"
 #include "platform/installation.h"
 #include "settings/options.h"
+#include "support/otheruser.h"
 #include "support/programfixture.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
@@ -223,6 +226,10 @@ class UpdateTest : public PrefixTest {
         return runProgram("velmora-update", args, environment(), true);
     }
     std::string installed() const { return readHostFile(programFolder / "velmora.vdb"); }
+    // The name a download of the published database goes to, beside the installed one.
+    std::string partName() const {
+        return "velmora-update-" + fileSha256(mirror / "velmora.vdb")->substr(0, 16) + ".part";
+    }
 
     fs::path work, mirror, trusted, programFolder;
     std::string shipped;
@@ -530,6 +537,140 @@ TEST_F(UpdateTest, PublishSignsSoThatMinisignAccepts) {
     const ProgramRun locked = runProgram("velmora-db", {"publish", source.string(), folder.string(),
                                                         "--key", (work / "locked.sec").string()});
     EXPECT_EQ(locked.exitCode, 1);
+}
+
+// Root updating a prefix that an ordinary user owns, where that user placed links to root's
+// files and folders: nothing of root's is read, written or given away, and nothing in the
+// prefix becomes root's.
+class UpdateAsRootTest : public UpdateTest {
+  protected:
+    void SetUp() override {
+        if (!runningAsRoot()) GTEST_SKIP() << "only root updates another user's prefix";
+        UpdateTest::SetUp();
+        // The user reaches the prefix and the trusted keys, as in a home folder.
+        ::chmod(env.base().c_str(), 0755);
+        rootFolder = env.makeFolder("root");
+        rootOnly = env.makeFolder("rootonly");
+    }
+    // Root's files, as they were before any run.
+    void makeRootFiles() {
+        for (const fs::path& folder : {rootFolder, rootOnly}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        ::chmod(rootOnly.c_str(), 0700);
+        writeHostFile(rootOnly / "secret", "root's secret\n");
+        ::chmod((rootOnly / "secret").c_str(), 0600);
+        writeHostFile(rootFolder / "config", "root's config\n");
+        ::chmod((rootFolder / "config").c_str(), 0600);
+        // A copy of the signed database, for a download swapped for a link to it.
+        writeHostFile(rootFolder / "velmora.vdb", newerDatabase());
+        writeHostFile(rootFolder / "Program Files/Velmora/velmora.vdb", shipped);
+    }
+
+    // Everything of root's as it is: names, owners, modes and contents.
+    std::map<fs::path, std::string> rootState() const {
+        std::map<fs::path, std::string> state;
+        for (const fs::path& top : {rootFolder, rootOnly}) {
+            auto describe = [&](const fs::path& path) {
+                struct stat st {};
+                ::lstat(path.c_str(), &st);
+                std::string text = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
+                if (S_ISREG(st.st_mode))
+                    text += " " + std::to_string(std::hash<std::string>()(readHostFile(path)));
+                state[path] = text;
+            };
+            describe(top);
+            for (const auto& entry : fs::recursive_directory_iterator(top)) describe(entry.path());
+        }
+        return state;
+    }
+    // The entries of the prefix that are not the user's, links not followed.
+    std::vector<std::string> notTheUsers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(env.root())) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != kOtherUser)
+                names.push_back(entry.path().string());
+        }
+        return names;
+    }
+
+    fs::path rootFolder, rootOnly;
+};
+
+TEST_F(UpdateAsRootTest, LinksInTheUsersPrefixLeadRootNowhere) {
+    publish(newerDatabase());
+    startServer();
+    setOption("updatemirrors", url());
+    const fs::path driveC = env.root() / "dosdevices/c:";
+    const fs::path driveCTarget = fs::read_symlink(driveC);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool updated;               // the user's database is brought up to date all the same
+        std::string replaced = {};  // a name where a link to root's file (mode 0600) stood
+    };
+    const std::vector<Case> cases = {
+        {"the previous database's temporary name",
+         [&] {
+             fs::create_symlink(rootFolder / "config", programFolder / "velmora.vdb.previous.new");
+         },
+         true},
+        {"the database itself",
+         [&] {
+             fs::remove(programFolder / "velmora.vdb");
+             fs::create_symlink(rootOnly / "secret", programFolder / "velmora.vdb");
+         },
+         false},
+        {"the download",
+         [&] { fs::create_symlink(rootFolder / "velmora.vdb", programFolder / partName()); }, true},
+        {"the updater's state",
+         [&] { fs::create_symlink(rootFolder / "config", programFolder / "velmora-update.state"); },
+         true, "velmora-update.state"},
+        {"the program folder",
+         [&] {
+             fs::remove_all(programFolder);
+             fs::create_symlink(rootFolder / "Program Files/Velmora", programFolder);
+         },
+         false},
+        {"drive C:",
+         [&] {
+             fs::remove(driveC);
+             fs::create_symlink(rootFolder, driveC);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(driveC);
+        fs::create_symlink(driveCTarget, driveC);
+        fs::remove_all(programFolder);
+        fs::create_directories(programFolder);
+        writeHostFile(programFolder / "velmora.vdb", shipped);
+        makeRootFiles();
+        c.plant();
+        giveTreeToOtherUser(env.root());
+        const auto before = rootState();
+
+        const ProgramRun run = update();
+
+        EXPECT_EQ(rootState(), before) << run.errors;
+        EXPECT_THAT(notTheUsers(), testing::IsEmpty());
+        if (c.updated) {
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(programFolder / "velmora.vdb")));
+            EXPECT_EQ(installed(), newerDatabase());
+        }
+        EXPECT_THAT(readOr(programFolder / "velmora.vdb.previous"), Not(HasSubstr("secret")));
+        if (!c.replaced.empty()) {
+            // The file now there took nothing from what the link pointed to.
+            struct stat st {};
+            ASSERT_EQ(::lstat((programFolder / c.replaced).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_NE(st.st_mode & 07777, 0600u);
+        }
+    }
 }
 
 // The package brings a newer database than the prefix holds: velmora takes it at start-up.
