@@ -217,7 +217,8 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         return failed(missing ? FetchResult::Kind::Refused : FetchResult::Kind::Unreachable, why);
     }
     if (isHttp) {
-        if (status == 304) {
+        // Only an answer to a question asked: unasked, "not modified" leaves nothing to use.
+        if (status == 304 && (!request.etag.empty() || !request.lastModified.empty())) {
             result.kind = FetchResult::Kind::NotModified;
             return result;
         }

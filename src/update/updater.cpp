@@ -151,7 +151,7 @@ std::optional<std::string> Run::fetchSignature(const std::string& mirror, std::s
     }
     FetchResult result = fetchFromMirror(request);
     reached = result.kind != FetchResult::Kind::Unreachable;
-    if (result.kind == FetchResult::Kind::NotModified) return *cached;
+    if (result.kind == FetchResult::Kind::NotModified && cached) return *cached;
     if (result.kind != FetchResult::Kind::Done) {
         error = result.error;
         return std::nullopt;

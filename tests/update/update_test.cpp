@@ -364,6 +364,33 @@ TEST_F(UpdateTest, EveryRefusalLeavesTheInstalledDatabaseAsItWas) {
     }
 }
 
+// A mirror that answers, but with nothing usable, ends the run with the reason: an unasked
+// "not modified".
+TEST_F(UpdateTest, AnUnusableAnswerEndsTheRunWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> prepare;  // the mirror's address
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"304 to a request that asked nothing",
+         [&] {
+             publish(newerDatabase());
+             startServer({"--not-modified"});
+             return url();
+         },
+         "HTTP status 304"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setOption("updatemirrors", c.prepare());
+        const ProgramRun run = update();
+        EXPECT_EQ(run.exitCode, 2) << run.output << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr(c.reason));
+        EXPECT_EQ(installed(), shipped);
+    }
+}
+
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
     fs::remove(trusted / "mirror.pub");
     publish(newerDatabase());
