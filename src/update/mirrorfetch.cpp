@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/result.h"
 
 namespace velmora {
 
@@ -114,6 +117,32 @@ FetchResult failed(FetchResult::Kind kind, std::string error) {
     return result;
 }
 
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// A file:// mirror's file opened without waiting: a FIFO or a device under the file's name
+// would hold libcurl (and the updater's lock) for ever. The file must be a regular one, and
+// libcurl then reads that very file, through the descriptor's own name (the URL it gives).
+// An address naming no file of this computer is left to libcurl to refuse.
+platform::Result<std::string> openLocalFile(const std::string& url, platform::UniqueFd& file) {
+    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+    char* path = nullptr;
+    if (!(url.starts_with("file:///") || url.starts_with("file://localhost/")) || !parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_PATH, &path, CURLU_URLDECODE) != CURLUE_OK) {
+        return url;
+    }
+    const std::string name = path;
+    curl_free(path);
+    file = platform::UniqueFd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) return platform::fail("cannot open " + name + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return platform::fail(name + " is not a regular file");
+    return "file:///proc/self/fd/" + std::to_string(file.get());
+}
+
 // One attempt; `restart` is set when the server cannot resume and the whole file is needed.
 FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart) {
     restart = false;
@@ -136,12 +165,20 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         transfer.fd = file.get();
     }
 
+    std::string url = request.url;
+    platform::UniqueFd local;
+    if (url.rfind("file:", 0) == 0) {
+        const auto opened = openLocalFile(url, local);
+        if (!opened) return failed(FetchResult::Kind::Refused, opened.error());
+        url = *opened;
+    }
+
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) return failed(FetchResult::Kind::Local, "libcurl could not start");
     CURL* c = curl.get();
     transfer.curl = c;
     transfer.http = request.url.rfind("http", 0) == 0;
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);

@@ -364,13 +364,20 @@ TEST_F(UpdateTest, EveryRefusalLeavesTheInstalledDatabaseAsItWas) {
     }
 }
 
-// A mirror that answers, but with nothing usable, ends the run with the reason: an unasked
-// "not modified".
+// A mirror that answers, but with nothing usable, ends the run with the reason and never
+// holds it: an unasked "not modified", a FIFO in a mirror folder where a file belongs.
 TEST_F(UpdateTest, AnUnusableAnswerEndsTheRunWithItsReason) {
     struct Case {
         const char* what;
         std::function<std::string()> prepare;  // the mirror's address
         const char* reason;
+    };
+    const auto fifo = [&](const char* name) {
+        for (const char* file : {"velmora.vdb", "velmora.vdb.minisig"}) fs::remove(mirror / file);
+        publish(newerDatabase());
+        fs::remove(mirror / name);
+        EXPECT_EQ(::mkfifo((mirror / name).c_str(), 0644), 0);
+        return "file://" + mirror.string();
     };
     const std::vector<Case> cases = {
         {"304 to a request that asked nothing",
@@ -380,6 +387,10 @@ TEST_F(UpdateTest, AnUnusableAnswerEndsTheRunWithItsReason) {
              return url();
          },
          "HTTP status 304"},
+        {"a FIFO as the signature file", [&] { return fifo("velmora.vdb.minisig"); },
+         "velmora.vdb.minisig is not a regular file"},
+        {"a FIFO as the database", [&] { return fifo("velmora.vdb"); },
+         "velmora.vdb is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
