@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -298,7 +299,13 @@ UpdateOutcome Run::install(const fs::path& part, const std::string& mirror) {
         return finish(kUpdateRefused, "The database could not be updated: the download " +
                                           part.string() + " was replaced while it was checked.");
     }
-    ::fsync(fd.get());
+    // A database that may not be on the disk must not replace one that is.
+    if (settings_.flush(fd.get()) != 0) {
+        const std::string why = std::strerror(errno);
+        fs::remove(part, ec);
+        return finish(kUpdateRefused, "The database could not be updated: " + part.string() +
+                                          " could not be written to the disk: " + why + ".");
+    }
     if (fs::exists(database(), ec) &&
         !copyAtomically(database(), folder_ / kPreviousDatabaseFile)) {
         fs::remove(part, ec);

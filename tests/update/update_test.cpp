@@ -402,6 +402,26 @@ TEST_F(UpdateTest, AnUnusableAnswerEndsTheRunWithItsReason) {
     }
 }
 
+// A download that may not have reached the disk never replaces the database.
+TEST_F(UpdateTest, ADatabaseThatCannotBeFlushedIsNotPutInPlace) {
+    publish(newerDatabase());
+    UpdateSettings settings;
+    settings.programFolder = programFolder;
+    settings.mirrors = {"file://" + mirror.string() + "/"};
+    settings.keyFolders = {{trusted, false}};
+    settings.flush = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    UpdateObserver quiet;
+    const UpdateOutcome outcome = runUpdate(settings, UpdateMode::Update, quiet, {});
+    EXPECT_EQ(outcome.status, kUpdateRefused);
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_THAT(outcome.sentence, HasSubstr("Input/output error"));
+    EXPECT_EQ(installed(), shipped);
+    EXPECT_FALSE(fs::exists(programFolder / partName()));
+}
+
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
     fs::remove(trusted / "mirror.pub");
     publish(newerDatabase());
