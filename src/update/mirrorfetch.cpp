@@ -43,7 +43,7 @@ struct Transfer {
     uint64_t received = 0;
     uint64_t offset = 0;  // bytes already here when resuming
     bool tooLarge = false;
-    bool writeFailed = false;
+    int writeError = 0;  // errno of a failed write, 0 while all went
     std::string etag;
     std::string lastModified;
 };
@@ -86,7 +86,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     if (transfer.fd >= 0) {
         if (!platform::writeAll(transfer.fd, data, length)) {
-            transfer.writeFailed = true;
+            transfer.writeError = errno ? errno : EIO;
             return 0;
         }
     } else {
@@ -115,6 +115,11 @@ FetchResult failed(FetchResult::Kind kind, std::string error) {
     result.kind = kind;
     result.error = std::move(error);
     return result;
+}
+
+FetchResult cannotWrite(const FetchRequest& request, int error) {
+    return failed(FetchResult::Kind::Local,
+                  "cannot write " + request.destination.string() + ": " + std::strerror(error));
 }
 
 struct UrlFree {
@@ -153,9 +158,7 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         const int flags =
             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (allowResume ? O_APPEND : O_TRUNC);
         file = platform::UniqueFd(::open(request.destination.c_str(), flags, 0644));
-        if (!file.valid()) {
-            return failed(FetchResult::Kind::Local, "cannot write " + request.destination.string());
-        }
+        if (!file.valid()) return cannotWrite(request, errno);
         // A cut download left by a run as root must stay the prefix owner's to resume.
         platform::adoptFolderOwner(file.get(), request.destination);
         struct stat st {};
@@ -233,8 +236,7 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
     FetchResult result;
     result.etag = transfer.etag;
     result.lastModified = transfer.lastModified;
-    if (transfer.writeFailed)
-        return failed(FetchResult::Kind::Local, "cannot write " + request.destination.string());
+    if (transfer.writeError) return cannotWrite(request, transfer.writeError);
     if (transfer.tooLarge) {
         return failed(FetchResult::Kind::Refused, "the mirror sent more than the file may hold");
     }

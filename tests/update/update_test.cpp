@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -230,6 +234,16 @@ class UpdateTest : public PrefixTest {
     std::string partName() const {
         return "velmora-update-" + fileSha256(mirror / "velmora.vdb")->substr(0, 16) + ".part";
     }
+    // The names in the program folder that no finished run leaves: temporary files and
+    // copies under way.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(programFolder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".tmp") || name.ends_with(".new")) names.push_back(name);
+        }
+        return names;
+    }
 
     fs::path work, mirror, trusted, programFolder;
     std::string shipped;
@@ -420,6 +434,50 @@ TEST_F(UpdateTest, ADatabaseThatCannotBeFlushedIsNotPutInPlace) {
     EXPECT_THAT(outcome.sentence, HasSubstr("Input/output error"));
     EXPECT_EQ(installed(), shipped);
     EXPECT_FALSE(fs::exists(programFolder / partName()));
+}
+
+// A full disk is named as the reason, and what could not be written is not left behind.
+TEST_F(UpdateTest, AFullDiskIsNamedAndLeavesNothingBehind) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to mount a small file system";
+    publish(newerDatabase());
+    const std::string larger = newerDatabase("3.1.5");  // installed: a copy of it does not fit
+    struct Case {
+        const char* what;
+        std::string installed;
+        bool downloaded;  // a complete download waits from a run before
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the download", shipped, false, "No space left on device"},
+        {"the copy of the previous database", larger, true,
+         "the previous one could not be kept as velmora.vdb.previous"},
+    };
+    setOption("updatemirrors", "file://" + mirror.string());
+    // The mount stays this test's own where it may have a mount table of its own.
+    if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::mount("velmora-test", programFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        struct Unmount {
+            const fs::path& at;
+            ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+        } unmount{programFolder};
+        writeHostFile(programFolder / "velmora.vdb", c.installed);
+        if (c.downloaded) writeHostFile(programFolder / partName(), newerDatabase());
+        // All but a little room, enough for the log and the updater's state.
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(programFolder.c_str(), &room), 0);
+        const uint64_t free = uint64_t(room.f_bavail) * room.f_bsize;
+        writeHostFile(programFolder / "filler", std::string(free - 24 * 1024, '\0'));
+
+        const ProgramRun run = update();
+
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr(c.reason));
+        EXPECT_EQ(installed(), c.installed);
+        EXPECT_THAT(leftovers(), testing::IsEmpty());
+    }
 }
 
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
