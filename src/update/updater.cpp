@@ -88,6 +88,23 @@ bool copyAtomically(const fs::path& from, const fs::path& to) {
     });
 }
 
+// What a killed run leaves: the temporary files of the updater's own atomic writes, and the
+// copy older versions made under a fixed name. Only the updater writes these names, and it
+// runs alone on a prefix.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool leftover = name == std::string(kPreviousDatabaseFile) + ".new";
+        for (const char* file : {kStateFile, kCachedSignature, kPreviousDatabaseFile}) {
+            leftover = leftover ||
+                       (name.starts_with("." + std::string(file) + ".") && name.ends_with(".tmp"));
+        }
+        std::error_code ignored;
+        if (leftover) fs::remove(it->path(), ignored);
+    }
+}
+
 void syncFolder(const fs::path& folder) {
     platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
@@ -388,6 +405,7 @@ UpdateOutcome Run::rollback() {
 
 UpdateOutcome runUpdate(const UpdateSettings& settings, UpdateMode mode, UpdateObserver& observer,
                         const std::function<void(const std::string&)>& log) {
+    removeLeftovers(settings.programFolder);
     Run run(settings, observer, log);
     return mode == UpdateMode::Rollback ? run.rollback() : run.update(mode == UpdateMode::Check);
 }

@@ -480,6 +480,20 @@ TEST_F(UpdateTest, AFullDiskIsNamedAndLeavesNothingBehind) {
     }
 }
 
+// Temporary files of runs killed in the middle are cleared by the next run.
+TEST_F(UpdateTest, ARunClearsWhatKilledRunsLeft) {
+    const std::vector<std::string> left = {
+        ".velmora-update.state.0123456789ab.tmp", ".velmora-update.minisig.0123456789ab.tmp",
+        ".velmora.vdb.previous.0123456789ab.tmp", "velmora.vdb.previous.new"};
+    for (const std::string& name : left) writeHostFile(programFolder / name, "cut short");
+    // Not the updater's: another program's file of the same form stays.
+    writeHostFile(programFolder / ".velmora.vdb.0123456789ab.tmp", "not the updater's");
+    publish(newerDatabase());
+    setOption("updatemirrors", "file://" + mirror.string());
+    EXPECT_EQ(update({"--check"}).exitCode, 0);
+    EXPECT_THAT(leftovers(), testing::ElementsAre(".velmora.vdb.0123456789ab.tmp"));
+}
+
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
     fs::remove(trusted / "mirror.pub");
     publish(newerDatabase());
