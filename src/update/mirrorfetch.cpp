@@ -261,6 +261,12 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
             result.kind = FetchResult::Kind::NotModified;
             return result;
         }
+        // The part here is no beginning of the mirror's file (longer than it, say): the
+        // whole file is fetched again.
+        if (status == 416 && transfer.offset > 0) {
+            restart = true;
+            return result;
+        }
         if (status == 200 && transfer.offset > 0) {
             // The server sent the whole file in spite of the range: start over.
             restart = true;

@@ -494,6 +494,20 @@ TEST_F(UpdateTest, ARunClearsWhatKilledRunsLeft) {
     EXPECT_THAT(leftovers(), testing::ElementsAre(".velmora.vdb.0123456789ab.tmp"));
 }
 
+// A partial download the mirror cannot resume from (longer than its file) is fetched whole
+// in the same run, without blaming the mirror.
+TEST_F(UpdateTest, APartTheMirrorCannotResumeIsFetchedWholeAtOnce) {
+    publish(newerDatabase());
+    startServer();
+    setOption("updatemirrors", url());
+    writeHostFile(programFolder / partName(), newerDatabase() + "and more");
+    const ProgramRun run = update();
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(installed(), newerDatabase());
+    EXPECT_THAT(readHostFile(serverLog()),
+                HasSubstr("status=416\nGET /velmora.vdb range=- status=200"));
+}
+
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
     fs::remove(trusted / "mirror.pub");
     publish(newerDatabase());
