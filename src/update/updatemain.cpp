@@ -170,10 +170,14 @@ UpdateRequest parseUpdateCommandLine(int argc, char** argv) {
     UpdateRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--prefix" && i + 1 < argc) {
-            request.prefix = fs::path(argv[++i]);
-        } else if (arg.starts_with("--prefix=")) {
-            request.prefix = fs::path(arg.substr(9));
+        if (arg == "--prefix" || arg.starts_with("--prefix=")) {
+            const bool joined = arg.size() > 8;
+            const std::string folder = joined ? arg.substr(9) : i + 1 < argc ? argv[++i] : "";
+            if (folder.empty()) {
+                request.error = "--prefix needs a folder";
+                return request;
+            }
+            request.prefix = fs::path(folder);
         } else if (arg == "--check") {
             request.mode = UpdateMode::Check;
         } else if (arg == "--rollback") {
