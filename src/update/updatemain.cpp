@@ -81,6 +81,8 @@ ProxySetting proxySetting(const proxyrec& proxy) {
         setting.mode = ProxySetting::Mode::System;
         return setting;
     }
+    // Without an address there is no proxy of the options' own to go through.
+    if (proxy.proxyaddress.empty()) return setting;
     setting.mode = ProxySetting::Mode::Given;
     setting.address = proxy.proxyaddress + (proxy.proxyport.empty() ? "" : ":" + proxy.proxyport);
     return setting;
