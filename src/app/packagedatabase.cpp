@@ -2,6 +2,8 @@
 #include "app/packagedatabase.h"
 
 #include "platform/atomicfile.h"
+#include "platform/files.h"
+#include "platform/ownership.h"
 #include "update/databasestamp.h"
 #include "update/updater.h"
 
@@ -9,8 +11,11 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
-platform::Result<std::optional<std::string>> adoptPackageDatabase(const fs::path& programFolder,
-                                                                  const fs::path& dataFolder) {
+namespace {
+
+using Adopted = platform::Result<std::optional<std::string>>;
+
+Adopted adoptHere(const fs::path& programFolder, const fs::path& dataFolder) {
     const fs::path package = dataFolder / platform::kDatabaseFile;
     const fs::path own = programFolder / platform::kDatabaseFile;
     // The package database this prefix last saw: only a new one (a package upgrade) is a
@@ -41,6 +46,41 @@ platform::Result<std::optional<std::string>> adoptPackageDatabase(const fs::path
     return "The database of the installed package (" + stampText(*offered) + ", " +
            trojanCountText(offered->trojans) + ") replaced the older one of this prefix (" +
            stampText(*installed) + ").";
+}
+
+// The outcome as the child working as the prefix's owner tells it: a letter, then the text.
+std::string outcomeText(const Adopted& adopted) {
+    if (!adopted) return "F" + adopted.error();
+    return adopted->has_value() ? "S" + **adopted : "N";
+}
+
+Adopted outcomeOf(const std::string& text) {
+    if (text.starts_with("F")) return platform::fail(text.substr(1));
+    if (text.starts_with("S")) return std::optional<std::string>(text.substr(1));
+    if (text == "N") return std::optional<std::string>();
+    return platform::fail(
+        "The installed package's database could not be taken up: the work "
+        "as the prefix's owner ended without an outcome.");
+}
+
+}  // namespace
+
+Adopted adoptPackageDatabase(const fs::path& prefixRoot, const fs::path& programFolder,
+                             const fs::path& dataFolder) {
+    // Root starting on a user's prefix takes the database up as that user: the program
+    // folder and the names in it are the user's to point anywhere.
+    if (const auto owner = platform::otherOwner(prefixRoot)) {
+        const auto ended = platform::runAsUser(*owner, [&](int told) {
+            const std::string text = outcomeText(adoptHere(programFolder, dataFolder));
+            return platform::writeAll(told, text.data(), text.size()) ? 0 : 1;
+        });
+        if (!ended) {
+            return platform::fail(
+                "The installed package's database could not be taken up: " + ended.error() + ".");
+        }
+        return outcomeOf(ended->told);
+    }
+    return adoptHere(programFolder, dataFolder);
 }
 
 }  // namespace velmora

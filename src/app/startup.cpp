@@ -113,7 +113,7 @@ void Program::initTimer() {
     // A package upgrade brings a newer database that every prefix must take up.
     if (const auto data = platform::packageDataFolder()) {
         if (const auto folder = platform::hostPath(prefix(), localpath())) {
-            const auto adopted = adoptPackageDatabase(*folder, *data);
+            const auto adopted = adoptPackageDatabase(prefix().root(), *folder, *data);
             if (!adopted.ok()) {
                 WriteLog(adopted.error());
             } else if (adopted->has_value()) {

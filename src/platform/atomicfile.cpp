@@ -86,7 +86,8 @@ bool writeFileAtomically(const std::filesystem::path& file,
     bool ok = produce(put) && (buffer.empty() || writeAll(fd, buffer.data(), buffer.size()));
     // A new file gets 0666 less the umask from open; a replaced one keeps its bits, and its
     // owner where we may give it (run as root on a user's prefix, the files stay the user's).
-    if (ok && ::stat(file.c_str(), &old) == 0) {
+    // A link is replaced like a missing file: what it points to lends nothing.
+    if (ok && ::lstat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
             if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, -1, old.st_gid) != 0) {
                 // best effort: the group alone, else neither

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ownership.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace velmora::platform {
 
@@ -87,6 +97,63 @@ std::optional<std::filesystem::path> updatableTarget(const std::filesystem::path
     if (::lstat(target.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) return std::nullopt;
     if (::stat(root.c_str(), &r) != 0 || t.st_uid != r.st_uid) return std::nullopt;
     return target;
+}
+
+std::optional<Identity> otherOwner(const std::filesystem::path& root) {
+    struct stat st {};
+    if (::geteuid() != 0 || ::stat(root.c_str(), &st) != 0 || st.st_uid == 0) return std::nullopt;
+    return Identity{st.st_uid, st.st_gid};
+}
+
+Result<UserJobEnd> runAsUser(const Identity& who, const std::function<int(int toldFd)>& job) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+    // What this process has buffered must not be written a second time by the child.
+    std::fflush(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail(std::string("cannot start a process: ") + std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(who.gid, who.gid, who.gid) != 0 ||
+            ::setresuid(who.uid, who.uid, who.uid) != 0 || ::geteuid() != who.uid)
+            ::_exit(127);
+        // The job is the caller's: it ends with the caller (set after the switch, which
+        // clears it).
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+        // The first byte says the child is the user now; what the job tells follows it.
+        if (!writeAll(fds[1], "+", 1)) ::_exit(127);
+        const int status = job(fds[1]);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        told.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return fail(std::string("cannot wait: ") + std::strerror(errno));
+    }
+    if (told.empty() || told[0] != '+')
+        return fail("cannot take on the identity of user " + std::to_string(who.uid));
+    if (!WIFEXITED(status)) {
+        return fail("the process working as user " + std::to_string(who.uid) + " ended with " +
+                    (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                         : std::string("an unknown status")));
+    }
+    return UserJobEnd{WEXITSTATUS(status), told.substr(1)};
 }
 
 }  // namespace velmora::platform

@@ -3,9 +3,15 @@
 // Runs as root on a user's prefix: what Velmora creates there stays the user's, and links
 // planted in place of the files it changes are not followed out of the prefix.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
+
+#include "platform/result.h"
 
 namespace velmora::platform {
 
@@ -35,5 +41,30 @@ bool createFolder(const std::filesystem::path& folder, std::error_code& ec);
 // prefix's owner. nullopt when the link must not be followed: the file is then left as it is.
 std::optional<std::filesystem::path> updatableTarget(const std::filesystem::path& file,
                                                      const std::filesystem::path& prefixRoot);
+
+// A user and group to work as.
+struct Identity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The owner of the prefix at `root` when this process runs as root and another user owns it:
+// work on that prefix is then done as its owner (see runAsUser), so that nothing a user
+// placed there (a link, a folder) can lead root's writes or reads anywhere that user could
+// not go. nullopt when the work is this process's own.
+std::optional<Identity> otherOwner(const std::filesystem::path& root);
+
+// What a job run as another user ended with: its exit status, and what it wrote to the
+// descriptor it was given.
+struct UserJobEnd {
+    int status = 0;
+    std::string told;
+};
+
+// Runs `job` in a child process that has taken on `who` (user, group, no supplementary
+// groups) for good, and waits for it. The job tells its caller what it must through the
+// descriptor it is given; standard output and error are shared. Fails when the child could
+// not be started or take on the identity, or did not end by itself.
+Result<UserJobEnd> runAsUser(const Identity& who, const std::function<int(int toldFd)>& job);
 
 }  // namespace velmora::platform

@@ -96,11 +96,12 @@ void LoadOptions(Registry& registry, const std::string& localpath, optionsrec& o
     options.logoptions = LoadLogOptions(registry, localpath);
 
     proxyrec& proxy = options.proxy;
-    proxy.useproxy = key.boolean("UseProxy", false);
-    proxy.usedefault = key.boolean("UseDefault", false);
     proxy.proxyaddress = key.string("proxyaddress", "");
     proxy.proxyport = key.string("proxyport", "8080");
-    proxy.useproxy = !proxy.proxyaddress.empty();
+    // The choice stored decides; options that never stored one (set by hand) use the
+    // address they give.
+    proxy.useproxy = key.boolean("UseProxy", !proxy.proxyaddress.empty());
+    proxy.usedefault = key.boolean("UseDefault", false);
     options.updatemirrors = key.string("updatemirrors", kDefaultUpdateMirror);
 
     OptionsKey internet(registry, kInternetSettingsKey);

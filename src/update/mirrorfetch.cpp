@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "platform/files.h"
 #include "platform/ownership.h"
+#include "platform/result.h"
 
 namespace velmora {
 
@@ -40,7 +43,7 @@ struct Transfer {
     uint64_t received = 0;
     uint64_t offset = 0;  // bytes already here when resuming
     bool tooLarge = false;
-    bool writeFailed = false;
+    int writeError = 0;  // errno of a failed write, 0 while all went
     std::string etag;
     std::string lastModified;
 };
@@ -83,7 +86,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     if (transfer.fd >= 0) {
         if (!platform::writeAll(transfer.fd, data, length)) {
-            transfer.writeFailed = true;
+            transfer.writeError = errno ? errno : EIO;
             return 0;
         }
     } else {
@@ -114,6 +117,37 @@ FetchResult failed(FetchResult::Kind kind, std::string error) {
     return result;
 }
 
+FetchResult cannotWrite(const FetchRequest& request, int error) {
+    return failed(FetchResult::Kind::Local,
+                  "cannot write " + request.destination.string() + ": " + std::strerror(error));
+}
+
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// A file:// mirror's file opened without waiting: a FIFO or a device under the file's name
+// would hold libcurl (and the updater's lock) for ever. The file must be a regular one, and
+// libcurl then reads that very file, through the descriptor's own name (the URL it gives).
+// An address naming no file of this computer is left to libcurl to refuse.
+platform::Result<std::string> openLocalFile(const std::string& url, platform::UniqueFd& file) {
+    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+    char* path = nullptr;
+    if (!(url.starts_with("file:///") || url.starts_with("file://localhost/")) || !parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_PATH, &path, CURLU_URLDECODE) != CURLUE_OK) {
+        return url;
+    }
+    const std::string name = path;
+    curl_free(path);
+    file = platform::UniqueFd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) return platform::fail("cannot open " + name + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return platform::fail(name + " is not a regular file");
+    return "file:///proc/self/fd/" + std::to_string(file.get());
+}
+
 // One attempt; `restart` is set when the server cannot resume and the whole file is needed.
 FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart) {
     restart = false;
@@ -124,9 +158,7 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         const int flags =
             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (allowResume ? O_APPEND : O_TRUNC);
         file = platform::UniqueFd(::open(request.destination.c_str(), flags, 0644));
-        if (!file.valid()) {
-            return failed(FetchResult::Kind::Local, "cannot write " + request.destination.string());
-        }
+        if (!file.valid()) return cannotWrite(request, errno);
         // A cut download left by a run as root must stay the prefix owner's to resume.
         platform::adoptFolderOwner(file.get(), request.destination);
         struct stat st {};
@@ -136,12 +168,20 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         transfer.fd = file.get();
     }
 
+    std::string url = request.url;
+    platform::UniqueFd local;
+    if (url.rfind("file:", 0) == 0) {
+        const auto opened = openLocalFile(url, local);
+        if (!opened) return failed(FetchResult::Kind::Refused, opened.error());
+        url = *opened;
+    }
+
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) return failed(FetchResult::Kind::Local, "libcurl could not start");
     CURL* c = curl.get();
     transfer.curl = c;
     transfer.http = request.url.rfind("http", 0) == 0;
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
@@ -196,8 +236,7 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
     FetchResult result;
     result.etag = transfer.etag;
     result.lastModified = transfer.lastModified;
-    if (transfer.writeFailed)
-        return failed(FetchResult::Kind::Local, "cannot write " + request.destination.string());
+    if (transfer.writeError) return cannotWrite(request, transfer.writeError);
     if (transfer.tooLarge) {
         return failed(FetchResult::Kind::Refused, "the mirror sent more than the file may hold");
     }
@@ -217,8 +256,15 @@ FetchResult attempt(const FetchRequest& request, bool allowResume, bool& restart
         return failed(missing ? FetchResult::Kind::Refused : FetchResult::Kind::Unreachable, why);
     }
     if (isHttp) {
-        if (status == 304) {
+        // Only an answer to a question asked: unasked, "not modified" leaves nothing to use.
+        if (status == 304 && (!request.etag.empty() || !request.lastModified.empty())) {
             result.kind = FetchResult::Kind::NotModified;
+            return result;
+        }
+        // The part here is no beginning of the mirror's file (longer than it, say): the
+        // whole file is fetched again.
+        if (status == 416 && transfer.offset > 0) {
+            restart = true;
             return result;
         }
         if (status == 200 && transfer.offset > 0) {

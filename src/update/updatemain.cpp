@@ -81,6 +81,8 @@ ProxySetting proxySetting(const proxyrec& proxy) {
         setting.mode = ProxySetting::Mode::System;
         return setting;
     }
+    // Without an address there is no proxy of the options' own to go through.
+    if (proxy.proxyaddress.empty()) return setting;
     setting.mode = ProxySetting::Mode::Given;
     setting.address = proxy.proxyaddress + (proxy.proxyport.empty() ? "" : ":" + proxy.proxyport);
     return setting;
@@ -139,16 +141,45 @@ void tellOutcome(const UpdateOutcome& outcome, bool machine) {
     }
 }
 
+// The run on the prefix at `root`, as whoever may work on it.
+int updatePrefix(const UpdateRequest& request, const fs::path& root) {
+    const auto folder = prepareProgramFolder(root);
+    if (!folder) return fail(folder.error());
+    const auto lock = takeUpdaterLock(*folder, root);
+    if (!lock) return fail(lock.error());
+
+    const platform::Prefix prefix(root);
+    platform::Registry registry(prefix);
+    optionsrec options;
+    LoadOptions(registry, platform::kProgramDirectory, options);
+    SessionLog sessionLog(prefix,
+                          [&options]() -> const logoptionsrec& { return options.logoptions; });
+
+    TerminalObserver terminal(!request.silent && !request.machine && ::isatty(STDERR_FILENO));
+    MachineObserver window;
+    UpdateObserver& observer = request.machine ? static_cast<UpdateObserver&>(window) : terminal;
+    const UpdateOutcome outcome =
+        runUpdate(updateSettings(*folder, options), request.mode, observer,
+                  [&](const std::string& line) { sessionLog.WriteLog(line); });
+    terminal.endLine();
+    tellOutcome(outcome, request.machine);
+    return outcome.status;
+}
+
 }  // namespace
 
 UpdateRequest parseUpdateCommandLine(int argc, char** argv) {
     UpdateRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--prefix" && i + 1 < argc) {
-            request.prefix = fs::path(argv[++i]);
-        } else if (arg.starts_with("--prefix=")) {
-            request.prefix = fs::path(arg.substr(9));
+        if (arg == "--prefix" || arg.starts_with("--prefix=")) {
+            const bool joined = arg.size() > 8;
+            const std::string folder = joined ? arg.substr(9) : i + 1 < argc ? argv[++i] : "";
+            if (folder.empty()) {
+                request.error = "--prefix needs a folder";
+                return request;
+            }
+            request.prefix = fs::path(folder);
         } else if (arg == "--check") {
             request.mode = UpdateMode::Check;
         } else if (arg == "--rollback") {
@@ -186,27 +217,17 @@ int runUpdater(const UpdateRequest& request) {
     }
 
     const fs::path root = platform::Prefix::choose(request.prefix);
-    const auto folder = prepareProgramFolder(root);
-    if (!folder) return fail(folder.error());
-    const auto lock = takeUpdaterLock(*folder, root);
-    if (!lock) return fail(lock.error());
-
-    const platform::Prefix prefix(root);
-    platform::Registry registry(prefix);
-    optionsrec options;
-    LoadOptions(registry, platform::kProgramDirectory, options);
-    SessionLog sessionLog(prefix,
-                          [&options]() -> const logoptionsrec& { return options.logoptions; });
-
-    TerminalObserver terminal(!request.silent && !request.machine && ::isatty(STDERR_FILENO));
-    MachineObserver window;
-    UpdateObserver& observer = request.machine ? static_cast<UpdateObserver&>(window) : terminal;
-    const UpdateOutcome outcome =
-        runUpdate(updateSettings(*folder, options), request.mode, observer,
-                  [&](const std::string& line) { sessionLog.WriteLog(line); });
-    terminal.endLine();
-    tellOutcome(outcome, request.machine);
-    return outcome.status;
+    // Root updating a user's prefix does it as that user: links the user placed in the
+    // prefix then lead nowhere the user could not go, and what is made there is theirs.
+    if (const auto owner = platform::otherOwner(root)) {
+        const auto ended =
+            platform::runAsUser(*owner, [&](int) { return updatePrefix(request, root); });
+        if (!ended)
+            return fail("cannot update the prefix " + root.string() +
+                        " as its owner: " + ended.error() + ".");
+        return ended->status;
+    }
+    return updatePrefix(request, root);
 }
 
 }  // namespace velmora

@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -68,20 +71,38 @@ std::string nowText() {
     return text;
 }
 
-// Copies `from` to `to` through a temporary file renamed into place.
+// Copies `from` to `to` through a new temporary file renamed over the name `to`: a link
+// standing there is replaced, never written through.
 bool copyAtomically(const fs::path& from, const fs::path& to) {
-    const fs::path temporary = to.string() + ".new";
+    const platform::UniqueFd source = platform::openHostForRead(from);
+    if (!source.valid()) return false;
+    return platform::writeFileAtomically(to, [&](const platform::ChunkSink& put) {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            if (!put(std::string_view(buffer, static_cast<size_t>(n)))) return false;
+        }
+    });
+}
+
+// What a killed run leaves: the temporary files of the updater's own atomic writes, and the
+// copy older versions made under a fixed name. Only the updater writes these names, and it
+// runs alone on a prefix.
+void removeLeftovers(const fs::path& folder) {
     std::error_code ec;
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-    platform::UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.valid()) {
-        platform::adoptFolderOwner(fd.get(), temporary);
-        ::fsync(fd.get());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool leftover = name == std::string(kPreviousDatabaseFile) + ".new";
+        for (const char* file : {kStateFile, kCachedSignature, kPreviousDatabaseFile}) {
+            leftover = leftover ||
+                       (name.starts_with("." + std::string(file) + ".") && name.ends_with(".tmp"));
+        }
+        std::error_code ignored;
+        if (leftover) fs::remove(it->path(), ignored);
     }
-    fs::rename(temporary, to, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
 }
 
 void syncFolder(const fs::path& folder) {
@@ -148,7 +169,7 @@ std::optional<std::string> Run::fetchSignature(const std::string& mirror, std::s
     }
     FetchResult result = fetchFromMirror(request);
     reached = result.kind != FetchResult::Kind::Unreachable;
-    if (result.kind == FetchResult::Kind::NotModified) return *cached;
+    if (result.kind == FetchResult::Kind::NotModified && cached) return *cached;
     if (result.kind != FetchResult::Kind::Done) {
         error = result.error;
         return std::nullopt;
@@ -216,7 +237,10 @@ std::optional<UpdateOutcome> Run::tryMirror(const std::string& mirror, bool chec
         }
     }
     const fs::path part = folder_ / partName;
-    const bool resuming = fs::exists(part, ec) && fs::file_size(part, ec) > 0;
+    // Only a download of ours is resumed: anything else under its name (a link) goes.
+    const fs::file_status partStatus = fs::symlink_status(part, ec);
+    if (fs::exists(partStatus) && !fs::is_regular_file(partStatus)) fs::remove(part, ec);
+    const bool resuming = fs::is_regular_file(partStatus) && fs::file_size(part, ec) > 0;
     observer_.stage(resuming ? "Resuming the download of " + stampText(offered_.stamp) + "..."
                              : "Downloading " + stampText(offered_.stamp) + "...");
     FetchRequest request;
@@ -283,6 +307,22 @@ UpdateOutcome Run::install(const fs::path& part, const std::string& mirror) {
         installed_ ? stampText(*installed_).substr(0, stampText(*installed_).find(',')) + " (" +
                          trojanCountText(installed_->trojans) + ")"
                    : "an unreadable database";
+    // The checked download itself: a link put in its place is not followed.
+    const platform::UniqueFd fd(
+        ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fs::remove(part, ec);
+        return finish(kUpdateRefused, "The database could not be updated: the download " +
+                                          part.string() + " was replaced while it was checked.");
+    }
+    // A database that may not be on the disk must not replace one that is.
+    if (settings_.flush(fd.get()) != 0) {
+        const std::string why = std::strerror(errno);
+        fs::remove(part, ec);
+        return finish(kUpdateRefused, "The database could not be updated: " + part.string() +
+                                          " could not be written to the disk: " + why + ".");
+    }
     if (fs::exists(database(), ec) &&
         !copyAtomically(database(), folder_ / kPreviousDatabaseFile)) {
         fs::remove(part, ec);
@@ -291,12 +331,8 @@ UpdateOutcome Run::install(const fs::path& part, const std::string& mirror) {
                       "not be kept as " +
                           std::string(kPreviousDatabaseFile) + ".");
     }
-    platform::UniqueFd fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.valid()) {
-        // Run as root on a person's prefix, the database stays theirs.
-        platform::adoptFolderOwner(fd.get(), part);
-        ::fsync(fd.get());
-    }
+    // Run as root on a person's prefix, the database stays theirs.
+    platform::adoptFolderOwner(fd.get(), part);
     fs::rename(part, database(), ec);
     if (ec) {
         fs::remove(part, ec);
@@ -369,6 +405,7 @@ UpdateOutcome Run::rollback() {
 
 UpdateOutcome runUpdate(const UpdateSettings& settings, UpdateMode mode, UpdateObserver& observer,
                         const std::function<void(const std::string&)>& log) {
+    removeLeftovers(settings.programFolder);
     Run run(settings, observer, log);
     return mode == UpdateMode::Rollback ? run.rollback() : run.update(mode == UpdateMode::Check);
 }

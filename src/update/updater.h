@@ -4,6 +4,8 @@
 // database only when it announces a newer one, and the database put in place only when its
 // size, hash, signature, version and a full load all hold.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,9 @@ struct UpdateSettings {
     std::vector<std::string> mirrors;
     ProxySetting proxy;
     std::vector<TrustedKeyFolder> keyFolders;
+    // How the new database is made durable before it is put in place (fsync; tests give one
+    // that fails).
+    std::function<int(int fd)> flush = ::fsync;
 };
 
 enum class UpdateMode { Update, Check, Rollback };

@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "support/otheruser.h"
 #include "support/tempfolder.h"
 #include "support/testdatabase.h"
 #include "support/testprefix.h"
@@ -34,7 +38,7 @@ class PackageDatabaseTest : public ::testing::Test {
         fs::create_directories(data);
     }
     platform::Result<std::optional<std::string>> adopt() const {
-        return adoptPackageDatabase(program, data);
+        return adoptPackageDatabase(base.path(), program, data);
     }
     std::string own() const { return readHostFile(program / "velmora.vdb"); }
 
@@ -100,7 +104,7 @@ TEST_F(PackageDatabaseTest, NothingIsTakenUpThatIsNotNewerOrDoesNotLoad) {
 
 TEST_F(PackageDatabaseTest, TheProgramsOwnDataFolderIsNoPackage) {
     writeHostFile(program / "velmora.vdb", database("3.1.0"));
-    const auto adopted = adoptPackageDatabase(program, program);
+    const auto adopted = adoptPackageDatabase(base.path(), program, program);
     ASSERT_TRUE(adopted.ok()) << adopted.error();
     EXPECT_EQ(*adopted, std::nullopt);
 }
@@ -130,6 +134,78 @@ TEST_F(PackageDatabaseTest, ACopyThatCannotBeMadeIsAFailure) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: another reason, 3: no user change";
     ::chmod(program.c_str(), 0755);
     EXPECT_EQ(own(), database("3.1.0"));
+}
+
+// Root starting on a prefix that an ordinary user owns, where the user placed links to root's
+// files and folders: nothing of root's is changed or given away, and nothing in the prefix
+// becomes root's.
+TEST_F(PackageDatabaseTest, AsRootLinksInTheUsersPrefixLeadNowhere) {
+    if (!runningAsRoot()) GTEST_SKIP() << "only root takes the database up for another user";
+    ::chmod(base.path().c_str(), 0755);
+    const fs::path prefix = base.path() / "prefix";
+    const fs::path userProgram = prefix / "drive_c/Program Files/Velmora";
+    const fs::path rootFolder = base.path() / "root";
+    writeHostFile(data / "velmora.vdb", database("3.2.0", 2));
+    enum class Outcome { Taken, Nothing, Failed };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"no link: the user's own database is replaced", [] {}, Outcome::Taken},
+        {"the database",
+         [&] {
+             fs::remove(userProgram / "velmora.vdb");
+             fs::create_symlink(rootFolder / "velmora.vdb", userProgram / "velmora.vdb");
+         },
+         Outcome::Taken},
+        {"the record of the package seen",
+         [&] { fs::create_symlink(rootFolder / "config", userProgram / "velmora-update.package"); },
+         Outcome::Taken},
+        {"the program folder",
+         [&] {
+             fs::remove_all(userProgram);
+             fs::create_symlink(rootFolder, userProgram);
+         },
+         Outcome::Failed},
+    };
+    // Root's files: names, owners, modes and contents.
+    auto rootState = [&] {
+        std::map<fs::path, std::string> state;
+        for (const auto& entry : fs::directory_iterator(rootFolder)) {
+            struct stat st {};
+            ::lstat(entry.path().c_str(), &st);
+            state[entry.path()] =
+                std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " " +
+                std::to_string(std::hash<std::string>()(readHostFile(entry.path())));
+        }
+        return state;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(prefix);
+        fs::remove_all(rootFolder);
+        writeHostFile(userProgram / "velmora.vdb", database("3.1.0"));
+        writeHostFile(rootFolder / "velmora.vdb", database("3.1.0"));
+        writeHostFile(rootFolder / "config", "root's config\n");
+        ::chmod((rootFolder / "config").c_str(), 0600);
+        c.plant();
+        giveTreeToOtherUser(prefix);
+        const auto before = rootState();
+
+        const auto adopted = adoptPackageDatabase(prefix, userProgram, data);
+
+        EXPECT_EQ(rootState(), before) << (adopted ? "" : adopted.error());
+        EXPECT_EQ(adopted.ok() ? (adopted->has_value() ? Outcome::Taken : Outcome::Nothing)
+                               : Outcome::Failed,
+                  c.outcome);
+        for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOtherUser) << entry.path();
+        }
+    }
 }
 
 }  // namespace

@@ -60,21 +60,48 @@ TEST_F(OptionsTest, NumbersAndBooleansFallBackToTheirDefaults) {
     EXPECT_TRUE(o.backup);
 }
 
-TEST_F(OptionsTest, ProxyFollowsTheAddressAndTheSystemSettingSplitsAtItsFirstColon) {
-    store("UseProxy", "1");
+// The choice stored (the Options dialog writes UseProxy and UseDefault) decides whether a
+// proxy is used; options that never stored one use the address they give.
+TEST_F(OptionsTest, TheStoredProxyChoiceDecides) {
+    struct Case {
+        const char* useProxy;  // nullptr: not stored
+        const char* useDefault;
+        const char* address;
+        bool useproxy, usedefault;
+    };
+    const Case cases[] = {
+        {"1", "1", "", true, true},  // the desktop's proxy, none of the options' own
+        {"0", "0", "cache.example", false, false},
+        {"1", "0", "cache.example", true, false},
+        {"0", "1", "", false, true},
+        {nullptr, nullptr, "cache.example", true, false},
+        {nullptr, nullptr, "", false, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"UseProxy", "UseDefault"})
+            registry.deleteValue(RegRoot::CurrentUser, kOptionsKey, name);
+        if (c.useProxy) store("UseProxy", c.useProxy);
+        if (c.useDefault) store("UseDefault", c.useDefault);
+        store("proxyaddress", c.address);
+        optionsrec o;
+        LoadOptions(registry, kLocal, o);
+        const std::string what = std::string(c.useProxy ? c.useProxy : "-") + "/" +
+                                 (c.useDefault ? c.useDefault : "-") + "/" + c.address;
+        EXPECT_EQ(o.proxy.useproxy, c.useproxy) << what;
+        EXPECT_EQ(o.proxy.usedefault, c.usedefault) << what;
+    }
+}
+
+TEST_F(OptionsTest, TheSystemProxySettingSplitsAtItsFirstColon) {
     env.setRegistryString(RegRoot::CurrentUser, kInternetSettingsKey, "ProxyServer",
                           "http=proxy:80;ftp=other:21");
     optionsrec o;
     LoadOptions(registry, kLocal, o);
-    EXPECT_FALSE(o.proxy.useproxy);
     EXPECT_EQ(o.proxy.defaultaddress, "http=proxy");
     EXPECT_EQ(o.proxy.defaultport, "80;ftp=other:21");
 
-    store("UseProxy", "0");
-    store("proxyaddress", "cache.example");
     env.setRegistryString(RegRoot::CurrentUser, kInternetSettingsKey, "ProxyServer", "3128");
     LoadOptions(registry, kLocal, o);
-    EXPECT_TRUE(o.proxy.useproxy);
     EXPECT_EQ(o.proxy.defaultaddress, "");
     EXPECT_EQ(o.proxy.defaultport, "3128");
 }

@@ -3,7 +3,8 @@
 """A static web server for the updater's tests: serves a folder over HTTP or HTTPS, honours
 single byte ranges, ETag and If-Modified-Since, and logs every request with its range.
 --stall-after N stops sending a full velmora.vdb after N bytes (and says so in the log),
-so that a test can kill the server in the middle of a download."""
+so that a test can kill the server in the middle of a download. --not-modified answers
+every request with 304, asked or not, as a broken cache in front of a mirror may."""
 
 import argparse
 import email.utils
@@ -46,7 +47,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         stat = os.stat(path)
         etag = '"%s"' % hashlib.sha1(("%d-%d" % (stat.st_mtime_ns, stat.st_size)).encode()).hexdigest()
         modified = email.utils.formatdate(stat.st_mtime, usegmt=True)
-        if self.headers.get("If-None-Match") == etag or (
+        if options.not_modified or self.headers.get("If-None-Match") == etag or (
                 "If-None-Match" not in self.headers and
                 self.headers.get("If-Modified-Since") == modified):
             self.log(304)
@@ -126,6 +127,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--not-modified", action="store_true")
     options = parser.parse_args()
     server = Server(("127.0.0.1", options.port), Handler)
     server.options = options

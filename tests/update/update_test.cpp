@@ -7,16 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "platform/atomicfile.h"
 #include "platform/installation.h"
 #include "settings/options.h"
+#include "support/otheruser.h"
 #include "support/programfixture.h"
 #include "support/runprogram.h"
 #include "support/testdatabase.h"
@@ -223,6 +230,20 @@ class UpdateTest : public PrefixTest {
         return runProgram("velmora-update", args, environment(), true);
     }
     std::string installed() const { return readHostFile(programFolder / "velmora.vdb"); }
+    // The name a download of the published database goes to, beside the installed one.
+    std::string partName() const {
+        return "velmora-update-" + fileSha256(mirror / "velmora.vdb")->substr(0, 16) + ".part";
+    }
+    // The names in the program folder that no finished run leaves: temporary files and
+    // copies under way.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(programFolder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".tmp") || name.ends_with(".new")) names.push_back(name);
+        }
+        return names;
+    }
 
     fs::path work, mirror, trusted, programFolder;
     std::string shipped;
@@ -355,6 +376,136 @@ TEST_F(UpdateTest, EveryRefusalLeavesTheInstalledDatabaseAsItWas) {
         EXPECT_EQ(installed(), shipped);
         EXPECT_FALSE(fs::exists(programFolder / "velmora.vdb.previous"));
     }
+}
+
+// A mirror that answers, but with nothing usable, ends the run with the reason and never
+// holds it: an unasked "not modified", a FIFO in a mirror folder where a file belongs.
+TEST_F(UpdateTest, AnUnusableAnswerEndsTheRunWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> prepare;  // the mirror's address
+        const char* reason;
+    };
+    const auto fifo = [&](const char* name) {
+        for (const char* file : {"velmora.vdb", "velmora.vdb.minisig"}) fs::remove(mirror / file);
+        publish(newerDatabase());
+        fs::remove(mirror / name);
+        EXPECT_EQ(::mkfifo((mirror / name).c_str(), 0644), 0);
+        return "file://" + mirror.string();
+    };
+    const std::vector<Case> cases = {
+        {"304 to a request that asked nothing",
+         [&] {
+             publish(newerDatabase());
+             startServer({"--not-modified"});
+             return url();
+         },
+         "HTTP status 304"},
+        {"a FIFO as the signature file", [&] { return fifo("velmora.vdb.minisig"); },
+         "velmora.vdb.minisig is not a regular file"},
+        {"a FIFO as the database", [&] { return fifo("velmora.vdb"); },
+         "velmora.vdb is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setOption("updatemirrors", c.prepare());
+        const ProgramRun run = update();
+        EXPECT_EQ(run.exitCode, 2) << run.output << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr(c.reason));
+        EXPECT_EQ(installed(), shipped);
+    }
+}
+
+// A download that may not have reached the disk never replaces the database.
+TEST_F(UpdateTest, ADatabaseThatCannotBeFlushedIsNotPutInPlace) {
+    publish(newerDatabase());
+    UpdateSettings settings;
+    settings.programFolder = programFolder;
+    settings.mirrors = {"file://" + mirror.string() + "/"};
+    settings.keyFolders = {{trusted, false}};
+    settings.flush = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    UpdateObserver quiet;
+    const UpdateOutcome outcome = runUpdate(settings, UpdateMode::Update, quiet, {});
+    EXPECT_EQ(outcome.status, kUpdateRefused);
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_THAT(outcome.sentence, HasSubstr("Input/output error"));
+    EXPECT_EQ(installed(), shipped);
+    EXPECT_FALSE(fs::exists(programFolder / partName()));
+}
+
+// A full disk is named as the reason, and what could not be written is not left behind.
+TEST_F(UpdateTest, AFullDiskIsNamedAndLeavesNothingBehind) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to mount a small file system";
+    publish(newerDatabase());
+    const std::string larger = newerDatabase("3.1.5");  // installed: a copy of it does not fit
+    struct Case {
+        const char* what;
+        std::string installed;
+        bool downloaded;  // a complete download waits from a run before
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the download", shipped, false, "No space left on device"},
+        {"the copy of the previous database", larger, true,
+         "the previous one could not be kept as velmora.vdb.previous"},
+    };
+    setOption("updatemirrors", "file://" + mirror.string());
+    // The mount stays this test's own where it may have a mount table of its own.
+    if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::mount("velmora-test", programFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        struct Unmount {
+            const fs::path& at;
+            ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+        } unmount{programFolder};
+        writeHostFile(programFolder / "velmora.vdb", c.installed);
+        if (c.downloaded) writeHostFile(programFolder / partName(), newerDatabase());
+        // All but a little room, enough for the log and the updater's state.
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(programFolder.c_str(), &room), 0);
+        const uint64_t free = uint64_t(room.f_bavail) * room.f_bsize;
+        writeHostFile(programFolder / "filler", std::string(free - 24 * 1024, '\0'));
+
+        const ProgramRun run = update();
+
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr(c.reason));
+        EXPECT_EQ(installed(), c.installed);
+        EXPECT_THAT(leftovers(), testing::IsEmpty());
+    }
+}
+
+// Temporary files of runs killed in the middle are cleared by the next run.
+TEST_F(UpdateTest, ARunClearsWhatKilledRunsLeft) {
+    const std::vector<std::string> left = {
+        ".velmora-update.state.0123456789ab.tmp", ".velmora-update.minisig.0123456789ab.tmp",
+        ".velmora.vdb.previous.0123456789ab.tmp", "velmora.vdb.previous.new"};
+    for (const std::string& name : left) writeHostFile(programFolder / name, "cut short");
+    // Not the updater's: another program's file of the same form stays.
+    writeHostFile(programFolder / ".velmora.vdb.0123456789ab.tmp", "not the updater's");
+    publish(newerDatabase());
+    setOption("updatemirrors", "file://" + mirror.string());
+    EXPECT_EQ(update({"--check"}).exitCode, 0);
+    EXPECT_THAT(leftovers(), testing::ElementsAre(".velmora.vdb.0123456789ab.tmp"));
+}
+
+// A partial download the mirror cannot resume from (longer than its file) is fetched whole
+// in the same run, without blaming the mirror.
+TEST_F(UpdateTest, APartTheMirrorCannotResumeIsFetchedWholeAtOnce) {
+    publish(newerDatabase());
+    startServer();
+    setOption("updatemirrors", url());
+    writeHostFile(programFolder / partName(), newerDatabase() + "and more");
+    const ProgramRun run = update();
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(installed(), newerDatabase());
+    EXPECT_THAT(readHostFile(serverLog()),
+                HasSubstr("status=416\nGET /velmora.vdb range=- status=200"));
 }
 
 TEST_F(UpdateTest, WithoutATrustedKeyNothingIsAcceptedAndItSaysHowToAddOne) {
@@ -530,6 +681,140 @@ TEST_F(UpdateTest, PublishSignsSoThatMinisignAccepts) {
     const ProgramRun locked = runProgram("velmora-db", {"publish", source.string(), folder.string(),
                                                         "--key", (work / "locked.sec").string()});
     EXPECT_EQ(locked.exitCode, 1);
+}
+
+// Root updating a prefix that an ordinary user owns, where that user placed links to root's
+// files and folders: nothing of root's is read, written or given away, and nothing in the
+// prefix becomes root's.
+class UpdateAsRootTest : public UpdateTest {
+  protected:
+    void SetUp() override {
+        if (!runningAsRoot()) GTEST_SKIP() << "only root updates another user's prefix";
+        UpdateTest::SetUp();
+        // The user reaches the prefix and the trusted keys, as in a home folder.
+        ::chmod(env.base().c_str(), 0755);
+        rootFolder = env.makeFolder("root");
+        rootOnly = env.makeFolder("rootonly");
+    }
+    // Root's files, as they were before any run.
+    void makeRootFiles() {
+        for (const fs::path& folder : {rootFolder, rootOnly}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        ::chmod(rootOnly.c_str(), 0700);
+        writeHostFile(rootOnly / "secret", "root's secret\n");
+        ::chmod((rootOnly / "secret").c_str(), 0600);
+        writeHostFile(rootFolder / "config", "root's config\n");
+        ::chmod((rootFolder / "config").c_str(), 0600);
+        // A copy of the signed database, for a download swapped for a link to it.
+        writeHostFile(rootFolder / "velmora.vdb", newerDatabase());
+        writeHostFile(rootFolder / "Program Files/Velmora/velmora.vdb", shipped);
+    }
+
+    // Everything of root's as it is: names, owners, modes and contents.
+    std::map<fs::path, std::string> rootState() const {
+        std::map<fs::path, std::string> state;
+        for (const fs::path& top : {rootFolder, rootOnly}) {
+            auto describe = [&](const fs::path& path) {
+                struct stat st {};
+                ::lstat(path.c_str(), &st);
+                std::string text = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode);
+                if (S_ISREG(st.st_mode))
+                    text += " " + std::to_string(std::hash<std::string>()(readHostFile(path)));
+                state[path] = text;
+            };
+            describe(top);
+            for (const auto& entry : fs::recursive_directory_iterator(top)) describe(entry.path());
+        }
+        return state;
+    }
+    // The entries of the prefix that are not the user's, links not followed.
+    std::vector<std::string> notTheUsers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(env.root())) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != kOtherUser)
+                names.push_back(entry.path().string());
+        }
+        return names;
+    }
+
+    fs::path rootFolder, rootOnly;
+};
+
+TEST_F(UpdateAsRootTest, LinksInTheUsersPrefixLeadRootNowhere) {
+    publish(newerDatabase());
+    startServer();
+    setOption("updatemirrors", url());
+    const fs::path driveC = env.root() / "dosdevices/c:";
+    const fs::path driveCTarget = fs::read_symlink(driveC);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool updated;               // the user's database is brought up to date all the same
+        std::string replaced = {};  // a name where a link to root's file (mode 0600) stood
+    };
+    const std::vector<Case> cases = {
+        {"the previous database's temporary name",
+         [&] {
+             fs::create_symlink(rootFolder / "config", programFolder / "velmora.vdb.previous.new");
+         },
+         true},
+        {"the database itself",
+         [&] {
+             fs::remove(programFolder / "velmora.vdb");
+             fs::create_symlink(rootOnly / "secret", programFolder / "velmora.vdb");
+         },
+         false},
+        {"the download",
+         [&] { fs::create_symlink(rootFolder / "velmora.vdb", programFolder / partName()); }, true},
+        {"the updater's state",
+         [&] { fs::create_symlink(rootFolder / "config", programFolder / "velmora-update.state"); },
+         true, "velmora-update.state"},
+        {"the program folder",
+         [&] {
+             fs::remove_all(programFolder);
+             fs::create_symlink(rootFolder / "Program Files/Velmora", programFolder);
+         },
+         false},
+        {"drive C:",
+         [&] {
+             fs::remove(driveC);
+             fs::create_symlink(rootFolder, driveC);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(driveC);
+        fs::create_symlink(driveCTarget, driveC);
+        fs::remove_all(programFolder);
+        fs::create_directories(programFolder);
+        writeHostFile(programFolder / "velmora.vdb", shipped);
+        makeRootFiles();
+        c.plant();
+        giveTreeToOtherUser(env.root());
+        const auto before = rootState();
+
+        const ProgramRun run = update();
+
+        EXPECT_EQ(rootState(), before) << run.errors;
+        EXPECT_THAT(notTheUsers(), testing::IsEmpty());
+        if (c.updated) {
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(programFolder / "velmora.vdb")));
+            EXPECT_EQ(installed(), newerDatabase());
+        }
+        EXPECT_THAT(readOr(programFolder / "velmora.vdb.previous"), Not(HasSubstr("secret")));
+        if (!c.replaced.empty()) {
+            // The file now there took nothing from what the link pointed to.
+            struct stat st {};
+            ASSERT_EQ(::lstat((programFolder / c.replaced).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_NE(st.st_mode & 07777, 0600u);
+        }
+    }
 }
 
 // The package brings a newer database than the prefix holds: velmora takes it at start-up.

@@ -56,7 +56,7 @@ TEST(UpdateCommandLineTest, EachArgumentAsksForItsPart) {
          false,
          false,
          ""},
-        // --prefix without a folder is not understood.
+        // --prefix without a folder says what it lacks.
         {{"--prefix"},
          std::nullopt,
          UpdateMode::Update,
@@ -64,7 +64,15 @@ TEST(UpdateCommandLineTest, EachArgumentAsksForItsPart) {
          false,
          false,
          false,
-         "unknown argument --prefix"},
+         "--prefix needs a folder"},
+        {{"--prefix=", "--check"},
+         std::nullopt,
+         UpdateMode::Update,
+         false,
+         false,
+         false,
+         false,
+         "--prefix needs a folder"},
         // The first of help, version and an argument not understood ends the reading.
         {{"-h", "--bogus"}, std::nullopt, UpdateMode::Update, false, false, true, false, ""},
         {{"--version", "--help"}, std::nullopt, UpdateMode::Update, false, false, false, true, ""},
