@@ -338,6 +338,8 @@ void SystemWatch::takeOpen(int fd, pid_t pid) {
         return;
     }
     auto pending = std::make_shared<Pending>(fd, key);
+    // Its verdict is kept only while the database it is checked against is still the one.
+    pending->generation = generation_;
     pending->deadline = Clock::now() + std::chrono::milliseconds(limits::kGuardCheckBoundMs);
     waiting_.emplace(pending->deadline, pending);
     post(pending);
