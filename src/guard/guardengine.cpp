@@ -221,9 +221,13 @@ void GuardEngine::report(const GuardFind& find, bool mayClean) {
     const std::string body =
         cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
                 : text + ".";
-    if (notify_ && !notify_("Velmora: trojan found", body, &why) && !notifyFailed_) {
-        // Said once: a desktop without a notification service stays without one.
-        notifyFailed_ = true;
+    if (!notify_) return;
+    if (notify_("Velmora: trojan found", body, &why)) {
+        notifyFailure_.clear();
+    } else if (why != notifyFailure_) {
+        // Said once for as long as it lasts: a desktop without a notification service stays
+        // without one. Another reason, or the same after a notification went through, is new.
+        notifyFailure_ = why;
         WriteLog("Guard: no desktop notification: " + why);
     }
 }

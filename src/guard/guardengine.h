@@ -101,7 +101,7 @@ class GuardEngine {
     // The Windows path of the folder checked last: files of a burst share their folder.
     std::filesystem::path cachedHostFolder_;
     std::optional<std::string> cachedWindowsFolder_;
-    bool notifyFailed_ = false;
+    std::string notifyFailure_;  // the reason last logged; empty once one went through
 };
 
 }  // namespace velmora
