@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// File names are chosen by whoever made the file: what the guard tells of a find (the desktop
-// notification) shows a name as it is written and cannot be made to say more, whatever bytes
-// the name holds.
+// File names are chosen by whoever made the file: what the guard tells of a find (the finds
+// file the main window counts, the desktop notification) shows a name as it is written and
+// cannot be made to say more, whatever bytes the name holds.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "desktop/desktopnotification.h"
+#include "guard/guardfinds.h"
 #include "support/guardfixture.h"
 
 namespace velmora::test {
@@ -16,6 +17,50 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(GuardFinds, ANameWithLineEndsOrTabsStaysOneFind) {
+    TempFolder folder;
+    const fs::path file = guardFindsFile(folder.path());
+    ASSERT_TRUE(clearGuardFinds(file));
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"D:\\Downloads\\setup.exe", "D:\\Downloads\\setup.exe"},
+        {"D:\\a\nb.exe", "D:\\a\\x0ab.exe"},
+        {"D:\\a\tb.exe", "D:\\a\\x09b.exe"},
+        {"D:\\a.exe\r\n1800000000\tForged-Test\tC:\\fake.exe",
+         "D:\\a.exe\\x0d\\x0a1800000000\\x09Forged-Test\\x09C:\\fake.exe"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(appendGuardFind(file, {1'800'000'000, "Evil-Test", c.path}));
+    const auto finds = readGuardFinds(file);
+    ASSERT_EQ(finds.size(), std::size(cases));
+    for (size_t i = 0; i < finds.size(); ++i) {
+        EXPECT_EQ(finds[i].trojan, "Evil-Test");
+        EXPECT_EQ(finds[i].path, cases[i].shown);
+        EXPECT_EQ(finds[i].time, 1'800'000'000);
+    }
+}
+
+TEST(GuardFinds, LinesTheGuardCannotHaveWrittenAreSkipped) {
+    TempFolder folder;
+    const fs::path file = guardFindsFile(folder.path());
+    writeHostFile(file,
+                  "1800000000\tEvil-Test\tD:\\good.exe\n"
+                  "1800000001\tEvil-Test\tD:\\a.exe\tForged-Test\n"  // a field too many
+                  "18x\tForged-Test\tD:\\b.exe\n"                    // a time that is no time
+                  "-5\tForged-Test\tD:\\c.exe\n"
+                  "\tForged-Test\tD:\\d.exe\n"
+                  "1800000002\tForged-Test\tD:\\\x1b[2Je.exe\n"     // a raw control character
+                  "99999999999999999999\tForged-Test\tD:\\f.exe\n"  // past any time
+                  "1800000003\tEvil-Test\tD:\\later.exe");          // still being written
+    const auto finds = readGuardFinds(file);
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_EQ(finds[0].path, "D:\\good.exe");
+}
 
 // The service's side of a notification: what it is sent, with or without markup.
 TEST(DesktopNotification, NamesAreShownAsTheyAreWritten) {
@@ -52,6 +97,22 @@ TEST(DesktopNotification, NamesAreShownAsTheyAreWritten) {
         EXPECT_EQ(listener.received()[0].body, c.shown);
         EXPECT_EQ(listener.received()[0].summary, "Velmora: trojan\\x0afound");
     }
+}
+
+TEST_F(GuardTest, ANameWithALineBreakIsOneFindAndOneNotification) {
+    startGuard();
+    writeHostFile(d / "setup.exe\n1800000000\tForged-Test\tC:fake.exe", kEvil);
+    ASSERT_TRUE(waitUntil([&] { return logHas("Guard: Evil-Test found in D:\\setup.exe"); }));
+    ASSERT_TRUE(listener.waitForBody("Evil-Test found in", 10s));
+    const auto finds = readGuardFinds(guardFindsFile(env.root()));
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_EQ(finds[0].trojan, "Evil-Test");
+    EXPECT_EQ(finds[0].path, "D:\\setup.exe\\x0a1800000000\\x09Forged-Test\\x09C:fake.exe");
+    EXPECT_EQ(stopGuard(), 0);
+    const auto received = listener.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_THAT(received[0].body, Not(HasSubstr("\n")));
+    EXPECT_THAT(received[0].body, HasSubstr("D:\\setup.exe\\x0a1800000000"));
 }
 
 // A notification that failed (a service gone) is said in the log; the next one that goes
