@@ -119,6 +119,7 @@ TEST_F(GuardTest, ANameWithALineBreakIsOneFindAndOneNotification) {
 // through ends the failure, so that the next failure is said again.
 TEST_F(GuardFixture, NotificationsOfAnyNameGoOutAndEachNewFailureIsSaid) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    sessionBus = true;
     std::optional<NotificationListener> listener(std::in_place);
     std::string why;
     ASSERT_TRUE(listener->start(why)) << why;

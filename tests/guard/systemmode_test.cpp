@@ -54,14 +54,11 @@ class SystemModeTest : public GuardFixture {
         mounted_ = folder;
         return true;
     }
-    // Starts the guard in system mode on `mount`; notifications go to a bus that is not there.
+    // Starts the guard in system mode on `mount`.
     void startSystemGuard(const fs::path& mount) {
-        std::vector<std::string> environment = programEnv();
-        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.path().string() +
-                              "/no-bus");
         guard = startProgram("velmora-guard",
                              {"--prefix", env.root().string(), "--system", mount.string()},
-                             environment);
+                             programEnv());
         ASSERT_GT(guard, 0);
     }
     // The text of `file`, read by a child process: an open that waits on the guard holds up

@@ -29,8 +29,13 @@ void GuardFixture::TearDown() {
 }
 
 std::vector<std::string> GuardFixture::programEnv() const {
-    return {"VELMORA_PREFIX=", "HOME=" + home.path().string(),
-            "XDG_CONFIG_HOME=" + (home.path() / ".config").string(), "LC_ALL=C"};
+    std::vector<std::string> environment = {"VELMORA_PREFIX=", "HOME=" + home.path().string(),
+                                            "XDG_CONFIG_HOME=" + (home.path() / ".config").string(),
+                                            "LC_ALL=C"};
+    if (!sessionBus)
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.path().string() +
+                              "/no-bus");
+    return environment;
 }
 
 void GuardFixture::setOption(const char* name, const char* value) {
@@ -76,6 +81,7 @@ ProgramRun GuardFixture::velmora(std::vector<std::string> args) {
 
 void GuardTest::SetUp() {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    sessionBus = true;
     std::string error;
     ASSERT_TRUE(listener.start(error)) << error;
     GuardFixture::SetUp();

@@ -42,6 +42,10 @@ class GuardFixture : public PrefixTest {
     std::filesystem::path downloads;
     std::filesystem::path d;
     pid_t guard = 0;
+    // Whether the programs talk to the session bus the test runs on; without, their
+    // notifications go to a bus that is not there (nothing shows on a desktop the tests run
+    // on).
+    bool sessionBus = false;
 
     void SetUp() override;
     void TearDown() override;
