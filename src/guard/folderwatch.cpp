@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kFolderMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
+constexpr const char* kLimitReason =
+    "the system's limit of watched folders is reached (fs.inotify.max_user_watches)";
+
 }  // namespace
 
 FolderWatch::FolderWatch(std::function<bool(const fs::path&)> skip) : skip_(std::move(skip)) {}
@@ -31,37 +34,36 @@ bool FolderWatch::open(std::string& error) {
     return fd_ >= 0;
 }
 
-void FolderWatch::addOne(const fs::path& folder, Changes& changes) {
+platform::Status FolderWatch::addOne(const fs::path& folder, Changes& changes) {
     const int wd = ::inotify_add_watch(fd_, folder.c_str(), kFolderMask);
     if (wd < 0) {
-        if (errno == ENOSPC && !limitNoted_) {
-            limitNoted_ = true;
-            changes.notes.push_back("Guard: cannot watch " + folder.string() +
-                                    ": the system's limit of watched folders is reached "
-                                    "(fs.inotify.max_user_watches); files arriving in it and "
-                                    "in further folders are not checked.");
-        } else if (errno != ENOENT && errno != ENOTDIR) {
-            changes.notes.push_back("Guard: cannot watch " + folder.string() + ": " +
-                                    std::strerror(errno));
+        const int error = errno;
+        if (error == ENOSPC) {
+            ++unwatched_;
+            return platform::fail(kLimitReason);
         }
-        return;
+        if (error != ENOENT && error != ENOTDIR)
+            changes.notes.push_back("Guard: cannot watch " + folder.string() + ": " +
+                                    std::strerror(error));
+        return platform::fail(std::strerror(error));
     }
     // The same folder reached again (moved, or named twice) keeps one watch and its new path.
     paths_[wd] = folder;
+    return {};
 }
 
-void FolderWatch::add(const fs::path& root, bool recursive, Changes& changes) {
-    if (recursive) {
-        roots_.push_back(root);
-        addTree(root, changes);
-    } else if (!skip_ || !skip_(root)) {
-        addOne(root, changes);
-    }
+platform::Status FolderWatch::add(const fs::path& root, bool recursive, Changes& changes) {
+    if (skip_ && skip_(root)) return {};
+    if (!recursive) return addOne(root, changes);
+    roots_.push_back(root);
+    const platform::Status watched = addOne(root, changes);
+    if (watched) addTree(root, changes);
+    return watched;
 }
 
 void FolderWatch::addTree(const fs::path& root, Changes& changes) {
     if (skip_ && skip_(root)) return;
-    addOne(root, changes);
+    (void)addOne(root, changes);
     std::error_code ec;
     auto it =
         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
@@ -71,8 +73,16 @@ void FolderWatch::addTree(const fs::path& root, Changes& changes) {
             it.disable_recursion_pending();
             continue;
         }
-        addOne(it->path(), changes);
+        (void)addOne(it->path(), changes);
     }
+}
+
+void FolderWatch::noteUnwatched(Changes& changes) {
+    if (unwatched_ == 0) return;
+    changes.notes.push_back(
+        "Guard: " + std::to_string(unwatched_) + (unwatched_ == 1 ? " folder is" : " folders are") +
+        " not watched: " + kLimitReason + "; files arriving in them are not checked.");
+    unwatched_ = 0;
 }
 
 void FolderWatch::read(Changes& changes) {
@@ -80,7 +90,7 @@ void FolderWatch::read(Changes& changes) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
+        if (got <= 0) break;
         for (char* p = buffer; p < buffer + got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(p);
             p += sizeof(inotify_event) + event->len;
@@ -130,6 +140,7 @@ void FolderWatch::read(Changes& changes) {
             if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) changes.files.push_back(path);
         }
     }
+    noteUnwatched(changes);
 }
 
 }  // namespace velmora

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace velmora {
 
 class FolderWatch {
@@ -32,15 +34,20 @@ class FolderWatch {
     bool open(std::string& error);
     int fd() const { return fd_; }
 
-    // Watches `root` (and, when `recursive`, every folder below it). New watches the system
-    // refuses are noted in `changes`.
-    void add(const std::filesystem::path& root, bool recursive, Changes& changes);
+    // Watches `root` (and, when `recursive`, every folder below it); fails, with why, when
+    // `root` itself cannot be watched. Folders below it the system refuses are noted in
+    // `changes`; those refused for the system's limit of watches are counted for
+    // noteUnwatched instead, one line for them all.
+    platform::Status add(const std::filesystem::path& root, bool recursive, Changes& changes);
     // Reads every event waiting, without blocking.
     void read(Changes& changes);
+    // Says in one line how many folders the system's limit of watches has left unwatched
+    // since the last time it was said.
+    void noteUnwatched(Changes& changes);
     size_t watchCount() const { return paths_.size(); }
 
   private:
-    void addOne(const std::filesystem::path& folder, Changes& changes);
+    platform::Status addOne(const std::filesystem::path& folder, Changes& changes);
     void addTree(const std::filesystem::path& root, Changes& changes);
 
     int fd_ = -1;
@@ -48,7 +55,7 @@ class FolderWatch {
     std::unordered_map<int, std::filesystem::path> paths_;  // watch descriptor to folder
     std::unordered_set<int> unmounted_;                     // watches whose file system went
     std::vector<std::filesystem::path> roots_;
-    bool limitNoted_ = false;
+    size_t unwatched_ = 0;  // folders refused for the limit, not said yet
 };
 
 }  // namespace velmora

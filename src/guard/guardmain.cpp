@@ -174,11 +174,18 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
     const std::vector<fs::path> folders = engine.watchedFolders();
     std::string names;
     for (const fs::path& folder : folders) {
-        watch.add(folder, true, changes);
+        // What cannot be watched is said in the notes.
+        (void)watch.add(folder, true, changes);
         names += (names.empty() ? "" : ", ") + folder.string();
     }
     // A replaced database is seen wherever its folder is.
-    watch.add(engine.programFolder(), false, changes);
+    if (const platform::Status watched = watch.add(engine.programFolder(), false, changes);
+        !watched)
+        changes.notes.push_back("Guard: the program folder " + engine.programFolder().string() +
+                                " cannot be watched: " + watched.error() +
+                                "; a replaced trojan database is not loaded until the guard "
+                                "starts again.");
+    watch.noteUnwatched(changes);
     engine.WriteLog("Guard: started in user mode, watching " + names + " (" +
                     std::to_string(watch.watchCount()) + " folders).");
     const fs::path database = engine.databaseFile();
