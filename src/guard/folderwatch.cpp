@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,18 @@ constexpr uint32_t kFolderMask =
 
 constexpr const char* kLimitReason =
     "the system's limit of watched folders is reached (fs.inotify.max_user_watches)";
+
+// A folder itself, not a link to one: inotify watches no folder through a link.
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// Whether `path` is `folder` or lies below it.
+bool within(const fs::path& path, const fs::path& folder) {
+    const fs::path rel = path.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
 
 }  // namespace
 
@@ -54,8 +67,14 @@ platform::Status FolderWatch::addOne(const fs::path& folder, Changes& changes) {
 
 platform::Status FolderWatch::add(const fs::path& root, bool recursive, Changes& changes) {
     if (skip_ && skip_(root)) return {};
+    roots_.push_back({root, recursive});
+    if (!isFolder(root)) {
+        changes.notes.push_back("Guard: the watched folder " + root.string() +
+                                " is not there; it is watched when it is made.");
+        rewatch(roots_.back(), changes);
+        return {};
+    }
     if (!recursive) return addOne(root, changes);
-    roots_.push_back(root);
     const platform::Status watched = addOne(root, changes);
     if (watched) addTree(root, changes);
     return watched;
@@ -85,6 +104,68 @@ void FolderWatch::noteUnwatched(Changes& changes) {
     unwatched_ = 0;
 }
 
+FolderWatch::Root* FolderWatch::rootAt(const fs::path& folder) {
+    const auto found = std::find_if(roots_.begin(), roots_.end(),
+                                    [&](const Root& root) { return root.path == folder; });
+    return found == roots_.end() ? nullptr : &*found;
+}
+
+void FolderWatch::rewatch(Root& root, Changes& changes) {
+    root.waitingOn = -1;
+    if (isFolder(root.path)) {
+        if (addOne(root.path, changes)) {
+            if (root.recursive) {
+                addTree(root.path, changes);
+                changes.folders.push_back(root.path);
+            } else {
+                std::error_code ec;
+                for (fs::directory_iterator it(root.path, ec), end; !ec && it != end;
+                     it.increment(ec)) {
+                    if (!it->is_symlink(ec) && it->is_regular_file(ec))
+                        changes.files.push_back(it->path());
+                }
+            }
+            changes.notes.push_back("Guard: the watched folder " + root.path.string() +
+                                    " is back; it is watched and checked again.");
+            return;
+        }
+        // Refused for another reason than being gone again: said, or counted for the limit.
+        if (isFolder(root.path)) return;
+    }
+    fs::path above = root.path.parent_path();
+    while (!isFolder(above) && above.has_relative_path()) above = above.parent_path();
+    const int wd = ::inotify_add_watch(fd_, above.c_str(), kFolderMask);
+    if (wd < 0) {
+        changes.notes.push_back("Guard: cannot wait for the watched folder " + root.path.string() +
+                                " in " + above.string() + ": " + std::strerror(errno));
+        return;
+    }
+    if (!paths_.contains(wd)) waits_[wd] = above;
+    root.waitingOn = wd;
+    // The next folder down may have been made before the watch was in place.
+    if (isFolder(above / *root.path.lexically_relative(above).begin())) {
+        root.waitingOn = -1;
+        rewatch(root, changes);
+        dropIfUnused(wd);
+    }
+}
+
+void FolderWatch::wakeWaiting(int wd, const fs::path& made, Changes& changes) {
+    for (Root& root : roots_) {
+        if (root.waitingOn != wd || (!made.empty() && !within(root.path, made))) continue;
+        root.waitingOn = -1;
+        rewatch(root, changes);
+    }
+    dropIfUnused(wd);
+}
+
+void FolderWatch::dropIfUnused(int wd) {
+    if (paths_.contains(wd) || std::any_of(roots_.begin(), roots_.end(),
+                                           [&](const Root& root) { return root.waitingOn == wd; }))
+        return;
+    if (waits_.erase(wd) > 0) ::inotify_rm_watch(fd_, wd);
+}
+
 void FolderWatch::read(Changes& changes) {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
@@ -98,38 +179,61 @@ void FolderWatch::read(Changes& changes) {
                 changes.notes.push_back(
                     "Guard: too many changes at once, some were lost; the watched folders are "
                     "checked again.");
-                for (const fs::path& root : roots_) {
-                    changes.folders.push_back(root);
-                    // Folders made while events were lost are watched from now on.
-                    addTree(root, changes);
+                for (Root& root : roots_) {
+                    if (root.waitingOn >= 0) {
+                        // Its making may be among what was lost.
+                        const int wd = root.waitingOn;
+                        rewatch(root, changes);
+                        dropIfUnused(wd);
+                    } else if (root.recursive) {
+                        changes.folders.push_back(root.path);
+                        // Folders made while events were lost are watched from now on.
+                        addTree(root.path, changes);
+                    }
                 }
                 continue;
             }
             const auto found = paths_.find(event->wd);
-            if (found == paths_.end()) continue;
-            const fs::path folder = found->second;
+            const auto waited = waits_.find(event->wd);
+            if (found == paths_.end() && waited == waits_.end()) continue;
+            const bool watched = found != paths_.end();
+            const fs::path folder = watched ? found->second : waited->second;
             if (event->mask & IN_UNMOUNT) {
-                unmounted_.insert(event->wd);
+                if (watched) unmounted_.insert(event->wd);
                 continue;
             }
             if (event->mask & IN_IGNORED) {
-                paths_.erase(found);
-                const bool taken = unmounted_.erase(event->wd) > 0;
-                std::error_code ec;
-                // Gone with its folder is no gap; a watch the system took away from a folder
-                // still there (its file system unmounted from under it) is.
-                if (taken && fs::is_directory(folder, ec)) {
-                    changes.notes.push_back("Guard: the watch on " + folder.string() +
-                                            " was lost; it is watched and checked again.");
-                    addTree(folder, changes);
-                    changes.folders.push_back(folder);
+                if (watched) {
+                    paths_.erase(found);
+                    const bool taken = unmounted_.erase(event->wd) > 0;
+                    // Gone with its folder is no gap, but for a watched folder itself, which
+                    // is waited for; a watch the system took away from a folder still there
+                    // (its file system unmounted from under it) is.
+                    if (taken && isFolder(folder)) {
+                        changes.notes.push_back("Guard: the watch on " + folder.string() +
+                                                " was lost; it is watched and checked again.");
+                        addTree(folder, changes);
+                        changes.folders.push_back(folder);
+                    } else if (Root* root = rootAt(folder); root && root->waitingOn < 0) {
+                        changes.notes.push_back("Guard: the watched folder " + folder.string() +
+                                                " is gone; it is watched again when it is made "
+                                                "again.");
+                        rewatch(*root, changes);
+                    }
                 }
+                waits_.erase(event->wd);
+                // Those waiting in it wait further up.
+                wakeWaiting(event->wd, fs::path(), changes);
                 continue;
             }
             if (event->len == 0) continue;
             const fs::path path = folder / event->name;
+            const bool madeFolder =
+                (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            if (madeFolder) wakeWaiting(event->wd, path, changes);
+            if (!watched) continue;
             if (event->mask & IN_ISDIR) {
-                if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                if (madeFolder) {
                     if (skip_ && skip_(path)) continue;
                     addTree(path, changes);
                     // Files written before the watch was in place are checked now.
