@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,8 @@ void GuardEngine::newBatch() {
 }
 
 std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return checkLink(host);
     const fs::path folder = host.parent_path();
     if (cachedHostFolder_.empty() || folder != cachedHostFolder_) {
         cachedHostFolder_ = folder;
@@ -188,16 +191,39 @@ std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     std::string winPath = *cachedWindowsFolder_;
     if (winPath.back() != '\\') winPath += '\\';
     winPath += name;
+    std::vector<GuardFind> finds = trojansAt(winPath);
+    // A file that is two trojans' is reported twice and moved once.
+    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
+    return finds;
+}
+
+std::vector<GuardFind> GuardEngine::checkLink(const fs::path& link) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec || !fs::is_regular_file(target, ec)) return {};
+    const auto targetPath = platform::windowsPath(prefix_, target);
+    if (!targetPath) return {};
+    const std::string linkPath = platform::windowsPath(prefix_, link).value_or(link.string());
+    std::vector<GuardFind> finds = trojansAt(*targetPath);
+    for (GuardFind& find : finds) {
+        find.link = linkPath;
+        report(find, false);
+    }
+    if (!finds.empty())
+        WriteLog("Guard: " + linkPath + " is a symbolic link to " + *targetPath +
+                 "; the link and the file it names are left as they are.");
+    return finds;
+}
+
+std::vector<GuardFind> GuardEngine::trojansAt(const std::string& winPath) {
     std::vector<GuardFind> finds;
     for (const int trojanIndex : engine_->check(winPath)) {
         const std::string& name = trojans_.trojan[static_cast<size_t>(trojanIndex)].name;
         // Two entries of the table may share a name: the file is told once for it.
         if (std::none_of(finds.begin(), finds.end(),
                          [&](const GuardFind& find) { return find.trojan == name; }))
-            finds.push_back({name, winPath});
+            finds.push_back({name, winPath, {}});
     }
-    // A file that is two trojans' is reported twice and moved once.
-    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
     return finds;
 }
 
@@ -212,7 +238,9 @@ std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
 }
 
 void GuardEngine::report(const GuardFind& find, bool mayClean) {
-    const std::string text = find.trojan + " found in " + find.path;
+    const std::string text =
+        find.trojan + " found in " + find.path +
+        (find.link.empty() ? std::string() : " (named by the link " + find.link + ")");
     WriteLog("Guard: " + text);
     appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
     std::string why;

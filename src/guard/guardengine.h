@@ -29,6 +29,9 @@ namespace velmora {
 struct GuardFind {
     std::string trojan;
     std::string path;  // the Windows path
+    // The link (Windows path) the file was reached through: the file is reported, and
+    // neither it nor the link is moved.
+    std::string link;
 };
 
 class GuardEngine {
@@ -47,7 +50,8 @@ class GuardEngine {
     bool reloadDatabase();
 
     // Checks the file at the host path as a scan would (filter, archives, fingerprint) and
-    // reports what it finds. Files outside every drive are left alone.
+    // reports what it finds. Files outside every drive are left alone. A symbolic link is no
+    // file of its own: the file it names is checked, and a find reported through the link.
     std::vector<GuardFind> check(const std::filesystem::path& host);
     // A new batch of changes: the folders' paths are looked up afresh (a drive or a folder
     // may have moved since the last).
@@ -78,6 +82,9 @@ class GuardEngine {
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
     // Moves the found file into a new undo record; false, logged, when it could not.
     bool moveIntoUndoRecord(const GuardFind& find);
+    // The finds in the file at the Windows path, each trojan once; not reported yet.
+    std::vector<GuardFind> trojansAt(const std::string& winPath);
+    std::vector<GuardFind> checkLink(const std::filesystem::path& link);
 
     const platform::Prefix& prefix_;
     std::string databasePassword_;
