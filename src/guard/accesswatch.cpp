@@ -251,7 +251,7 @@ void SystemWatch::reportDenied(int fd, const std::string& trojan) {
     const std::string host = pathOf(fd);
     const auto winPath = platform::windowsPath(engine_.prefix(), host);
     // Files on other mounts are not the prefix's to move: denying is enough.
-    engine_.report({trojan, winPath.value_or(host), {}}, false);
+    engine_.report({trojan, winPath.value_or(host), {}, {}}, false);
     engine_.WriteLog("Guard: opening " + host + " is denied.");
 }
 

@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "clean/cleanjournal.h"
-#include "clean/undorecord.h"
 #include "database/trojandatabase.h"
 #include "environment/drives.h"
 #include "environment/paths.h"
@@ -78,7 +76,13 @@ GuardEngine::GuardEngine(const platform::Prefix& prefix, std::string databasePas
       notify_(std::move(notify)),
       registry_(prefix),
       systemInfo_(registry_),
-      log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }) {}
+      log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }),
+      undoMove_(
+          prefix, programFolder(),
+          [this](const std::string& winPath, const std::string& trojan) {
+              return holdsTrojan(winPath, trojan);
+          },
+          [this](const std::string& line) { WriteLog(line); }) {}
 
 GuardEngine::~GuardEngine() = default;
 
@@ -193,7 +197,10 @@ std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     winPath += name;
     std::vector<GuardFind> finds = trojansAt(winPath);
     // A file that is two trojans' is reported twice and moved once.
-    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
+    for (size_t i = 0; i < finds.size(); ++i) {
+        finds[i].host = host;
+        report(finds[i], i == 0);
+    }
     return finds;
 }
 
@@ -222,9 +229,17 @@ std::vector<GuardFind> GuardEngine::trojansAt(const std::string& winPath) {
         // Two entries of the table may share a name: the file is told once for it.
         if (std::none_of(finds.begin(), finds.end(),
                          [&](const GuardFind& find) { return find.trojan == name; }))
-            finds.push_back({name, winPath, {}});
+            finds.push_back({name, winPath, {}, {}});
     }
     return finds;
+}
+
+bool GuardEngine::holdsTrojan(const std::string& winPath, const std::string& trojan) {
+    for (const int trojanIndex : engine_->check(winPath)) {
+        if (trojan.empty() || trojans_.trojan[static_cast<size_t>(trojanIndex)].name == trojan)
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
@@ -245,7 +260,7 @@ void GuardEngine::report(const GuardFind& find, bool mayClean) {
     appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
     std::string why;
     bool cleaned = false;
-    if (options_.autoclean && mayClean) cleaned = moveIntoUndoRecord(find);
+    if (options_.autoclean && mayClean && !find.host.empty()) cleaned = moveIntoUndoRecord(find);
     const std::string body =
         cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
                 : text + ".";
@@ -261,35 +276,23 @@ void GuardEngine::report(const GuardFind& find, bool mayClean) {
 }
 
 bool GuardEngine::moveIntoUndoRecord(const GuardFind& find) {
-    const fs::path undo = programFolder() / "Undo";
-    const auto folder = newRecordFolder(undo);
-    if (!folder) {
-        WriteLog("Guard: could not make an undo record for " + find.path +
-                 "; it is left as it is.");
-        return false;
-    }
-    // The journal names the trojan for --list-undo; it has no step left, so no later session
-    // takes the record for an unfinished clean.
-    tcleanlistrec entry;
-    entry.name = find.trojan;
-    auto journal = CleanJournal::create(*folder, {entry}, false);
-    UndoRecord record(prefix_, registry_, *folder);
-    const UndoRecord::Outcome outcome =
-        journal ? record.keepFile(find.path) : UndoRecord::Outcome::RecordFailed;
-    if (journal) journal->remove();
-    const std::string name =
-        std::string(platform::kProgramDirectory) + "Undo\\" + folder->filename().string() + "\\";
-    if (outcome != UndoRecord::Outcome::Done) {
-        // The file stays where it is: a record of a move that did not happen would only
-        // mislead a restore.
-        std::error_code ec;
-        fs::remove_all(*folder, ec);
+    const platform::Result<std::string> record = undoMove_.move(find.host, find.path, find.trojan);
+    if (!record) {
+        WriteLog("Guard: the move of " + find.path + " stopped: " + record.error() + ".");
         WriteLog("Guard: could not move " + find.path +
                  " into an undo record; it is left as it is.");
         return false;
     }
-    WriteLog("Guard: " + find.path + " moved into the undo record " + name);
+    WriteLog("Guard: " + find.path + " moved into the undo record " + *record);
     return true;
+}
+
+void GuardEngine::anchorWatchedFolders(const std::vector<fs::path>& folders) {
+    undoMove_.anchor(folders);
+}
+
+fs::path GuardEngine::stagingFolder() const {
+    return undoMove_.stagingFolder();
 }
 
 }  // namespace velmora

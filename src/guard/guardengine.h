@@ -16,6 +16,7 @@
 #include "components/systeminfo.h"
 #include "database/trojantable.h"
 #include "environment/prefix.h"
+#include "guard/undomove.h"
 #include "log/sessionlog.h"
 #include "platform/system.h"
 #include "registry/registry.h"
@@ -29,6 +30,8 @@ namespace velmora {
 struct GuardFind {
     std::string trojan;
     std::string path;  // the Windows path
+    // The host path that was checked, when the file may be moved from there.
+    std::filesystem::path host;
     // The link (Windows path) the file was reached through: the file is reported, and
     // neither it nor the link is moved.
     std::string link;
@@ -77,6 +80,11 @@ class GuardEngine {
     std::vector<std::filesystem::path> defaultFolders() const;
     // The folders the `guardfolders` option names, or the default ones.
     std::vector<std::filesystem::path> watchedFolders() const;
+    // The folders watched, whose real paths are taken now: autoclean moves a file only from
+    // below one of them, along that path (see UndoMove).
+    void anchorWatchedFolders(const std::vector<std::filesystem::path>& folders);
+    // The folder autoclean builds its undo records in: the guard's own, never watched.
+    std::filesystem::path stagingFolder() const;
 
   private:
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
@@ -85,6 +93,8 @@ class GuardEngine {
     // The finds in the file at the Windows path, each trojan once; not reported yet.
     std::vector<GuardFind> trojansAt(const std::string& winPath);
     std::vector<GuardFind> checkLink(const std::filesystem::path& link);
+    // Whether the file at the Windows path holds the trojan named (any, when empty).
+    bool holdsTrojan(const std::string& winPath, const std::string& trojan);
 
     const platform::Prefix& prefix_;
     std::string databasePassword_;
@@ -108,7 +118,8 @@ class GuardEngine {
     // The Windows path of the folder checked last: files of a burst share their folder.
     std::filesystem::path cachedHostFolder_;
     std::optional<std::string> cachedWindowsFolder_;
-    std::string notifyFailure_;  // the reason last logged; empty once one went through
+    std::string notifyFailure_;
+    UndoMove undoMove_;  // the reason last logged; empty once one went through
 };
 
 }  // namespace velmora

@@ -103,13 +103,14 @@ int printStatus(const fs::path& root) {
     return 0;
 }
 
-// The guard's own work is never checked: the undo records it fills and the folders the
-// scan engine unpacks archives into.
+// The guard's own work is never checked: the undo records it fills (and builds) and the
+// folders the scan engine unpacks archives into.
 std::function<bool(const fs::path&)> ownFolders(const GuardEngine& engine) {
     const fs::path undo = engine.programFolder() / "Undo";
+    const fs::path staging = engine.stagingFolder();
     const fs::path temp = platform::hostPath(engine.prefix(), platform::tempFolder(engine.prefix()))
                               .value_or(fs::path());
-    return [undo, temp](const fs::path& path) {
+    return [undo, staging, temp](const fs::path& path) {
         static const std::regex kExtractFolder(R"(vr\$?[0-9]{4})");
         const auto under = [&](const fs::path& folder, fs::path* first) {
             if (folder.empty()) return false;
@@ -119,7 +120,7 @@ std::function<bool(const fs::path&)> ownFolders(const GuardEngine& engine) {
             return true;
         };
         fs::path first;
-        if (under(undo, nullptr)) return true;
+        if (under(undo, nullptr) || under(staging, nullptr)) return true;
         return under(temp, &first) && std::regex_match(first.string(), kExtractFolder);
     };
 }
@@ -172,6 +173,9 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
     }
     FolderWatch::Changes changes;
     const std::vector<fs::path> folders = engine.watchedFolders();
+    std::vector<fs::path> anchors = folders;
+    anchors.push_back(engine.programFolder());
+    engine.anchorWatchedFolders(anchors);
     std::string names;
     for (const fs::path& folder : folders) {
         // What cannot be watched is said in the notes.
