@@ -295,4 +295,8 @@ fs::path GuardEngine::stagingFolder() const {
     return undoMove_.stagingFolder();
 }
 
+std::vector<fs::path> GuardEngine::finishUnfinishedMoves() {
+    return undoMove_.finishLeftovers();
+}
+
 }  // namespace velmora

@@ -85,6 +85,9 @@ class GuardEngine {
     void anchorWatchedFolders(const std::vector<std::filesystem::path>& folders);
     // The folder autoclean builds its undo records in: the guard's own, never watched.
     std::filesystem::path stagingFolder() const;
+    // Finishes the moves into undo records that a guard stopped on the way left; the host
+    // paths of the files to check again.
+    std::vector<std::filesystem::path> finishUnfinishedMoves();
 
   private:
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);

@@ -239,4 +239,56 @@ platform::Result<std::string> UndoMove::commit(const fs::path& staged) {
            target.filename().string() + "\\";
 }
 
+std::vector<fs::path> UndoMove::finishLeftovers() {
+    std::vector<fs::path> again;
+    std::error_code ec;
+    std::vector<fs::path> staged;
+    for (fs::directory_iterator it(stagingFolder(), ec), end; !ec && it != end; it.increment(ec))
+        staged.push_back(it->path());
+    for (const fs::path& folder : staged) {
+        // Only a folder the guard made: one planted there is not followed.
+        if (!trustedRecordFolder(folder)) continue;
+        // A copy cut short: its original is still in place.
+        platform::removeHostTree(folder / kCopyName);
+        const std::vector<UndoRecord::Entry> entries = UndoRecord::read(folder);
+        const auto host =
+            entries.size() == 1 ? platform::hostPath(prefix_, entries[0].path) : std::nullopt;
+        const UniqueFd record = openFolderAt(AT_FDCWD, folder.c_str());
+        if (!host || !record.valid()) {
+            platform::removeHostTree(folder);
+            continue;
+        }
+        const std::string winPath = entries[0].path;
+        const std::string name = host->filename().string();
+        struct stat st {};
+        const bool kept = ::fstatat(record.get(), kKeptName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!kept && ::fstatat(record.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // The guard stopped before the move: the file is where it was.
+            platform::removeHostTree(folder);
+            again.push_back(*host);
+            continue;
+        }
+        log_("Guard: finishing the move of " + winPath +
+             " into an undo record, left when the guard before was stopped.");
+        platform::Result<std::string> done = fail("");
+        if (kept) {
+            done = commit(folder);
+        } else {
+            const std::vector<std::string> trojans = CleanJournal::trojansOf(folder);
+            const auto real = realFolderOf(*host);
+            const UniqueFd from = real ? openRealFolder(*real) : UniqueFd();
+            done = finishStaged(folder, name, from.valid() ? from.get() : -1, winPath,
+                                trojans.empty() ? std::string() : trojans.front());
+        }
+        if (done) {
+            log_("Guard: " + winPath + " moved into the undo record " + *done);
+        } else {
+            log_("Guard: could not move " + winPath + " into an undo record: " + done.error() +
+                 ".");
+            again.push_back(*host);
+        }
+    }
+    return again;
+}
+
 }  // namespace velmora

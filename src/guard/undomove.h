@@ -8,7 +8,9 @@
 // (by a user who may write there, while the guard runs as root) stops the move. The file is
 // moved through that folder's descriptor into a record built in "Undo.partial" beside the
 // undo folder, checked again there, where nobody else can change it, and the record then
-// joins the undo folder in one rename: no one ever sees a record that is not whole.
+// joins the undo folder in one rename: no one ever sees a record that is not whole. A guard
+// killed on the way leaves the record in "Undo.partial"; the next guard finishes it, or
+// drops it and checks the file again where it is.
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,10 @@ class UndoMove {
     // undo record; its name ("C:\...\Undo\<date-time>\"), or why the file was left as it is.
     platform::Result<std::string> move(const std::filesystem::path& host,
                                        const std::string& winPath, const std::string& trojan);
+
+    // Finishes or drops the records a guard stopped while moving left behind; the host paths
+    // of the files whose move was dropped, to be checked again.
+    std::vector<std::filesystem::path> finishLeftovers();
 
   private:
     // The real path below an anchor of the folder `host` lies in.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Autoclean's move of a find into an undo record: it moves only what was checked, from the
-// watched folder it was found in, never what a link leads to.
+// watched folder it was found in, never what a link leads to; and a guard stopped before it
+// got to a file leaves that file to the next one.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,6 +172,24 @@ TEST_F(Autoclean, ALinkToATrojanIsReportedAndNothingIsMoved) {
     EXPECT_FALSE(logHas("moved into the undo record"));
     const ProgramRun restore = velmora({"--restore"});
     EXPECT_THAT(restore.output, HasSubstr("There is no undo record to restore."));
+}
+
+// A guard stopped (and killed) before it read the change leaves the file unchecked: the next
+// guard, finding that its forerunner did not end in order, checks what came since it started.
+TEST_F(Autoclean, AFileAKilledGuardHadNotCheckedIsCheckedByTheNext) {
+    startGuard();
+    ::kill(guard, SIGSTOP);
+    writeHostFile(d / "unseen.exe", kEvil);
+    EXPECT_EQ(stopGuard(SIGKILL), -1);
+    startGuard();
+    ASSERT_TRUE(waitUntil([&] { return logHas("Guard: D:\\unseen.exe moved into"); }));
+    EXPECT_TRUE(logHas("Guard: the guard before did not end in order"));
+    EXPECT_EQ(stopGuard(), 0);
+    // An orderly end: the guard after checks nothing again.
+    writeHostFile(d / "later.exe", "MZ nothing wrong with this one");
+    startGuard();
+    EXPECT_EQ(stopGuard(), 0);
+    EXPECT_EQ(logCount("Guard: the guard before did not end in order"), 1u);
 }
 
 }  // namespace

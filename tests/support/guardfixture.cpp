@@ -56,9 +56,11 @@ size_t GuardFixture::logCount(const std::string& text) const {
 void GuardFixture::startGuard(const std::vector<std::string>& extra) {
     std::vector<std::string> environment = programEnv();
     environment.insert(environment.end(), extra.begin(), extra.end());
+    // A guard started before on the prefix has said it too.
+    const size_t started = logCount("Guard: started in user mode");
     guard = startProgram("velmora-guard", {"--prefix", env.root().string()}, environment);
     ASSERT_GT(guard, 0);
-    ASSERT_TRUE(waitUntil([&] { return logHas("Guard: started in user mode"); }))
+    ASSERT_TRUE(waitUntil([&] { return logCount("Guard: started in user mode") > started; }))
         << "the guard did not start";
 }
 
