@@ -79,8 +79,8 @@ GuardEngine::GuardEngine(const platform::Prefix& prefix, std::string databasePas
       log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }),
       undoMove_(
           prefix, programFolder(),
-          [this](const std::string& winPath, const std::string& trojan) {
-              return holdsTrojan(winPath, trojan);
+          [this](const fs::path& host, const std::string& winPath, const std::string& trojan) {
+              return holdsTrojan(host, winPath, trojan);
           },
           [this](const std::string& line) { WriteLog(line); }) {}
 
@@ -234,7 +234,22 @@ std::vector<GuardFind> GuardEngine::trojansAt(const std::string& winPath) {
     return finds;
 }
 
-bool GuardEngine::holdsTrojan(const std::string& winPath, const std::string& trojan) {
+bool GuardEngine::holdsTrojan(const fs::path& host, const std::string& winPath,
+                              const std::string& trojan) {
+    // The file's own fingerprint first: the scan's filter would judge the folder it is in
+    // (an undo record being made, which an ignore list may name), not the file.
+    const platform::UniqueFd fd(
+        ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const auto text = fd.valid() ? fingerprintOfFd(fd.get()) : std::nullopt;
+    const auto digest = text ? parseFingerprint(*text) : std::nullopt;
+    for (const ttrojanrec& entry : trojans_.trojan) {
+        if (!digest || trojan.empty() || entry.name != trojan) continue;
+        bool holds = false;
+        entry.fingerprints.forEachDigest(
+            [&](size_t, const Md5Digest& slot) { holds = holds || slot == *digest; });
+        if (holds) return true;
+    }
+    // An archive holds it further in: the scan's own look.
     for (const int trojanIndex : engine_->check(winPath)) {
         if (trojan.empty() || trojans_.trojan[static_cast<size_t>(trojanIndex)].name == trojan)
             return true;

@@ -96,8 +96,9 @@ class GuardEngine {
     // The finds in the file at the Windows path, each trojan once; not reported yet.
     std::vector<GuardFind> trojansAt(const std::string& winPath);
     std::vector<GuardFind> checkLink(const std::filesystem::path& link);
-    // Whether the file at the Windows path holds the trojan named (any, when empty).
-    bool holdsTrojan(const std::string& winPath, const std::string& trojan);
+    // Whether the file (host and Windows path) holds the trojan named (any, when empty).
+    bool holdsTrojan(const std::filesystem::path& host, const std::string& winPath,
+                     const std::string& trojan);
 
     const platform::Prefix& prefix_;
     std::string databasePassword_;

@@ -102,7 +102,9 @@ void UndoMove::anchor(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) {
         std::error_code ec;
         const fs::path real = fs::canonical(folder, ec);
-        if (!ec) anchors_.emplace_back(folder.lexically_normal(), real);
+        fs::path given = folder.lexically_normal();
+        if (!given.has_filename() && given != given.root_path()) given = given.parent_path();
+        if (!ec) anchors_.emplace_back(given, real);
     }
 }
 
@@ -176,7 +178,7 @@ platform::Result<std::string> UndoMove::move(const fs::path& host, const std::st
                         opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
                         copies.valid() && copyFile(in.get(), opened, copies.get(), name);
     const fs::path copy = *staged / kCopyName / name;
-    if (!copied || !recheck_(windowsPathOf(copy), trojan)) {
+    if (!copied || !recheck_(copy, windowsPathOf(copy), trojan)) {
         platform::removeHostTree(*staged);
         return fail(copied ? "it no longer holds " + trojan : "it could not be copied");
     }
@@ -200,7 +202,7 @@ platform::Result<std::string> UndoMove::finishStaged(const fs::path& staged,
     if (!record.valid()) return fail("its undo record " + staged.string() + " cannot be opened");
     const bool file = isRegularAt(record.get(), name);
     // Checked again where nobody else can change it: what is kept is what holds the trojan.
-    const bool holds = file && recheck_(windowsPathOf(staged / name), trojan);
+    const bool holds = file && recheck_(staged / name, windowsPathOf(staged / name), trojan);
     if (holds) {
         if (::renameat(record.get(), name.c_str(), record.get(), kKeptName) != 0)
             return fail("it waits in " + staged.string() + ": " + systemError());

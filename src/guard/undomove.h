@@ -26,9 +26,10 @@ namespace velmora {
 
 class UndoMove {
   public:
-    // Whether the file at a Windows path holds the trojan of that name (any trojan when the
-    // name is empty), checked as a scan checks it.
-    using Recheck = std::function<bool(const std::string& winPath, const std::string& trojan)>;
+    // Whether the file (host and Windows path) holds the trojan of that name (any trojan
+    // when the name is empty).
+    using Recheck = std::function<bool(const std::filesystem::path& host,
+                                       const std::string& winPath, const std::string& trojan)>;
     using Log = std::function<void(const std::string&)>;
 
     UndoMove(const platform::Prefix& prefix, std::filesystem::path programFolder, Recheck recheck,

@@ -154,6 +154,20 @@ TEST_F(Autoclean, AFolderSwappedForALinkAfterTheCheckMovesOnlyWhatWasChecked) {
     expectRootsFileUntouched();
 }
 
+// The find is checked again where its record is made; an ignore list that names the program
+// folder (to keep scans out of it) does not keep autoclean from its work.
+TEST_F(Autoclean, AFindIsMovedThoughTheIgnoreListNamesTheProgramFolder) {
+    setOption("ignorecount", "1");
+    setOption("ignore0", "c:\\program files\\velmora\\");
+    startGuard();
+    writeHostFile(d / "setup.exe", kEvil);
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("Guard: D:\\setup.exe moved into the undo record"); }));
+    EXPECT_EQ(stopGuard(), 0);
+    EXPECT_EQ(velmora({"--restore"}).exitCode, 0);
+    EXPECT_EQ(readHostFile(d / "setup.exe"), kEvil);
+}
+
 // A link is not the file it names: the find is the file, told through the link, and neither
 // is moved (the file is checked in its own folder when it comes there).
 TEST_F(Autoclean, ALinkToATrojanIsReportedAndNothingIsMoved) {
