@@ -97,6 +97,16 @@ class SystemModeTest : public GuardFixture {
         return text;
     }
 
+    // Replaces the database in one rename, as the updater does, with one that knows a second
+    // trojan; whether the guard said it loaded it.
+    bool replaceDatabase() {
+        const fs::path next = env.base() / "next.vdb";
+        writeTrojanDatabase(
+            next, {{"Evil-Test", {fingerprintOf(kEvil)}}, {"Other-Test", {fingerprintOf(kOther)}}});
+        fs::rename(next, env.host(kDatabase));
+        return waitUntil([&] { return logHas("Guard: trojan database reloaded, 2 trojans."); });
+    }
+
   private:
     fs::path mounted_;
 };
@@ -126,11 +136,7 @@ TEST_F(SystemModeTest, ThePrefixOnTheGuardedMountKeepsWorking) {
     // The find is logged and kept in the finds file, both on the mount.
     EXPECT_TRUE(waitUntil([&] { return logHas("Guard: opening " + trojan.string()); }));
     // The database is read again from the mount.
-    const fs::path next = env.base() / "next.vdb";
-    writeTrojanDatabase(
-        next, {{"Evil-Test", {fingerprintOf(kEvil)}}, {"Other-Test", {fingerprintOf(kOther)}}});
-    fs::rename(next, env.host(kDatabase));
-    EXPECT_TRUE(waitUntil([&] { return logHas("Guard: trojan database reloaded, 2 trojans."); }));
+    EXPECT_TRUE(replaceDatabase());
     EXPECT_EQ(stopGuard(), 0);
     EXPECT_EQ(sessionLogLines(env).back(), "Guard: stopped (Terminated).");
 }
@@ -148,11 +154,7 @@ TEST_F(SystemModeTest, VerdictsAreKeptAgainAfterAReload) {
     ASSERT_TRUE(waitUntil([&] { return logHas("Guard: started in system mode"); }));
     EXPECT_EQ(runHostProgram("/bin/cat", {trojan.string()}).exitCode, 0);
 
-    const fs::path next = env.base() / "next.vdb";
-    writeTrojanDatabase(
-        next, {{"Evil-Test", {fingerprintOf(kEvil)}}, {"Other-Test", {fingerprintOf(kOther)}}});
-    fs::rename(next, env.host(kDatabase));
-    ASSERT_TRUE(waitUntil([&] { return logHas("Guard: trojan database reloaded, 2 trojans."); }));
+    ASSERT_TRUE(replaceDatabase());
     for (int round = 0; round < 3; ++round) {
         EXPECT_THAT(runHostProgram("/bin/cat", {trojan.string()}).output,
                     HasSubstr("Operation not permitted"))
