@@ -24,6 +24,13 @@ GuardLock::GuardLock(const fs::path& root) {
     auto lock =
         platform::PrefixLock::open(root, kLockName, platform::PrefixLock::Access::ReadWrite);
     if (!lock || !lock->tryLock(platform::PrefixLock::Kind::Exclusive)) return;
+    // An orderly end empties the file; a guard killed leaves its line behind.
+    char previous[64] = {};
+    long pid = 0;
+    long long since = 0;
+    if (::pread(lock->fd(), previous, sizeof previous - 1, 0) > 0 &&
+        std::sscanf(previous, "%ld %lld", &pid, &since) == 2 && pid > 0)
+        previousUnfinished_ = static_cast<std::time_t>(since);
     char text[64];
     const int size = std::snprintf(text, sizeof text, "%ld %lld\n", static_cast<long>(::getpid()),
                                    static_cast<long long>(std::time(nullptr)));

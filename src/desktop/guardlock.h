@@ -22,6 +22,9 @@ class GuardLock {
     GuardLock(const GuardLock&) = delete;
     GuardLock& operator=(const GuardLock&) = delete;
     bool held() const { return lock_.has_value(); }
+    // When the guard that held the lock before did not end in order (it was killed: its line
+    // is still in the file), the time it started; none after an orderly end.
+    std::optional<std::time_t> previousUnfinished() const { return previousUnfinished_; }
 
     struct Holder {
         pid_t pid = 0;
@@ -33,6 +36,7 @@ class GuardLock {
 
   private:
     std::optional<platform::PrefixLock> lock_;
+    std::optional<std::time_t> previousUnfinished_;
 };
 
 }  // namespace velmora::desktop

@@ -28,6 +28,7 @@
 #include "environment/paths.h"
 #include "guard/guardengine.h"
 #include "platform/limits.h"
+#include "platform/result.h"
 
 namespace velmora {
 
@@ -107,10 +108,10 @@ int openPermissionEvents(GuardEngine& engine) {
     return fan;
 }
 
-// Asks for the opens and runs of files on each mount; the events asked for, or none (logged
-// and said) when a mount cannot be watched.
-std::optional<uint64_t> watchMounts(GuardEngine& engine, int fan,
-                                    const std::vector<fs::path>& mounts) {
+// Asks for the opens and runs of files on each mount; the events asked for, or why a mount
+// cannot be watched. Nothing is logged here: once a mount is marked, an open of the log on
+// it would wait for an answer that only this thread could give.
+platform::Result<uint64_t> watchMounts(int fan, const std::vector<fs::path>& mounts) {
     uint64_t mask = FAN_OPEN_PERM | FAN_OPEN_EXEC_PERM;
     for (const fs::path& mount : mounts) {
         int r = ::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_MOUNT, mask, AT_FDCWD, mount.c_str());
@@ -119,20 +120,18 @@ std::optional<uint64_t> watchMounts(GuardEngine& engine, int fan,
             mask = FAN_OPEN_PERM;
             r = ::fanotify_mark(fan, FAN_MARK_ADD | FAN_MARK_MOUNT, mask, AT_FDCWD, mount.c_str());
         }
-        if (r < 0) {
-            const std::string why = std::strerror(errno);
-            engine.WriteLog("Guard: cannot watch the mount " + mount.string() + ": " + why);
-            fprintf(stderr, "velmora-guard: cannot watch the mount %s: %s\n", mount.c_str(),
-                    why.c_str());
-            return std::nullopt;
-        }
+        if (r < 0)
+            return platform::fail("cannot watch the mount " + mount.string() + ": " +
+                                  std::strerror(errno));
     }
     return mask;
 }
 
 // The reader (the thread that runs it) takes the opens from the kernel and answers those it
 // knows; the checker thread fingerprints the others, answers them at once and hands the
-// verdicts back to be kept.
+// verdicts back to be kept. Once the mounts are marked the reader opens no file at all: the
+// guard's own opens (logging, reporting, reloading: all on the checker) wait on the reader,
+// which answers them at once.
 class SystemWatch {
   public:
     SystemWatch(GuardEngine& engine, int fan, uint64_t mask)
@@ -144,9 +143,9 @@ class SystemWatch {
         if (done_ >= 0) ::close(done_);
     }
 
-    // Answers opens until a signal arrives on `signalFd`: the signal's name; none when
-    // waiting for the events failed. The checker has ended when it returns.
-    std::optional<std::string> answerUntilSignal(int signalFd);
+    // Logs `startLine` and answers opens until a signal arrives on `signalFd`: the signal's
+    // name; none when waiting for the events failed. The checker has ended when it returns.
+    std::optional<std::string> answerUntilSignal(int signalFd, const std::string& startLine);
 
   private:
     // --- the checker thread ---
@@ -173,7 +172,8 @@ class SystemWatch {
     // A check past its bound lets the open through: a hung file system must not hang every
     // program that opens a file on it.
     void allowOverdue();
-    // Every open still waiting is allowed, then the checker ends.
+    // Every open still waiting is allowed, then the checker ends; its own opens are answered
+    // until it has.
     void stop();
 
     GuardEngine& engine_;
@@ -197,7 +197,9 @@ class SystemWatch {
     uint64_t generation_ = 0;
     std::multimap<Clock::time_point, std::shared_ptr<Pending>> waiting_;
     bool marksFull_ = false;
+    bool draining_ = false;  // stopping: every open is allowed at once
 
+    std::atomic<bool> checkerEnded_{false};
     std::thread checker_;
 };
 
@@ -207,7 +209,12 @@ void SystemWatch::checkerLoop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;
+            if (work_.empty()) {
+                checkerEnded_ = true;
+                const uint64_t one = 1;
+                (void)!::write(done_, &one, sizeof one);
+                return;
+            }
             item = std::move(work_.front());
             work_.pop_front();
         }
@@ -244,7 +251,7 @@ void SystemWatch::reportDenied(int fd, const std::string& trojan) {
     const std::string host = pathOf(fd);
     const auto winPath = platform::windowsPath(engine_.prefix(), host);
     // Files on other mounts are not the prefix's to move: denying is enough.
-    engine_.report({trojan, winPath.value_or(host)}, false);
+    engine_.report({trojan, winPath.value_or(host), {}, {}}, false);
     engine_.WriteLog("Guard: opening " + host + " is denied.");
 }
 
@@ -324,8 +331,9 @@ void SystemWatch::readOpens() {
 
 void SystemWatch::takeOpen(int fd, pid_t pid) {
     struct stat st {};
-    // The guard's own opens (its log, its database) and what is no regular file pass at once.
-    if (pid == self_ || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The guard's own opens (its log, its database) and what is no regular file pass at once;
+    // so does everything once the guard stops.
+    if (pid == self_ || draining_ || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         answer(fan_, fd, false);
         ::close(fd);
         return;
@@ -338,6 +346,8 @@ void SystemWatch::takeOpen(int fd, pid_t pid) {
         return;
     }
     auto pending = std::make_shared<Pending>(fd, key);
+    // Its verdict is kept only while the database it is checked against is still the one.
+    pending->generation = generation_;
     pending->deadline = Clock::now() + std::chrono::milliseconds(limits::kGuardCheckBoundMs);
     waiting_.emplace(pending->deadline, pending);
     post(pending);
@@ -372,12 +382,26 @@ void SystemWatch::stop() {
         stopping_ = true;
     }
     wake_.notify_one();
+    // The checker may be opening a file of its own on a guarded mount (the last log line):
+    // that open waits for this thread, which keeps answering until the checker has ended.
+    draining_ = true;
+    while (!checkerEnded_) {
+        pollfd fds[] = {{fan_, POLLIN, 0}, {done_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            (void)!::read(done_, &count, sizeof count);
+        }
+        if (fds[0].revents & POLLIN) readOpens();
+    }
     // The checker answers through the group's descriptor: it goes before the group.
     checker_.join();
 }
 
-std::optional<std::string> SystemWatch::answerUntilSignal(int signalFd) {
+std::optional<std::string> SystemWatch::answerUntilSignal(int signalFd,
+                                                          const std::string& startLine) {
     checker_ = std::thread([this] { checkerLoop(); });
+    post(startLine);
     watchDatabase();
     std::optional<std::string> stopSignal;
     for (;;) {
@@ -407,19 +431,22 @@ std::optional<std::string> SystemWatch::answerUntilSignal(int signalFd) {
 int runSystemMode(GuardEngine& engine, const std::vector<fs::path>& mounts, int signalFd) {
     const int fan = openPermissionEvents(engine);
     if (fan < 0) return 2;
-    const std::optional<uint64_t> mask = watchMounts(engine, fan, mounts);
+    engine.useDescriptorLookup();
+    const platform::Result<uint64_t> mask = watchMounts(fan, mounts);
     if (!mask) {
+        // The marks go with the group, before the log is opened.
         ::close(fan);
+        engine.WriteLog("Guard: " + mask.error());
+        fprintf(stderr, "velmora-guard: %s\n", mask.error().c_str());
         return 2;
     }
-    engine.useDescriptorLookup();
     std::string names;
     for (const fs::path& mount : mounts) names += (names.empty() ? "" : ", ") + mount.string();
-    engine.WriteLog("Guard: started in system mode on " + names + ".");
     std::optional<std::string> stopSignal;
     {
         SystemWatch watch(engine, fan, *mask);
-        stopSignal = watch.answerUntilSignal(signalFd);
+        stopSignal =
+            watch.answerUntilSignal(signalFd, "Guard: started in system mode on " + names + ".");
     }
     // The group goes before the last line: the log's open would wait on it, unanswered.
     ::close(fan);

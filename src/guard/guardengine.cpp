@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "clean/cleanjournal.h"
-#include "clean/undorecord.h"
 #include "database/trojandatabase.h"
 #include "environment/drives.h"
 #include "environment/paths.h"
@@ -77,7 +76,13 @@ GuardEngine::GuardEngine(const platform::Prefix& prefix, std::string databasePas
       notify_(std::move(notify)),
       registry_(prefix),
       systemInfo_(registry_),
-      log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }) {}
+      log_(prefix, [this]() -> const logoptionsrec& { return options_.logoptions; }),
+      undoMove_(
+          prefix, programFolder(),
+          [this](const fs::path& host, const std::string& winPath, const std::string& trojan) {
+              return holdsTrojan(host, winPath, trojan);
+          },
+          [this](const std::string& line) { WriteLog(line); }) {}
 
 GuardEngine::~GuardEngine() = default;
 
@@ -177,6 +182,8 @@ void GuardEngine::newBatch() {
 }
 
 std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return checkLink(host);
     const fs::path folder = host.parent_path();
     if (cachedHostFolder_.empty() || folder != cachedHostFolder_) {
         cachedHostFolder_ = folder;
@@ -188,17 +195,66 @@ std::vector<GuardFind> GuardEngine::check(const fs::path& host) {
     std::string winPath = *cachedWindowsFolder_;
     if (winPath.back() != '\\') winPath += '\\';
     winPath += name;
+    std::vector<GuardFind> finds = trojansAt(winPath);
+    // A file that is two trojans' is reported twice and moved once.
+    for (size_t i = 0; i < finds.size(); ++i) {
+        finds[i].host = host;
+        report(finds[i], i == 0);
+    }
+    return finds;
+}
+
+std::vector<GuardFind> GuardEngine::checkLink(const fs::path& link) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec || !fs::is_regular_file(target, ec)) return {};
+    const auto targetPath = platform::windowsPath(prefix_, target);
+    if (!targetPath) return {};
+    const std::string linkPath = platform::windowsPath(prefix_, link).value_or(link.string());
+    std::vector<GuardFind> finds = trojansAt(*targetPath);
+    for (GuardFind& find : finds) {
+        find.link = linkPath;
+        report(find, false);
+    }
+    if (!finds.empty())
+        WriteLog("Guard: " + linkPath + " is a symbolic link to " + *targetPath +
+                 "; the link and the file it names are left as they are.");
+    return finds;
+}
+
+std::vector<GuardFind> GuardEngine::trojansAt(const std::string& winPath) {
     std::vector<GuardFind> finds;
     for (const int trojanIndex : engine_->check(winPath)) {
         const std::string& name = trojans_.trojan[static_cast<size_t>(trojanIndex)].name;
         // Two entries of the table may share a name: the file is told once for it.
         if (std::none_of(finds.begin(), finds.end(),
                          [&](const GuardFind& find) { return find.trojan == name; }))
-            finds.push_back({name, winPath});
+            finds.push_back({name, winPath, {}, {}});
     }
-    // A file that is two trojans' is reported twice and moved once.
-    for (size_t i = 0; i < finds.size(); ++i) report(finds[i], i == 0);
     return finds;
+}
+
+bool GuardEngine::holdsTrojan(const fs::path& host, const std::string& winPath,
+                              const std::string& trojan) {
+    // The file's own fingerprint first: the scan's filter would judge the folder it is in
+    // (an undo record being made, which an ignore list may name), not the file.
+    const platform::UniqueFd fd(
+        ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const auto text = fd.valid() ? fingerprintOfFd(fd.get()) : std::nullopt;
+    const auto digest = text ? parseFingerprint(*text) : std::nullopt;
+    for (const ttrojanrec& entry : trojans_.trojan) {
+        if (!digest || trojan.empty() || entry.name != trojan) continue;
+        bool holds = false;
+        entry.fingerprints.forEachDigest(
+            [&](size_t, const Md5Digest& slot) { holds = holds || slot == *digest; });
+        if (holds) return true;
+    }
+    // An archive holds it further in: the scan's own look.
+    for (const int trojanIndex : engine_->check(winPath)) {
+        if (trojan.empty() || trojans_.trojan[static_cast<size_t>(trojanIndex)].name == trojan)
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
@@ -212,52 +268,50 @@ std::vector<std::string> GuardEngine::trojansOfDescriptor(int fd) const {
 }
 
 void GuardEngine::report(const GuardFind& find, bool mayClean) {
-    const std::string text = find.trojan + " found in " + find.path;
+    const std::string text =
+        find.trojan + " found in " + find.path +
+        (find.link.empty() ? std::string() : " (named by the link " + find.link + ")");
     WriteLog("Guard: " + text);
     appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
     std::string why;
     bool cleaned = false;
-    if (options_.autoclean && mayClean) cleaned = moveIntoUndoRecord(find);
+    if (options_.autoclean && mayClean && !find.host.empty()) cleaned = moveIntoUndoRecord(find);
     const std::string body =
         cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
                 : text + ".";
-    if (notify_ && !notify_("Velmora: trojan found", body, &why) && !notifyFailed_) {
-        // Said once: a desktop without a notification service stays without one.
-        notifyFailed_ = true;
+    if (!notify_) return;
+    if (notify_("Velmora: trojan found", body, &why)) {
+        notifyFailure_.clear();
+    } else if (why != notifyFailure_) {
+        // Said once for as long as it lasts: a desktop without a notification service stays
+        // without one. Another reason, or the same after a notification went through, is new.
+        notifyFailure_ = why;
         WriteLog("Guard: no desktop notification: " + why);
     }
 }
 
 bool GuardEngine::moveIntoUndoRecord(const GuardFind& find) {
-    const fs::path undo = programFolder() / "Undo";
-    const auto folder = newRecordFolder(undo);
-    if (!folder) {
-        WriteLog("Guard: could not make an undo record for " + find.path +
-                 "; it is left as it is.");
-        return false;
-    }
-    // The journal names the trojan for --list-undo; it has no step left, so no later session
-    // takes the record for an unfinished clean.
-    tcleanlistrec entry;
-    entry.name = find.trojan;
-    auto journal = CleanJournal::create(*folder, {entry}, false);
-    UndoRecord record(prefix_, registry_, *folder);
-    const UndoRecord::Outcome outcome =
-        journal ? record.keepFile(find.path) : UndoRecord::Outcome::RecordFailed;
-    if (journal) journal->remove();
-    const std::string name =
-        std::string(platform::kProgramDirectory) + "Undo\\" + folder->filename().string() + "\\";
-    if (outcome != UndoRecord::Outcome::Done) {
-        // The file stays where it is: a record of a move that did not happen would only
-        // mislead a restore.
-        std::error_code ec;
-        fs::remove_all(*folder, ec);
+    const platform::Result<std::string> record = undoMove_.move(find.host, find.path, find.trojan);
+    if (!record) {
+        WriteLog("Guard: the move of " + find.path + " stopped: " + record.error() + ".");
         WriteLog("Guard: could not move " + find.path +
                  " into an undo record; it is left as it is.");
         return false;
     }
-    WriteLog("Guard: " + find.path + " moved into the undo record " + name);
+    WriteLog("Guard: " + find.path + " moved into the undo record " + *record);
     return true;
+}
+
+void GuardEngine::anchorWatchedFolders(const std::vector<fs::path>& folders) {
+    undoMove_.anchor(folders);
+}
+
+fs::path GuardEngine::stagingFolder() const {
+    return undoMove_.stagingFolder();
+}
+
+std::vector<fs::path> GuardEngine::finishUnfinishedMoves() {
+    return undoMove_.finishLeftovers();
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "components/systeminfo.h"
 #include "database/trojantable.h"
 #include "environment/prefix.h"
+#include "guard/undomove.h"
 #include "log/sessionlog.h"
 #include "platform/system.h"
 #include "registry/registry.h"
@@ -29,6 +30,11 @@ namespace velmora {
 struct GuardFind {
     std::string trojan;
     std::string path;  // the Windows path
+    // The host path that was checked, when the file may be moved from there.
+    std::filesystem::path host;
+    // The link (Windows path) the file was reached through: the file is reported, and
+    // neither it nor the link is moved.
+    std::string link;
 };
 
 class GuardEngine {
@@ -47,7 +53,8 @@ class GuardEngine {
     bool reloadDatabase();
 
     // Checks the file at the host path as a scan would (filter, archives, fingerprint) and
-    // reports what it finds. Files outside every drive are left alone.
+    // reports what it finds. Files outside every drive are left alone. A symbolic link is no
+    // file of its own: the file it names is checked, and a find reported through the link.
     std::vector<GuardFind> check(const std::filesystem::path& host);
     // A new batch of changes: the folders' paths are looked up afresh (a drive or a folder
     // may have moved since the last).
@@ -73,11 +80,25 @@ class GuardEngine {
     std::vector<std::filesystem::path> defaultFolders() const;
     // The folders the `guardfolders` option names, or the default ones.
     std::vector<std::filesystem::path> watchedFolders() const;
+    // The folders watched, whose real paths are taken now: autoclean moves a file only from
+    // below one of them, along that path (see UndoMove).
+    void anchorWatchedFolders(const std::vector<std::filesystem::path>& folders);
+    // The folder autoclean builds its undo records in: the guard's own, never watched.
+    std::filesystem::path stagingFolder() const;
+    // Finishes the moves into undo records that a guard stopped on the way left; the host
+    // paths of the files to check again.
+    std::vector<std::filesystem::path> finishUnfinishedMoves();
 
   private:
     bool loadDatabaseInto(ttrojans& table, std::vector<std::string>& exceptions);
     // Moves the found file into a new undo record; false, logged, when it could not.
     bool moveIntoUndoRecord(const GuardFind& find);
+    // The finds in the file at the Windows path, each trojan once; not reported yet.
+    std::vector<GuardFind> trojansAt(const std::string& winPath);
+    std::vector<GuardFind> checkLink(const std::filesystem::path& link);
+    // Whether the file (host and Windows path) holds the trojan named (any, when empty).
+    bool holdsTrojan(const std::filesystem::path& host, const std::string& winPath,
+                     const std::string& trojan);
 
     const platform::Prefix& prefix_;
     std::string databasePassword_;
@@ -101,7 +122,8 @@ class GuardEngine {
     // The Windows path of the folder checked last: files of a burst share their folder.
     std::filesystem::path cachedHostFolder_;
     std::optional<std::string> cachedWindowsFolder_;
-    bool notifyFailed_ = false;
+    std::string notifyFailure_;
+    UndoMove undoMove_;  // the reason last logged; empty once one went through
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -103,13 +104,14 @@ int printStatus(const fs::path& root) {
     return 0;
 }
 
-// The guard's own work is never checked: the undo records it fills and the folders the
-// scan engine unpacks archives into.
+// The guard's own work is never checked: the undo records it fills (and builds) and the
+// folders the scan engine unpacks archives into.
 std::function<bool(const fs::path&)> ownFolders(const GuardEngine& engine) {
     const fs::path undo = engine.programFolder() / "Undo";
+    const fs::path staging = engine.stagingFolder();
     const fs::path temp = platform::hostPath(engine.prefix(), platform::tempFolder(engine.prefix()))
                               .value_or(fs::path());
-    return [undo, temp](const fs::path& path) {
+    return [undo, staging, temp](const fs::path& path) {
         static const std::regex kExtractFolder(R"(vr\$?[0-9]{4})");
         const auto under = [&](const fs::path& folder, fs::path* first) {
             if (folder.empty()) return false;
@@ -119,7 +121,7 @@ std::function<bool(const fs::path&)> ownFolders(const GuardEngine& engine) {
             return true;
         };
         fs::path first;
-        if (under(undo, nullptr)) return true;
+        if (under(undo, nullptr) || under(staging, nullptr)) return true;
         return under(temp, &first) && std::regex_match(first.string(), kExtractFolder);
     };
 }
@@ -161,7 +163,29 @@ std::string signalName(int sig) {
     }
 }
 
-int runUserMode(GuardEngine& engine, SignalFd& signals) {
+// The files below `folders` changed (written, moved in) at `since` or later.
+std::vector<fs::path> changedSince(const std::vector<fs::path>& folders, std::time_t since,
+                                   const std::function<bool(const fs::path&)>& skip) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        auto it = fs::recursive_directory_iterator(
+            folder, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode) && skip(it->path())) {
+                it.disable_recursion_pending();
+            } else if (S_ISREG(st.st_mode) && st.st_ctim.tv_sec >= since) {
+                files.push_back(it->path());
+            }
+        }
+    }
+    return files;
+}
+
+// `previousStart`: when the guard before on the prefix started, if it did not end in order.
+int runUserMode(GuardEngine& engine, SignalFd& signals, std::optional<std::time_t> previousStart) {
     const auto skip = ownFolders(engine);
     FolderWatch watch(skip);
     std::string error;
@@ -172,15 +196,37 @@ int runUserMode(GuardEngine& engine, SignalFd& signals) {
     }
     FolderWatch::Changes changes;
     const std::vector<fs::path> folders = engine.watchedFolders();
+    std::vector<fs::path> anchors = folders;
+    anchors.push_back(engine.programFolder());
+    engine.anchorWatchedFolders(anchors);
     std::string names;
     for (const fs::path& folder : folders) {
-        watch.add(folder, true, changes);
+        // What cannot be watched is said in the notes.
+        (void)watch.add(folder, true, changes);
         names += (names.empty() ? "" : ", ") + folder.string();
     }
     // A replaced database is seen wherever its folder is.
-    watch.add(engine.programFolder(), false, changes);
+    if (const platform::Status watched = watch.add(engine.programFolder(), false, changes);
+        !watched)
+        changes.notes.push_back("Guard: the program folder " + engine.programFolder().string() +
+                                " cannot be watched: " + watched.error() +
+                                "; a replaced trojan database is not loaded until the guard "
+                                "starts again.");
+    watch.noteUnwatched(changes);
     engine.WriteLog("Guard: started in user mode, watching " + names + " (" +
                     std::to_string(watch.watchCount()) + " folders).");
+    // What a guard stopped on the way left undone is done first: a move into an undo record
+    // is finished, or the file is checked again where it is.
+    for (const fs::path& file : engine.finishUnfinishedMoves()) changes.files.push_back(file);
+    // A guard killed may have been stopped anywhere in a check, before anything said so: the
+    // files that came since it started are checked again.
+    if (previousStart) {
+        engine.WriteLog(
+            "Guard: the guard before did not end in order; the files changed since it started (" +
+            localTime(*previousStart) + ") are checked again.");
+        for (fs::path& file : changedSince(folders, *previousStart, skip))
+            changes.files.push_back(std::move(file));
+    }
     const fs::path database = engine.databaseFile();
 
     std::vector<pollfd> fds = {{signals.fd(), POLLIN, 0}, {watch.fd(), POLLIN, 0}};
@@ -286,7 +332,7 @@ int guardMain(int argc, char** argv) {
     }
     clearGuardFinds(engine.findsFile());
     if (request.system) return runSystemMode(engine, request.mounts, signals.fd());
-    return runUserMode(engine, signals);
+    return runUserMode(engine, signals, lock.previousUnfinished());
 }
 
 }  // namespace velmora

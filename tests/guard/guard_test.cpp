@@ -20,6 +20,7 @@
 
 #include "desktop/desktopnotification.h"
 #include "guard/guardfinds.h"
+#include "support/guardfixture.h"
 #include "support/notificationlistener.h"
 #include "support/runprogram.h"
 #include "support/tempfolder.h"
@@ -34,86 +35,7 @@ using namespace std::chrono_literals;
 using platform::RegRoot;
 using ::testing::HasSubstr;
 
-const std::string kEvil = "MZ guard test trojan 5e31";
 const std::string kOther = "MZ guard test trojan of the new database 5e32";
-constexpr const char* kOptions = "Software\\Kestrova Development\\Velmora\\Options";
-constexpr const char* kDatabase = "C:\\Program Files\\Velmora\\velmora.vdb";
-
-// Waits for `done`, looking every 20 ms; the bound is only there so a fault ends the test.
-template <typename Done>
-bool waitUntil(Done done, std::chrono::milliseconds bound = 30s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-class GuardTest : public PrefixTest {
-  protected:
-    TempFolder home{"velmora-guard-home"};
-    fs::path downloads;
-    fs::path d;
-    NotificationListener listener;
-    pid_t guard = 0;
-
-    void SetUp() override {
-        if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
-        std::string error;
-        ASSERT_TRUE(listener.start(error)) << error;
-        downloads = home.path() / "Downloads";
-        fs::create_directories(downloads);
-        writeHostFile(home.path() / ".config" / "user-dirs.dirs",
-                      "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
-        d = env.mapDrive('d');
-        writeTrojanDatabase(env.host(kDatabase), {{"Evil-Test", {fingerprintOf(kEvil)}}});
-    }
-    void TearDown() override {
-        if (guard > 0) {
-            ::kill(guard, SIGKILL);
-            ::waitpid(guard, nullptr, 0);
-        }
-    }
-
-    std::vector<std::string> programEnv() const {
-        return {"VELMORA_PREFIX=", "HOME=" + home.path().string(),
-                "XDG_CONFIG_HOME=" + (home.path() / ".config").string(), "LC_ALL=C"};
-    }
-    void setOption(const char* name, const char* value) {
-        env.setRegistryString(RegRoot::CurrentUser, kOptions, name, value);
-    }
-    bool logHas(const std::string& text) const {
-        const auto lines = sessionLogLines(env);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
-    }
-    size_t logCount(const std::string& text) const {
-        const auto lines = sessionLogLines(env);
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
-            return l.find(text) != std::string::npos;
-        }));
-    }
-    void startGuard() {
-        guard = startProgram("velmora-guard", {"--prefix", env.root().string()}, programEnv());
-        ASSERT_GT(guard, 0);
-        ASSERT_TRUE(waitUntil([&] { return logHas("Guard: started in user mode"); }))
-            << "the guard did not start";
-    }
-    // Ends the guard with `sig`; gives its exit status (-1: killed by the signal).
-    int stopGuard(int sig = SIGTERM) {
-        ::kill(guard, sig);
-        int status = 0;
-        ::waitpid(guard, &status, 0);
-        guard = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ProgramRun guardStatus() {
-        return runProgram("velmora-guard", {"--prefix", env.root().string(), "--status"},
-                          programEnv());
-    }
-};
 
 TEST_F(GuardTest, ATrojanCopiedInIsLoggedAndShownOnTheDesktop) {
     startGuard();

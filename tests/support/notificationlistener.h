@@ -22,6 +22,9 @@ class NotificationListener {
   public:
     NotificationListener() = default;
     ~NotificationListener();
+    // What the service says it can do (GetCapabilities), as a desktop's service says it;
+    // changed before start().
+    std::vector<std::string> capabilities = {"body", "body-markup"};
     // False, with the reason in `error`, when there is no session bus or the name is taken.
     bool start(std::string& error);
     std::vector<ReceivedNotification> received() const;

@@ -93,7 +93,11 @@ ProgramRun runHostProgram(const std::string& path, const std::vector<std::string
 
 pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env) {
-    const std::string path = std::string(VELMORA_BINARY_DIR) + "/" + program;
+    return startHostProgram(std::string(VELMORA_BINARY_DIR) + "/" + program, args, env);
+}
+
+pid_t startHostProgram(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
     std::vector<std::string> argvText{path};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;

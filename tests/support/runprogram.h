@@ -31,5 +31,8 @@ namespace velmora::test {
 // returns at once with its process id (0 when it could not be started).
 pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {});
+// The same for any program by its full path.
+pid_t startHostProgram(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {});
 
 }  // namespace velmora::test
