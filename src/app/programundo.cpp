@@ -49,6 +49,8 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
         // The latest when none is named; a run that is still unfinished is finished first.
         if (record.empty() ? !info.unfinished : info.name == record) chosen = &info;
     }
+    // With no finished record, the latest unfinished one is named, with how to finish it.
+    if (!chosen && record.empty() && !records.empty()) chosen = &records.back();
     if (!chosen) {
         restoreFailure(*this, record.empty() ? "There is no undo record to restore."
                                              : "There is no undo record " + record + ".");

@@ -167,5 +167,22 @@ TEST_F(ProgramCleanTest, ASessionEndRemovesOldRecordsByTheSetting) {
     EXPECT_THAT(logText(), HasSubstr("Removed the undo record 20000101-000000"));
 }
 
+// A restore with only an unfinished record says that there is one and how to finish it,
+// rather than that there is none.
+TEST_F(ProgramCleanTest, ARestoreNamesAnUnfinishedRecordAndHowToFinishIt) {
+    std::vector<tcleanlistrec> entries(1);
+    entries[0].name = "Foo";
+    entries[0].cleaners = {fileItem("C:\\windows\\foo.exe")};
+    ASSERT_TRUE(CleanJournal::create(undoFolder() / "20260101-000000", entries, false));
+    prepare();
+
+    EXPECT_FALSE(program->restoreUndo(""));
+
+    EXPECT_THAT(logText(), HasSubstr("The clean recorded in C:\\Program Files\\Velmora\\Undo\\"
+                                     "20260101-000000\\ is unfinished: finish it (velmora -x -c) "
+                                     "before restoring it."));
+    EXPECT_THAT(logText(), ::testing::Not(HasSubstr("There is no undo record")));
+}
+
 }  // namespace
 }  // namespace velmora::test
