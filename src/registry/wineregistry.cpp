@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
@@ -75,6 +77,25 @@ bool passesCommandLine(std::string_view text) {
 
 bool sameBytes(const std::optional<RegValue>& now, const RegValue& wanted) {
     return now && now->type == wanted.type && wireBytes(*now) == wireBytes(wanted);
+}
+
+constexpr const char* kBrokenName =
+    "a key's name holds a line break, which Wine's reg.exe cannot export unchanged";
+
+// A subkey's name as it can be compared between an export (UTF-16) and a listing of
+// `reg query` (in the console's code page, which may show a letter as '?'): each run of
+// characters outside of ASCII, and of '?', becomes one '?'.
+std::string comparableName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const bool other = static_cast<unsigned char>(c) >= 0x80 || c == '?';
+        if (!other) {
+            out += c;
+        } else if (out.empty() || out.back() != '?') {
+            out += '?';
+        }
+    }
+    return out;
 }
 
 // The first line of what a failed run said, for the log.
@@ -151,6 +172,7 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
     const std::string lower = lowerAZ(key);
     for (const Export& held : exports_) {
         if (held.root != root || !within(lower, held.key)) continue;
+        if (held.twice && lower != held.key) continue;  // what it shows below is not known
         *tree = &held.tree;
         return held.tree.keyExists(key) ? Read::Found : Read::Missing;
     }
@@ -188,9 +210,17 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
                    (error.empty() ? std::string() : ": " + error);
         return Read::Failed;
     }
+    // A key's name is written into an export as it is: one holding a line break comes out
+    // as several lines, which may read as keys and values that are not there, and as keys
+    // that are there once more. Of such an export only the key asked for is read, from its
+    // own lines, which come first.
+    std::set<std::string> seen;
+    bool twice = false;
+    for (const ExportedKey& exported : *keys)
+        twice = !seen.insert(lowerAZ(normalKey(exported.path))).second || twice;
     // Keys come back under the full path asked for, in the case the registry keeps.
     const std::string prefix = lowerAZ(std::string(rootPath(root)));
-    Export made{root, lower, RegistryFile::newFile("REGISTRY\\Machine")};
+    Export made{root, lower, RegistryFile::newFile("REGISTRY\\Machine"), twice};
     const int64_t now = int64_t(std::time(nullptr));
     made.tree.createKey(key, now);
     for (const ExportedKey& exported : *keys) {
@@ -198,6 +228,7 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
         if (!lowerAZ(path).starts_with(prefix + "\\")) continue;
         const std::string relative = path.substr(prefix.size() + 1);
         if (!within(lowerAZ(relative), lower)) continue;
+        if (twice && (&exported != &keys->front() || lowerAZ(relative) != lower)) continue;
         made.tree.createKey(relative, now);
         for (const RegValue& value : exported.values)
             made.tree.setValue(relative, value, true, now);
@@ -389,10 +420,49 @@ bool WineRegistry::wineServerRunning() const {
     return platform::wineServerRunning(prefix_.root());
 }
 
-std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool) {
+std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
     if (rootPath(root).empty()) return {};
     if (!passesCommandLine(normalKey(key)))
         return "its name holds characters that cannot be handed to Wine's reg.exe unchanged";
+    return withSubkeys ? unexportableBelow(root, normalKey(key)) : std::string();
+}
+
+// An export names each key on a line of its own, and a name that holds a line break goes
+// over several: its first line reads as a key (the name up to a ']'), the next ones as values
+// and keys that are not there. `reg query` lists a key's subkeys one line each, so that the
+// same name shows there with the ']' that the export's key line lost: for each key of the
+// export that has subkeys, the two lists of names agree only when no name holds a break.
+std::string WineRegistry::unexportableBelow(RegRoot root, const std::string& key) {
+    // A key read from the export of a key above it may be one that export made up: the
+    // key's own export tells.
+    exports_.clear();
+    const RegistryFile* tree = nullptr;
+    if (exportOf(root, key, &tree) != Read::Found) return {};
+    if (exports_.back().twice)
+        return "Wine's export of it shows a key twice: " + std::string(kBrokenName);
+    for (const std::string& at : tree->keysBelow(key)) {
+        std::vector<std::string> exported;
+        for (const std::string& sub : tree->subkeys(at)) exported.push_back(comparableName(sub));
+        if (exported.empty()) continue;
+        const auto full = fullPath(root, normalKey(at));
+        if (!full)
+            return "a key below it that has subkeys of its own has a name that cannot be handed "
+                   "to Wine's reg.exe unchanged, so that its subkeys' names cannot be checked";
+        std::string listing;
+        if (!reg({"query", *full}, &listing))
+            return "Wine's export shows a key below it that Wine cannot find: " +
+                   std::string(kBrokenName);
+        std::vector<std::string> listed;
+        const std::string below = lowerAZ(*full) + "\\";
+        for (std::string_view line : linesAtLf(listing)) {
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (lowerAZ(std::string(line.substr(0, below.size()))) == below)
+                listed.push_back(comparableName(line.substr(below.size())));
+        }
+        std::sort(exported.begin(), exported.end());
+        std::sort(listed.begin(), listed.end());
+        if (exported != listed) return kBrokenName;
+    }
     return {};
 }
 

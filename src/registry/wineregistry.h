@@ -54,7 +54,8 @@ class WineRegistry : public RegistryBackend {
 
     bool wineServerRunning() const override;
     // Why a key cannot be handed to Wine at all (its name would not pass a command line
-    // unchanged); empty when it can.
+    // unchanged) or, with its subkeys, cannot be read back through Wine as it is (a name
+    // below it holds a line break); empty when it can.
     std::string refusedChange(RegRoot root, std::string_view key, bool withSubkeys) override;
 
   private:
@@ -63,6 +64,7 @@ class WineRegistry : public RegistryBackend {
         RegRoot root;
         std::string key;  // as asked, lower case: what it holds is this key and all below
         RegistryFile tree;
+        bool twice = false;  // it shows a key twice: the tree holds the key asked for alone
     };
 
     // The export holding `key`, made through Wine when none held yet has it.
@@ -83,6 +85,9 @@ class WineRegistry : public RegistryBackend {
     bool works();
     // Whether Wine shows no key `key`: its parent lists no such subkey, or is missing too.
     bool missing(RegRoot root, const std::string& key);
+    // Why the export of `key` does not show the names of the keys below it as they are;
+    // empty when it does (one run of reg.exe for each key there that has subkeys).
+    std::string unexportableBelow(RegRoot root, const std::string& key);
     // Hands the steps to Wine in one import file.
     bool import(const std::vector<RegImportStep>& steps);
     // The temporary file below the prefix's temporary folder, for reg.exe to read or write.
