@@ -117,6 +117,24 @@ RegStatus WineRegistry::failed(const std::string& why) {
     return RegStatus::IoError;
 }
 
+void WineRegistry::took(Taken change) {
+    using Kind = RegImportStep::Kind;
+    const std::string key = lowerAZ(change.key);
+    const bool isValue = change.kind == Kind::SetValue || change.kind == Kind::DeleteValue;
+    std::erase_if(taken_, [&](const Taken& earlier) {
+        if (earlier.root != change.root) return false;
+        const std::string at = lowerAZ(earlier.key);
+        if (change.kind == Kind::DeleteKey) return within(at, key);
+        // A key made again, or a value set in it, undoes the removal of the key or one above.
+        if (earlier.kind == Kind::DeleteKey)
+            return within(key, at) && change.kind != Kind::DeleteValue;
+        const bool wasValue = earlier.kind == Kind::SetValue || earlier.kind == Kind::DeleteValue;
+        return isValue && wasValue && at == key &&
+               lowerAZ(earlier.value.name) == lowerAZ(change.value.name);
+    });
+    taken_.push_back(std::move(change));
+}
+
 std::optional<std::string> WineRegistry::fullPath(RegRoot root, const std::string& key) const {
     const std::string_view base = rootPath(root);
     if (base.empty() || !passesCommandLine(key)) return std::nullopt;
@@ -327,6 +345,7 @@ RegStatus WineRegistry::setValue(RegRoot root, std::string_view key, const RegVa
     if (!import({{RegImportStep::Kind::SetValue, full, value}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found || !sameBytes(tree->value(k, value.name), value))
         return failed(problem_.empty() ? "Wine does not show the value as it was set" : problem_);
+    took({root, k, RegImportStep::Kind::SetValue, value});
     return RegStatus::Ok;
 }
 
@@ -335,14 +354,19 @@ RegStatus WineRegistry::deleteValue(RegRoot root, std::string_view key, std::str
     if (!change) return failed(change.error());
     auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
-    if (before == Read::Missing || !tree->value(k, name)) return RegStatus::NotFound;
     RegValue named;
     named.name = std::string(name);
+    // Gone already, it may still be in the files: Wine has yet to write its removal.
+    if (before == Read::Missing || !tree->value(k, name)) {
+        took({root, k, RegImportStep::Kind::DeleteValue, named});
+        return RegStatus::NotFound;
+    }
     if (!import({{RegImportStep::Kind::DeleteValue, full, named}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Failed) return RegStatus::IoError;
     if (after == Read::Found && tree->value(k, name))
         return failed("Wine still shows the value after its removal");
+    took({root, k, RegImportStep::Kind::DeleteValue, named});
     return RegStatus::Ok;
 }
 
@@ -367,12 +391,17 @@ RegStatus WineRegistry::deleteKey(RegRoot root, std::string_view key) {
     auto change = beginChange(root, key);
     if (!change) return failed(change.error());
     auto& [k, full, tree, before] = *change;
-    if (before != Read::Found)
-        return before == Read::Missing ? RegStatus::NotFound : RegStatus::IoError;
+    if (before == Read::Failed) return RegStatus::IoError;
+    if (before == Read::Missing) {
+        took({root, k, RegImportStep::Kind::DeleteKey, {}});
+        return RegStatus::NotFound;
+    }
     if (!import({{RegImportStep::Kind::DeleteKey, full, {}}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Found) return failed("Wine still shows the key after its removal");
-    return after == Read::Missing ? RegStatus::Ok : RegStatus::IoError;
+    if (after == Read::Failed) return RegStatus::IoError;
+    took({root, k, RegImportStep::Kind::DeleteKey, {}});
+    return RegStatus::Ok;
 }
 
 RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
@@ -383,6 +412,7 @@ RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
     if (before == Read::Failed) return RegStatus::IoError;
     if (!import({{RegImportStep::Kind::CreateKey, full, {}}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found) return failed("Wine does not show the new key");
+    took({root, k, RegImportStep::Kind::CreateKey, {}});
     return RegStatus::Ok;
 }
 
@@ -411,6 +441,14 @@ RegStatus WineRegistry::importTree(RegRoot root, std::string_view key, const Reg
             const auto wanted = tree.value(at, name);
             if (wanted && !sameBytes(now->value(normal, name), *wanted))
                 return failed("Wine does not show the value put back");
+        }
+    }
+    for (const std::string& at : keys) {
+        const std::string normal = normalKey(at);
+        took({root, normal, RegImportStep::Kind::CreateKey, {}});
+        for (const std::string& name : tree.valueNames(at)) {
+            if (auto value = tree.value(at, name))
+                took({root, normal, RegImportStep::Kind::SetValue, std::move(*value)});
         }
     }
     return RegStatus::Ok;

@@ -52,6 +52,18 @@ class WineRegistry : public RegistryBackend {
     // The whole tree in one import, then read back value for value.
     RegStatus importTree(RegRoot root, std::string_view key, const RegistryFile& tree);
 
+    // A change Wine took, as its registry files must come to show it: its server writes
+    // them when it pleases, and loses what it has not written when it is killed.
+    struct Taken {
+        RegRoot root = RegRoot::None;
+        std::string key;  // components joined by single backslashes
+        RegImportStep::Kind kind = RegImportStep::Kind::CreateKey;
+        RegValue value;  // SetValue: the value; DeleteValue: its name
+    };
+    // The changes taken since this object was made, each as the last one on its key or value
+    // left it (a removed key stands for what was taken below it before).
+    const std::vector<Taken>& taken() const { return taken_; }
+
     bool wineServerRunning() const override;
     // Why a key cannot be handed to Wine at all (its name would not pass a command line
     // unchanged) or, with its subkeys, cannot be read back through Wine as it is (a name
@@ -98,6 +110,8 @@ class WineRegistry : public RegistryBackend {
     std::optional<TempFile> tempFile();
     void removeTemp(const TempFile& file);
     RegStatus failed(const std::string& why);
+    // Adds a change to taken(), in place of the earlier ones it overrides.
+    void took(Taken change);
 
     Prefix prefix_;
     std::filesystem::path loader_;
@@ -105,6 +119,7 @@ class WineRegistry : public RegistryBackend {
     std::string problem_;
     std::optional<bool> works_;
     std::deque<Export> exports_;  // a deque: a tree handed out stays where it is
+    std::vector<Taken> taken_;
 };
 
 }  // namespace velmora::platform

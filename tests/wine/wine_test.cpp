@@ -653,5 +653,61 @@ TEST_F(WineTest, KeyNamesThatBreakExportLinesComeBackWholeOrAreLeftInPlace) {
     fs::remove(database);
 }
 
+// Wine's server keeps the registry in its memory and writes its files now and then: a change
+// it has taken is lost when it ends before it writes them. A clean through Wine counts its
+// registry steps done only once the files show them; until then they stay in the journal,
+// and the next run carries them out.
+TEST_F(WineTest, ACleanThroughWineIsDoneOnlyOnceWineHasWrittenItsFiles) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    const std::string trojanText = "velmora: a trojan whose removal Wine never wrote, " + kTestFile;
+    const std::string ownKey = "Software\\Unwritten Trojan";
+    const fs::path database =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\velmora.vdb");
+    writeTrojanDatabase(
+        database,
+        {{"Unwritten Trojan",
+          {fingerprintOf(trojanText)},
+          {"1,unwritten.exe", "2,unwritten.exe,HKCU\\" + std::string(kRun), "3,HKCU\\" + ownKey}}});
+    const fs::path trojanFolder = *platform::hostPath(prefix, "C:\\Unwritten");
+    writeHostFile(trojanFolder / "unwritten.exe", trojanText);
+    {
+        platform::Registry files(prefix);
+        ASSERT_EQ(
+            files.setValue(RegRoot::CurrentUser, kRun,
+                           platform::RegValue::text("unwritten", "C:\\Unwritten\\unwritten.exe")),
+            platform::RegStatus::Ok);
+        ASSERT_EQ(files.setValue(RegRoot::CurrentUser, ownKey, platform::RegValue::dword("n", 1)),
+                  platform::RegStatus::Ok);
+    }
+    // A first run makes what Velmora keeps beside the registry files.
+    ASSERT_EQ(velmora(root, {"-x", folder("empty").string()}).exitCode, 0);
+
+    std::optional<RunningProgram> program(std::in_place, *wine_, root);
+    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    ProgramRun clean;
+    {
+        // The server cannot write its files, and ends without them.
+        Unchangeable unwritable(root);
+        if (!unwritable.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+        clean = velmora(root, {"-x", "-c", trojanFolder.string()});
+        program->end();
+    }
+    EXPECT_THAT(clean.output, Not(HasSubstr("was not changed through Wine"))) << clean.output;
+    EXPECT_THAT(clean.output,
+                HasSubstr("CLEAN: The registry changes of this clean could not all be written."))
+        << clean.output;
+    EXPECT_THAT(clean.output, HasSubstr("CLEAN: Wine had not written the changes into user.reg"))
+        << clean.output;
+    platform::Registry files(prefix);
+    ASSERT_TRUE(files.readValue(RegRoot::CurrentUser, kRun, "unwritten"));
+
+    const ProgramRun next = velmora(root, {"-x", "-c", folder("empty").string()});
+    EXPECT_THAT(next.output, HasSubstr("CLEAN: Finishing the clean in")) << next.output;
+    EXPECT_FALSE(files.readValue(RegRoot::CurrentUser, kRun, "unwritten"));
+    EXPECT_FALSE(files.keyExists(RegRoot::CurrentUser, ownKey));
+    fs::remove(database);
+}
+
 }  // namespace
 }  // namespace velmora::test
