@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/program.h"
+#include "log/logtext.h"
 #include "platform/ownership.h"
 
 namespace velmora {
@@ -20,10 +21,11 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
 }
 
 // What keeps a restore from putting something back goes to standard error too, as a
-// scan's problems do: a script sees why the status is not 0.
+// scan's problems do: a script sees why the status is not 0. Names in it are escaped as in
+// the log, so that a control character in them shows rather than acts on the terminal.
 static void restoreFailure(Program& program, const std::string& text) {
     program.WriteLog(text);
-    std::cerr << "velmora: " << text << '\n' << std::flush;
+    std::cerr << "velmora: " << escapeControls(text) << '\n' << std::flush;
 }
 
 // Marks a record as restored. Made in one step, never through a temporary file that a stop

@@ -184,5 +184,15 @@ TEST_F(ProgramCleanTest, ARestoreNamesAnUnfinishedRecordAndHowToFinishIt) {
     EXPECT_THAT(logText(), ::testing::Not(HasSubstr("There is no undo record")));
 }
 
+// What a restore says on standard error names what the user typed or a record holds: a
+// control character there must show, not act on the terminal.
+TEST_F(ProgramCleanTest, ARestoreSaysNamesOnStandardErrorWithControlsEscaped) {
+    prepare();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(program->restoreUndo("x\x1b[2J\xc2\x9bH"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "velmora: There is no undo record x\\x1b[2J\\xc2\\x9bH.\n");
+}
+
 }  // namespace
 }  // namespace velmora::test
