@@ -133,7 +133,8 @@ class Program {
     // The undo records, oldest first.
     std::vector<UndoRecordInfo> undoRecords() const;
     // Puts back the named record (its folder name), or the latest finished one when empty;
-    // nullopt (logged) when there is none or its run is unfinished.
+    // nullopt (logged) when there is none or its run is unfinished (with none finished, the
+    // latest unfinished one is named).
     // `steps`, when given, receives each logged step (what came back, what was kept).
     std::optional<RestoreResult> restoreUndo(const std::string& record,
                                              std::vector<std::string>* steps = nullptr);

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/program.h"
+#include "log/logtext.h"
 #include "platform/ownership.h"
 
 namespace velmora {
@@ -20,10 +21,11 @@ std::vector<UndoRecordInfo> Program::undoRecords() const {
 }
 
 // What keeps a restore from putting something back goes to standard error too, as a
-// scan's problems do: a script sees why the status is not 0.
+// scan's problems do: a script sees why the status is not 0. Names in it are escaped as in
+// the log, so that a control character in them shows rather than acts on the terminal.
 static void restoreFailure(Program& program, const std::string& text) {
     program.WriteLog(text);
-    std::cerr << "velmora: " << text << '\n' << std::flush;
+    std::cerr << "velmora: " << escapeControls(text) << '\n' << std::flush;
 }
 
 // Marks a record as restored. Made in one step, never through a temporary file that a stop
@@ -49,6 +51,8 @@ std::optional<RestoreResult> Program::restoreUndo(const std::string& record,
         // The latest when none is named; a run that is still unfinished is finished first.
         if (record.empty() ? !info.unfinished : info.name == record) chosen = &info;
     }
+    // With no finished record, the latest unfinished one is named, with how to finish it.
+    if (!chosen && record.empty() && !records.empty()) chosen = &records.back();
     if (!chosen) {
         restoreFailure(*this, record.empty() ? "There is no undo record to restore."
                                              : "There is no undo record " + record + ".");

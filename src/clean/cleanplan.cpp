@@ -12,6 +12,7 @@
 #include "environment/inifile.h"
 #include "environment/linksafe.h"
 #include "environment/paths.h"
+#include "log/logtext.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/ownership.h"
@@ -161,6 +162,8 @@ std::vector<std::string> Cleaner::plannedInBatch(const tcleanlistrec& entry) {
                 break;
         }
     }
+    // Names and data are others' choice: a control character in them must show, not act.
+    for (std::string& line : out) line = escapeControls(line);
     return out;
 }
 
@@ -170,7 +173,7 @@ std::string Cleaner::dryRunText() {
     const bool batch = !registry().inBatch();
     if (batch) registry().beginBatch();
     for (const tcleanlistrec& entry : cleanlist.entry) {
-        text += "\n" + entry.name;
+        text += "\n" + escapeControls(entry.name);
         const std::vector<std::string> changes = plannedInBatch(entry);
         if (changes.empty()) text += "\n  (nothing to change)";
         for (const std::string& line : changes) text += "\n  " + line;

@@ -196,6 +196,8 @@ void Cleaner::deferRegistryProblem(platform::RegRoot root, std::vector<std::stri
 
 void Cleaner::endCleanRun() {
     if (!registry_.inBatch()) return;
+    const bool throughWine =
+        registry_.changeRoute().way == platform::Registry::ChangeRoute::Way::Wine;
     const platform::Registry::BatchResult result = registry_.commitBatch();
     for (const auto& [root, block] : deferredProblems_) {
         if (result.of(root) == platform::RegStatus::Ok) continue;
@@ -204,6 +206,8 @@ void Cleaner::endCleanRun() {
     const bool written =
         result.machine == platform::RegStatus::Ok && result.user == platform::RegStatus::Ok;
     if (!written) WriteLog("CLEAN: The registry changes of this clean could not all be written.");
+    // Through Wine, the changes are made but may be lost: say why they do not count.
+    if (!written && throughWine) WriteLog("CLEAN: " + registry_.changeProblem() + ".");
     // Steps whose changes a failed write lost stay in the journal for the next try.
     if (written && journal_) {
         for (const size_t step : batchSteps_) markStepDone(step);

@@ -354,7 +354,10 @@ RestoreResult restoreHere(const platform::Prefix& prefix, platform::Registry& re
                 break;
         }
     }
+    const bool throughWine =
+        registry.changeRoute().way == platform::Registry::ChangeRoute::Way::Wine;
     const platform::Registry::BatchResult written = registry.commitBatch();
+    bool lost = false;
     for (const Pending& change : pending) {
         if (written.of(change.root) == platform::RegStatus::Ok) {
             restorer.written(change.what);
@@ -362,8 +365,10 @@ RestoreResult restoreHere(const platform::Prefix& prefix, platform::Registry& re
         } else {
             restorer.lost(change.what);
             complete = false;
+            lost = true;
         }
     }
+    if (lost && throughWine) log("RESTORE: " + registry.changeProblem() + ".");
     // Entries that failed keep the journal: the next restore of the record tries them again.
     if (complete) journal.remove();
     return restorer.result;

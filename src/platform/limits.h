@@ -71,6 +71,10 @@ inline constexpr unsigned kTempFolderRetryMs = 100;
 inline constexpr int kWineProgramSeconds = 120;
 inline constexpr size_t kWineProgramOutputLimit = 1024 * 1024;
 inline constexpr uint64_t kRegExportLimit = 64ull * 1024 * 1024;
+// The wait for a running Wine to write the registry changes of a clean or restore into its
+// files: its server writes them every 30 seconds, and a change it has not written is lost
+// when it is killed. A margin for a busy machine; past it the changes count as not written.
+inline constexpr int kWineRegistryWriteSeconds = 45;
 
 // --- the trojan database ---
 namespace limits {

@@ -255,8 +255,8 @@ std::optional<std::string> regImportFile(const std::vector<RegImportStep>& steps
     std::string out = "\xFF\xFE";
     appendText(out, "Windows Registry Editor Version 5.00\r\n");
     for (const RegImportStep& step : steps) {
-        if (step.path.empty() || hasControl(step.path) ||
-            step.path.find_first_of("[]") != std::string::npos || hasControl(step.value.name))
+        // Wine's reg.exe ends a key line's name at its last ']': a bracket inside it stays.
+        if (step.path.empty() || hasControl(step.path) || hasControl(step.value.name))
             return std::nullopt;
         std::string block = "\r\n[";
         if (step.kind == RegImportStep::Kind::DeleteKey) block += "-";

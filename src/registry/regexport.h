@@ -34,7 +34,7 @@ struct RegImportStep {
 
 // The import file for the steps: UTF-16LE with its byte-order mark, every value as hex(N)
 // bytes so that it arrives exactly as given. nullopt when a name cannot be written in such a
-// file (a control character, or a key path with brackets).
+// file (a control character, which would end or break its line).
 std::optional<std::string> regImportFile(const std::vector<RegImportStep>& steps);
 
 // Text conversions with RegValue's own rules: UTF-8 to UTF-16LE bytes and back, a lone

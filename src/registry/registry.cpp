@@ -12,13 +12,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <functional>
 
 #include "environment/prefixlayout.h"
 #include "environment/wineserver.h"
 #include "platform/atomicfile.h"
+#include "platform/limits.h"
 #include "platform/ownership.h"
+#include "platform/system.h"
 #include "platform/textlines.h"
 #include "registry/hugepages.h"
 #include "registry/registrybackend.h"
@@ -30,6 +33,8 @@ namespace {
 
 constexpr const char* kMachineRoot = "REGISTRY\\Machine";
 constexpr const char* kUserRoot = "REGISTRY\\User\\S-1-5-21-0-0-0-1000";
+// How often the files are looked at while Wine is to write them.
+constexpr unsigned kWriteCheckMs = 250;
 
 // What identifies one version of a file on disk: a replaced file has a new inode.
 struct FileStamp {
@@ -216,6 +221,7 @@ struct Registry::Impl {
     // While a Wine server runs for the prefix, a batch goes through the prefix's own Wine.
     std::unique_ptr<WineRegistry> wine;
     bool live = false;
+    std::string unwritten;  // why the last batch through Wine did not reach the files
 
     explicit Impl(Prefix p) : prefix(std::move(p)) {}
 
@@ -233,6 +239,8 @@ struct Registry::Impl {
     RegStatus batchChange(const Location& loc,
                           const std::function<Edit(RegistryFile&, int64_t)>& edit);
     RegStatus commit(const Location& loc, BatchFile& batch);
+    bool shows(const WineRegistry::Taken& change);
+    BatchResult awaitWritten(const std::vector<WineRegistry::Taken>& taken);
 };
 
 std::optional<Registry::Impl::Location> Registry::Impl::locate(RegRoot root, std::string_view key) {
@@ -333,6 +341,62 @@ RegStatus Registry::Impl::commit(const Location& loc, BatchFile& batch) {
     }
     batch = BatchFile{};
     return status;
+}
+
+// Whether the registry files show a change taken by Wine.
+bool Registry::Impl::shows(const WineRegistry::Taken& change) {
+    using Kind = RegImportStep::Kind;
+    const auto loc = locate(change.root, change.key);
+    if (!loc) return true;  // a root no file holds
+    const RegistryFile* file = current(*loc);
+    if (!file) return false;
+    switch (change.kind) {
+        case Kind::SetValue: {
+            const auto value = file->value(loc->key, change.value.name);
+            return value && value->type == change.value.type &&
+                   wireBytes(*value) == wireBytes(change.value);
+        }
+        case Kind::DeleteValue:
+            return !file->value(loc->key, change.value.name);
+        case Kind::DeleteKey:
+            return !file->keyExists(loc->key);
+        case Kind::CreateKey:
+            return file->keyExists(loc->key);
+    }
+    return false;
+}
+
+// Wine's server writes the registry it holds into the files now and then, and as it ends; a
+// change it has taken is lost when it is killed before. The changes of a batch count as
+// written once the files show them: each file that does not, when the server has ended or
+// the wait is over, fails the batch.
+Registry::BatchResult Registry::Impl::awaitWritten(const std::vector<WineRegistry::Taken>& taken) {
+    BatchResult result;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kWineRegistryWriteSeconds);
+    for (;;) {
+        // Asked first: a server that ends writes its files before it lets go of its lock.
+        const bool ended = !platform::wineServerRunning(prefix.root());
+        bool machineShown = true;
+        bool userShown = true;
+        for (const WineRegistry::Taken& change : taken) {
+            if (shows(change)) continue;
+            (change.root == RegRoot::CurrentUser ? userShown : machineShown) = false;
+        }
+        if (machineShown && userShown) return result;
+        if (ended || std::chrono::steady_clock::now() >= deadline) {
+            const std::string files = machineShown ? "user.reg"
+                                      : userShown  ? "system.reg"
+                                                   : "system.reg and user.reg";
+            unwritten = ended ? "the Wine server ended before it wrote the changes into " + files
+                              : "Wine had not written the changes into " + files + " after " +
+                                    std::to_string(kWineRegistryWriteSeconds) + " seconds";
+            if (!machineShown) result.machine = RegStatus::IoError;
+            if (!userShown) result.user = RegStatus::IoError;
+            return result;
+        }
+        sleepMs(kWriteCheckMs);
+    }
 }
 
 RegStatus Registry::Impl::change(const Location& loc,
@@ -478,6 +542,7 @@ void Registry::beginBatch() {
     impl_->batching = true;
     impl_->live = false;
     impl_->wine.reset();
+    impl_->unwritten.clear();
     if (!platform::wineServerRunning(impl_->prefix.root())) return;
     impl_->wine = std::make_unique<WineRegistry>(impl_->prefix);
     impl_->live = impl_->wine->usable();
@@ -502,6 +567,7 @@ Registry::ChangeRoute Registry::changeRoute() {
 }
 
 std::string Registry::changeProblem() const {
+    if (!impl_->unwritten.empty()) return impl_->unwritten;
     return impl_->wine ? impl_->wine->problem() : std::string();
 }
 
@@ -513,10 +579,11 @@ Registry::BatchResult Registry::commitBatch() {
     BatchResult result;
     if (!impl_->batching) return result;
     impl_->batching = false;
-    // Each change through Wine was made, and read back, when it was asked for.
+    // Each change through Wine was made, and read back, when it was asked for; it is kept
+    // once Wine has written it.
     if (impl_->live) {
         impl_->live = false;
-        return result;
+        return impl_->awaitWritten(impl_->wine->taken());
     }
     auto machine = impl_->locate(RegRoot::LocalMachine, "");
     auto user = impl_->locate(RegRoot::CurrentUser, "");

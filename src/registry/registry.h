@@ -63,7 +63,8 @@ class Registry {
         std::string detail;
     };
     ChangeRoute changeRoute();
-    // Why the last change made through Wine failed; empty when none did.
+    // Why the last change made through Wine failed, or why the changes of the last batch
+    // through Wine did not reach the files; empty when none did.
     std::string changeProblem() const;
 
     // Why changing the key `key` (with its subkeys when `withSubkeys`) would lose what could
@@ -74,7 +75,9 @@ class Registry {
     // A batch of changes, as a clean run makes them: from beginBatch on, each registry file
     // is locked and parsed once, when it is first used; reads see the batch's changes, and
     // changes only mark the file. commitBatch writes each changed file once and releases the
-    // locks; changes reported Ok meanwhile are lost for a file it could not write.
+    // locks; changes reported Ok meanwhile are lost for a file it could not write. A batch
+    // through Wine is written by Wine's server: commitBatch waits until the files show its
+    // changes (at most kWineRegistryWriteSeconds), and a file that does not fails.
     struct BatchResult {
         RegStatus machine = RegStatus::Ok;  // system.reg
         RegStatus user = RegStatus::Ok;     // user.reg

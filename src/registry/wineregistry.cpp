@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "environment/paths.h"
 #include "environment/windowsfiles.h"
@@ -77,6 +79,25 @@ bool sameBytes(const std::optional<RegValue>& now, const RegValue& wanted) {
     return now && now->type == wanted.type && wireBytes(*now) == wireBytes(wanted);
 }
 
+constexpr const char* kBrokenName =
+    "a key's name holds a line break, which Wine's reg.exe cannot export unchanged";
+
+// A subkey's name as it can be compared between an export (UTF-16) and a listing of
+// `reg query` (in the console's code page, which may show a letter as '?'): each run of
+// characters outside of ASCII, and of '?', becomes one '?'.
+std::string comparableName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const bool other = static_cast<unsigned char>(c) >= 0x80 || c == '?';
+        if (!other) {
+            out += c;
+        } else if (out.empty() || out.back() != '?') {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 // The first line of what a failed run said, for the log.
 std::string firstLine(const std::string& text) {
     size_t start = text.find_first_not_of(" \t\r\n");
@@ -94,6 +115,24 @@ WineRegistry::WineRegistry(Prefix prefix) : prefix_(std::move(prefix)) {
 RegStatus WineRegistry::failed(const std::string& why) {
     problem_ = why;
     return RegStatus::IoError;
+}
+
+void WineRegistry::took(Taken change) {
+    using Kind = RegImportStep::Kind;
+    const std::string key = lowerAZ(change.key);
+    const bool isValue = change.kind == Kind::SetValue || change.kind == Kind::DeleteValue;
+    std::erase_if(taken_, [&](const Taken& earlier) {
+        if (earlier.root != change.root) return false;
+        const std::string at = lowerAZ(earlier.key);
+        if (change.kind == Kind::DeleteKey) return within(at, key);
+        // A key made again, or a value set in it, undoes the removal of the key or one above.
+        if (earlier.kind == Kind::DeleteKey)
+            return within(key, at) && change.kind != Kind::DeleteValue;
+        const bool wasValue = earlier.kind == Kind::SetValue || earlier.kind == Kind::DeleteValue;
+        return isValue && wasValue && at == key &&
+               lowerAZ(earlier.value.name) == lowerAZ(change.value.name);
+    });
+    taken_.push_back(std::move(change));
 }
 
 std::optional<std::string> WineRegistry::fullPath(RegRoot root, const std::string& key) const {
@@ -151,6 +190,7 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
     const std::string lower = lowerAZ(key);
     for (const Export& held : exports_) {
         if (held.root != root || !within(lower, held.key)) continue;
+        if (held.twice && lower != held.key) continue;  // what it shows below is not known
         *tree = &held.tree;
         return held.tree.keyExists(key) ? Read::Found : Read::Missing;
     }
@@ -188,9 +228,17 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
                    (error.empty() ? std::string() : ": " + error);
         return Read::Failed;
     }
+    // A key's name is written into an export as it is: one holding a line break comes out
+    // as several lines, which may read as keys and values that are not there, and as keys
+    // that are there once more. Of such an export only the key asked for is read, from its
+    // own lines, which come first.
+    std::set<std::string> seen;
+    bool twice = false;
+    for (const ExportedKey& exported : *keys)
+        twice = !seen.insert(lowerAZ(normalKey(exported.path))).second || twice;
     // Keys come back under the full path asked for, in the case the registry keeps.
     const std::string prefix = lowerAZ(std::string(rootPath(root)));
-    Export made{root, lower, RegistryFile::newFile("REGISTRY\\Machine")};
+    Export made{root, lower, RegistryFile::newFile("REGISTRY\\Machine"), twice};
     const int64_t now = int64_t(std::time(nullptr));
     made.tree.createKey(key, now);
     for (const ExportedKey& exported : *keys) {
@@ -198,6 +246,7 @@ WineRegistry::Read WineRegistry::exportOf(RegRoot root, const std::string& key,
         if (!lowerAZ(path).starts_with(prefix + "\\")) continue;
         const std::string relative = path.substr(prefix.size() + 1);
         if (!within(lowerAZ(relative), lower)) continue;
+        if (twice && (&exported != &keys->front() || lowerAZ(relative) != lower)) continue;
         made.tree.createKey(relative, now);
         for (const RegValue& value : exported.values)
             made.tree.setValue(relative, value, true, now);
@@ -296,6 +345,7 @@ RegStatus WineRegistry::setValue(RegRoot root, std::string_view key, const RegVa
     if (!import({{RegImportStep::Kind::SetValue, full, value}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found || !sameBytes(tree->value(k, value.name), value))
         return failed(problem_.empty() ? "Wine does not show the value as it was set" : problem_);
+    took({root, k, RegImportStep::Kind::SetValue, value});
     return RegStatus::Ok;
 }
 
@@ -304,14 +354,19 @@ RegStatus WineRegistry::deleteValue(RegRoot root, std::string_view key, std::str
     if (!change) return failed(change.error());
     auto& [k, full, tree, before] = *change;
     if (before == Read::Failed) return RegStatus::IoError;
-    if (before == Read::Missing || !tree->value(k, name)) return RegStatus::NotFound;
     RegValue named;
     named.name = std::string(name);
+    // Gone already, it may still be in the files: Wine has yet to write its removal.
+    if (before == Read::Missing || !tree->value(k, name)) {
+        took({root, k, RegImportStep::Kind::DeleteValue, named});
+        return RegStatus::NotFound;
+    }
     if (!import({{RegImportStep::Kind::DeleteValue, full, named}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Failed) return RegStatus::IoError;
     if (after == Read::Found && tree->value(k, name))
         return failed("Wine still shows the value after its removal");
+    took({root, k, RegImportStep::Kind::DeleteValue, named});
     return RegStatus::Ok;
 }
 
@@ -336,12 +391,17 @@ RegStatus WineRegistry::deleteKey(RegRoot root, std::string_view key) {
     auto change = beginChange(root, key);
     if (!change) return failed(change.error());
     auto& [k, full, tree, before] = *change;
-    if (before != Read::Found)
-        return before == Read::Missing ? RegStatus::NotFound : RegStatus::IoError;
+    if (before == Read::Failed) return RegStatus::IoError;
+    if (before == Read::Missing) {
+        took({root, k, RegImportStep::Kind::DeleteKey, {}});
+        return RegStatus::NotFound;
+    }
     if (!import({{RegImportStep::Kind::DeleteKey, full, {}}})) return RegStatus::IoError;
     const Read after = exportOf(root, k, &tree);
     if (after == Read::Found) return failed("Wine still shows the key after its removal");
-    return after == Read::Missing ? RegStatus::Ok : RegStatus::IoError;
+    if (after == Read::Failed) return RegStatus::IoError;
+    took({root, k, RegImportStep::Kind::DeleteKey, {}});
+    return RegStatus::Ok;
 }
 
 RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
@@ -352,6 +412,7 @@ RegStatus WineRegistry::createKey(RegRoot root, std::string_view key) {
     if (before == Read::Failed) return RegStatus::IoError;
     if (!import({{RegImportStep::Kind::CreateKey, full, {}}})) return RegStatus::IoError;
     if (exportOf(root, k, &tree) != Read::Found) return failed("Wine does not show the new key");
+    took({root, k, RegImportStep::Kind::CreateKey, {}});
     return RegStatus::Ok;
 }
 
@@ -382,6 +443,14 @@ RegStatus WineRegistry::importTree(RegRoot root, std::string_view key, const Reg
                 return failed("Wine does not show the value put back");
         }
     }
+    for (const std::string& at : keys) {
+        const std::string normal = normalKey(at);
+        took({root, normal, RegImportStep::Kind::CreateKey, {}});
+        for (const std::string& name : tree.valueNames(at)) {
+            if (auto value = tree.value(at, name))
+                took({root, normal, RegImportStep::Kind::SetValue, std::move(*value)});
+        }
+    }
     return RegStatus::Ok;
 }
 
@@ -389,10 +458,49 @@ bool WineRegistry::wineServerRunning() const {
     return platform::wineServerRunning(prefix_.root());
 }
 
-std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool) {
+std::string WineRegistry::refusedChange(RegRoot root, std::string_view key, bool withSubkeys) {
     if (rootPath(root).empty()) return {};
     if (!passesCommandLine(normalKey(key)))
         return "its name holds characters that cannot be handed to Wine's reg.exe unchanged";
+    return withSubkeys ? unexportableBelow(root, normalKey(key)) : std::string();
+}
+
+// An export names each key on a line of its own, and a name that holds a line break goes
+// over several: its first line reads as a key (the name up to a ']'), the next ones as values
+// and keys that are not there. `reg query` lists a key's subkeys one line each, so that the
+// same name shows there with the ']' that the export's key line lost: for each key of the
+// export that has subkeys, the two lists of names agree only when no name holds a break.
+std::string WineRegistry::unexportableBelow(RegRoot root, const std::string& key) {
+    // A key read from the export of a key above it may be one that export made up: the
+    // key's own export tells.
+    exports_.clear();
+    const RegistryFile* tree = nullptr;
+    if (exportOf(root, key, &tree) != Read::Found) return {};
+    if (exports_.back().twice)
+        return "Wine's export of it shows a key twice: " + std::string(kBrokenName);
+    for (const std::string& at : tree->keysBelow(key)) {
+        std::vector<std::string> exported;
+        for (const std::string& sub : tree->subkeys(at)) exported.push_back(comparableName(sub));
+        if (exported.empty()) continue;
+        const auto full = fullPath(root, normalKey(at));
+        if (!full)
+            return "a key below it that has subkeys of its own has a name that cannot be handed "
+                   "to Wine's reg.exe unchanged, so that its subkeys' names cannot be checked";
+        std::string listing;
+        if (!reg({"query", *full}, &listing))
+            return "Wine's export shows a key below it that Wine cannot find: " +
+                   std::string(kBrokenName);
+        std::vector<std::string> listed;
+        const std::string below = lowerAZ(*full) + "\\";
+        for (std::string_view line : linesAtLf(listing)) {
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (lowerAZ(std::string(line.substr(0, below.size()))) == below)
+                listed.push_back(comparableName(line.substr(below.size())));
+        }
+        std::sort(exported.begin(), exported.end());
+        std::sort(listed.begin(), listed.end());
+        if (exported != listed) return kBrokenName;
+    }
     return {};
 }
 

@@ -52,9 +52,22 @@ class WineRegistry : public RegistryBackend {
     // The whole tree in one import, then read back value for value.
     RegStatus importTree(RegRoot root, std::string_view key, const RegistryFile& tree);
 
+    // A change Wine took, as its registry files must come to show it: its server writes
+    // them when it pleases, and loses what it has not written when it is killed.
+    struct Taken {
+        RegRoot root = RegRoot::None;
+        std::string key;  // components joined by single backslashes
+        RegImportStep::Kind kind = RegImportStep::Kind::CreateKey;
+        RegValue value;  // SetValue: the value; DeleteValue: its name
+    };
+    // The changes taken since this object was made, each as the last one on its key or value
+    // left it (a removed key stands for what was taken below it before).
+    const std::vector<Taken>& taken() const { return taken_; }
+
     bool wineServerRunning() const override;
     // Why a key cannot be handed to Wine at all (its name would not pass a command line
-    // unchanged); empty when it can.
+    // unchanged) or, with its subkeys, cannot be read back through Wine as it is (a name
+    // below it holds a line break); empty when it can.
     std::string refusedChange(RegRoot root, std::string_view key, bool withSubkeys) override;
 
   private:
@@ -63,6 +76,7 @@ class WineRegistry : public RegistryBackend {
         RegRoot root;
         std::string key;  // as asked, lower case: what it holds is this key and all below
         RegistryFile tree;
+        bool twice = false;  // it shows a key twice: the tree holds the key asked for alone
     };
 
     // The export holding `key`, made through Wine when none held yet has it.
@@ -83,6 +97,9 @@ class WineRegistry : public RegistryBackend {
     bool works();
     // Whether Wine shows no key `key`: its parent lists no such subkey, or is missing too.
     bool missing(RegRoot root, const std::string& key);
+    // Why the export of `key` does not show the names of the keys below it as they are;
+    // empty when it does (one run of reg.exe for each key there that has subkeys).
+    std::string unexportableBelow(RegRoot root, const std::string& key);
     // Hands the steps to Wine in one import file.
     bool import(const std::vector<RegImportStep>& steps);
     // The temporary file below the prefix's temporary folder, for reg.exe to read or write.
@@ -93,6 +110,8 @@ class WineRegistry : public RegistryBackend {
     std::optional<TempFile> tempFile();
     void removeTemp(const TempFile& file);
     RegStatus failed(const std::string& why);
+    // Adds a change to taken(), in place of the earlier ones it overrides.
+    void took(Taken change);
 
     Prefix prefix_;
     std::filesystem::path loader_;
@@ -100,6 +119,7 @@ class WineRegistry : public RegistryBackend {
     std::string problem_;
     std::optional<bool> works_;
     std::deque<Export> exports_;  // a deque: a tree handed out stays where it is
+    std::vector<Taken> taken_;
 };
 
 }  // namespace velmora::platform

@@ -167,5 +167,32 @@ TEST_F(ProgramCleanTest, ASessionEndRemovesOldRecordsByTheSetting) {
     EXPECT_THAT(logText(), HasSubstr("Removed the undo record 20000101-000000"));
 }
 
+// A restore with only an unfinished record says that there is one and how to finish it,
+// rather than that there is none.
+TEST_F(ProgramCleanTest, ARestoreNamesAnUnfinishedRecordAndHowToFinishIt) {
+    std::vector<tcleanlistrec> entries(1);
+    entries[0].name = "Foo";
+    entries[0].cleaners = {fileItem("C:\\windows\\foo.exe")};
+    ASSERT_TRUE(CleanJournal::create(undoFolder() / "20260101-000000", entries, false));
+    prepare();
+
+    EXPECT_FALSE(program->restoreUndo(""));
+
+    EXPECT_THAT(logText(), HasSubstr("The clean recorded in C:\\Program Files\\Velmora\\Undo\\"
+                                     "20260101-000000\\ is unfinished: finish it (velmora -x -c) "
+                                     "before restoring it."));
+    EXPECT_THAT(logText(), ::testing::Not(HasSubstr("There is no undo record")));
+}
+
+// What a restore says on standard error names what the user typed or a record holds: a
+// control character there must show, not act on the terminal.
+TEST_F(ProgramCleanTest, ARestoreSaysNamesOnStandardErrorWithControlsEscaped) {
+    prepare();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(program->restoreUndo("x\x1b[2J\xc2\x9bH"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "velmora: There is no undo record x\\x1b[2J\\xc2\\x9bH.\n");
+}
+
 }  // namespace
 }  // namespace velmora::test

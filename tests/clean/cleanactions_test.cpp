@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "environment/paths.h"
+#include "log/logtext.h"
 #include "platform/files.h"
+#include "platform/textlines.h"
 #include "support/cleanfixture.h"
 
 namespace velmora::test {
@@ -498,6 +500,30 @@ TEST_F(CleanActions, CleanAllSkipsTheCleanedAndSavesScanThenCleaningProblems) {
               "SOLUTION: Check for and remove listed registry entry manually on the remote "
               "machine.\r\n"
               "\r\n");
+}
+
+// The dry run lists names and data that others chose: printed on a terminal, a control
+// character in them would act (clear the screen) instead of showing.
+TEST_F(CleanActions, TheDryRunShowsControlCharactersInNamesAndDataAsEscapes) {
+    prepare();
+    const std::string file = "C:\\windows\\e\x1b[2J\xc2\x9bH.exe";
+    env.writeFile(file, "MZ");
+    env.setRegistryString(RegRoot::CurrentUser, kRunKey, "v\x1b[2J\x9b", file + " \r\n");
+    addEntry("Esc\x1b[2J",
+             {fileItem(file), registryItem(2, RegRoot::CurrentUser, "e\x1b[2J\xc2\x9bH.exe",
+                                           "\\" + std::string(kRunKey))});
+
+    const std::string text = cleaner().dryRunText();
+
+    for (const std::string& line : platform::splitLines(text))
+        EXPECT_EQ(escapeControls(line), line);
+    EXPECT_NE(text.find("\n  Remove file C:\\windows\\e\\x1b[2J\\xc2\\x9bH.exe\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\\Run\\v\\x1b[2J\\xc2\\x9b = \"C:\\windows\\e\\x1b[2J\\xc2\\x9bH.exe "
+                        "\\x0d\\x0a\""),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

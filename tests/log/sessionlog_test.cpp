@@ -100,5 +100,21 @@ TEST(LogMaintenance, SplitsAtEveryKindOfLineEnd) {
     EXPECT_EQ(platform::splitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
 }
 
+// C1 controls act on a terminal as C0 ones do (U+009B starts a control sequence, as ESC [
+// does): the character in UTF-8 and a byte of that range outside of UTF-8 are both escaped,
+// while letters whose UTF-8 holds such bytes stay as they are.
+TEST(LogText, C1ControlsAreEscapedAsCharactersAndAsLoneBytes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // U+009B, U+0080, U+0085 (next line), U+009F
+        {"a\xc2\x9bH\xc2\x80\xc2\x85\xc2\x9f", "a\\xc2\\x9bH\\xc2\\x80\\xc2\\x85\\xc2\\x9f"},
+        // lone bytes, a cut sequence, an overlong one
+        {"a\x9bH \x80 \xe2\x82 \xe0\x80\x80", "a\\x9bH \\x80 \xe2\\x82 \xe0\\x80\\x80"},
+        // é, €, ğ, 😀, a no-break space
+        {"\xc3\xa9 \xe2\x82\xac \xc4\x9f \xf0\x9f\x98\x80 \xc2\xa0",
+         "\xc3\xa9 \xe2\x82\xac \xc4\x9f \xf0\x9f\x98\x80 \xc2\xa0"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(escapeControls(text), escaped) << text;
+}
+
 }  // namespace
 }  // namespace velmora::test

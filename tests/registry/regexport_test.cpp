@@ -124,10 +124,10 @@ TEST(RegExport, ImportFileSaysTheChangeExactly) {
               "\r\n[HKEY_CURRENT_USER\\A]\r\n"
               "\"say \\\"hi\\\"\\\\\"=hex(1):63,00,61,00,66,00,e9,00,00,00\r\n"
               "\r\n[HKEY_CURRENT_USER\\A]\r\n@=hex(4):04,03,02,01\r\n");
-    // A name that would end its line, or a key path a bracket would cut, is never written.
+    // A name that would end its line is never written.
     EXPECT_FALSE(regImportFile(
         {{RegImportStep::Kind::SetValue, "HKEY_CURRENT_USER\\A", RegValue::text("a\nb", "")}}));
-    EXPECT_FALSE(regImportFile({{RegImportStep::Kind::DeleteKey, "HKEY_CURRENT_USER\\A]", {}}}));
+    EXPECT_FALSE(regImportFile({{RegImportStep::Kind::DeleteKey, "HKEY_CURRENT_USER\\A\nB", {}}}));
 }
 
 TEST(RegExport, TextKeepsEveryUnit) {
@@ -136,6 +136,27 @@ TEST(RegExport, TextKeepsEveryUnit) {
     const RegValue value = valueFromWire("v", kRegSz, units + "\0\0"s);
     EXPECT_EQ(wireBytes(value), units + "\0\0"s);
     EXPECT_EQ(utf16leToUtf8(utf8ToUtf16le("\xff"s)), "\xc3\xbf");
+}
+
+// Brackets in a key's name are written as they are, and read back so: Wine's reg.exe takes a
+// key line's name up to its last ']'.
+TEST(RegExport, KeyNamesWithBracketsGoIntoAnImportFileAndComeBack) {
+    const auto remove =
+        regImportFile({{RegImportStep::Kind::DeleteKey, "HKEY_CURRENT_USER\\A]", {}}});
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(utf16leToUtf8(remove->substr(2)),
+              "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\A]]\r\n");
+    const std::string path = "HKEY_CURRENT_USER\\x]y\\[z] \\]";
+    const auto create =
+        regImportFile({{RegImportStep::Kind::SetValue, path, RegValue::text("v]", "[1]")}});
+    ASSERT_TRUE(create);
+    const auto back = parseRegExport(*create);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ((*back)[0].path, path);
+    ASSERT_EQ((*back)[0].values.size(), 1u);
+    EXPECT_EQ((*back)[0].values[0].name, "v]");
+    EXPECT_EQ((*back)[0].values[0].asText(), "[1]");
 }
 
 }  // namespace

@@ -571,5 +571,143 @@ TEST_F(WineTest, VelmoraReadsTheVersionWineKeeps) {
     EXPECT_THAT(run.output, HasSubstr("System Is Windows NT (5.2 (3790.Service Pack 2))"));
 }
 
+// The text of every file below `folder`, one after the other.
+std::string textBelow(const fs::path& folder) {
+    std::string text;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file()) text += readHostFile(it->path());
+    }
+    return text;
+}
+
+// Key names that break the lines of Wine's reg export: brackets come back through the undo
+// record and --restore as they were; a line break, which an export cannot show, leaves its key
+// in place rather than in a record holding values that were never there.
+TEST_F(WineTest, KeyNamesThatBreakExportLinesComeBackWholeOrAreLeftInPlace) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    const std::string trojanText = "velmora: a trojan with odd key names, " + kTestFile;
+    const std::string brackets = "Software\\Bracket Trojan";
+    const std::string forged = "Software\\Forged Trojan";
+    const std::string forgedCr = "Software\\Forged Trojan CR";
+    // A name that forges a value and, through subkeys of its own, the lines of a real key.
+    const std::string forging =
+        forged + "\\a]\n\"Forged\"=\"x\"\n[HKEY_CURRENT_USER\\" + forged + "\\b";
+    // One that forges a value and ends in a comment, with the line ends of the export's own.
+    const std::string forgingCr = forgedCr + "\\a]\r\n\"Forged\"=\"x\"\r\n;";
+    const fs::path database =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\velmora.vdb");
+    writeTrojanDatabase(
+        database,
+        {{"Odd Names Trojan",
+          {fingerprintOf(trojanText)},
+          {"1,odd.exe", "3,HKCU\\" + brackets, "3,HKCU\\" + forged, "3,HKCU\\" + forgedCr}}});
+    const fs::path trojanFolder = *platform::hostPath(prefix, "C:\\Odd Names");
+    writeHostFile(trojanFolder / "odd.exe", trojanText);
+    {
+        // Written while no server runs; a Windows program makes such names as easily.
+        platform::Registry files(prefix);
+        using platform::RegValue;
+        for (const auto& [key, value] : std::vector<std::pair<std::string, RegValue>>{
+                 {brackets, RegValue::text("v", "1")},
+                 {brackets + "\\x]y", RegValue::text("w]", "[2]")},
+                 {brackets + "\\x]y\\[z]", RegValue::dword("n", 3)},
+                 {forged, RegValue::text("top", "1")},
+                 {forged + "\\b", RegValue::text("bval", "2")},
+                 {forging, RegValue::text("real", "value")},
+                 {forgingCr, RegValue::text("real", "value")}})
+            ASSERT_EQ(files.setValue(RegRoot::CurrentUser, key, value), platform::RegStatus::Ok);
+        ASSERT_EQ(files.createKey(RegRoot::CurrentUser, brackets + "\\q]"),
+                  platform::RegStatus::Ok);
+    }
+
+    std::optional<RunningProgram> program(std::in_place, *wine_, root);
+    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    const ProgramRun clean = velmora(root, {"-x", "-c", trojanFolder.string()});
+    for (const std::string& key : {forged, forgedCr}) {
+        EXPECT_TRUE(hasLineWith(
+            clean.output,
+            {"CLEAN: HKEY_CURRENT_USER\\" + key + " was left as it is: ", "line break"}))
+            << clean.output;
+    }
+    EXPECT_THAT(textBelow(root / "drive_c/Program Files/Velmora/Undo"),
+                Not(HasSubstr("\"Forged\"")));
+    const ProgramRun restore = velmora(root, {"--restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.output;
+    EXPECT_THAT(restore.output, HasSubstr("registry changes go through its Wine"));
+    program->end();
+
+    platform::Registry files(prefix);
+    EXPECT_EQ(files.readString(RegRoot::CurrentUser, brackets, "v"), "1");
+    EXPECT_EQ(files.readString(RegRoot::CurrentUser, brackets + "\\x]y", "w]"), "[2]");
+    const auto n = files.readValue(RegRoot::CurrentUser, brackets + "\\x]y\\[z]", "n");
+    EXPECT_TRUE(n && n->type == platform::kRegDword && n->data == std::string("\3\0\0\0", 4));
+    EXPECT_TRUE(files.keyExists(RegRoot::CurrentUser, brackets + "\\q]"));
+    EXPECT_EQ(files.readString(RegRoot::CurrentUser, forging, "real"), "value");
+    EXPECT_EQ(files.readString(RegRoot::CurrentUser, forgingCr, "real"), "value");
+    EXPECT_EQ(files.readString(RegRoot::CurrentUser, forged + "\\b", "bval"), "2");
+    EXPECT_EQ(files.valueNames(RegRoot::CurrentUser, forged + "\\b"),
+              std::vector<std::string>{"bval"});
+    EXPECT_FALSE(files.keyExists(RegRoot::CurrentUser, forged + "\\a"));
+    fs::remove(database);
+}
+
+// Wine's server keeps the registry in its memory and writes its files now and then: a change
+// it has taken is lost when it ends before it writes them. A clean through Wine counts its
+// registry steps done only once the files show them; until then they stay in the journal,
+// and the next run carries them out.
+TEST_F(WineTest, ACleanThroughWineIsDoneOnlyOnceWineHasWrittenItsFiles) {
+    const fs::path& root = wineMade();
+    const platform::Prefix prefix(root);
+    const std::string trojanText = "velmora: a trojan whose removal Wine never wrote, " + kTestFile;
+    const std::string ownKey = "Software\\Unwritten Trojan";
+    const fs::path database =
+        *platform::hostPath(prefix, "C:\\Program Files\\Velmora\\velmora.vdb");
+    writeTrojanDatabase(
+        database,
+        {{"Unwritten Trojan",
+          {fingerprintOf(trojanText)},
+          {"1,unwritten.exe", "2,unwritten.exe,HKCU\\" + std::string(kRun), "3,HKCU\\" + ownKey}}});
+    const fs::path trojanFolder = *platform::hostPath(prefix, "C:\\Unwritten");
+    writeHostFile(trojanFolder / "unwritten.exe", trojanText);
+    {
+        platform::Registry files(prefix);
+        ASSERT_EQ(
+            files.setValue(RegRoot::CurrentUser, kRun,
+                           platform::RegValue::text("unwritten", "C:\\Unwritten\\unwritten.exe")),
+            platform::RegStatus::Ok);
+        ASSERT_EQ(files.setValue(RegRoot::CurrentUser, ownKey, platform::RegValue::dword("n", 1)),
+                  platform::RegStatus::Ok);
+    }
+    // A first run makes what Velmora keeps beside the registry files.
+    ASSERT_EQ(velmora(root, {"-x", folder("empty").string()}).exitCode, 0);
+
+    std::optional<RunningProgram> program(std::in_place, *wine_, root);
+    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    ProgramRun clean;
+    {
+        // The server cannot write its files, and ends without them.
+        Unchangeable unwritable(root);
+        if (!unwritable.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+        clean = velmora(root, {"-x", "-c", trojanFolder.string()});
+        program->end();
+    }
+    EXPECT_THAT(clean.output, Not(HasSubstr("was not changed through Wine"))) << clean.output;
+    EXPECT_THAT(clean.output,
+                HasSubstr("CLEAN: The registry changes of this clean could not all be written."))
+        << clean.output;
+    EXPECT_THAT(clean.output, HasSubstr("CLEAN: Wine had not written the changes into user.reg"))
+        << clean.output;
+    platform::Registry files(prefix);
+    ASSERT_TRUE(files.readValue(RegRoot::CurrentUser, kRun, "unwritten"));
+
+    const ProgramRun next = velmora(root, {"-x", "-c", folder("empty").string()});
+    EXPECT_THAT(next.output, HasSubstr("CLEAN: Finishing the clean in")) << next.output;
+    EXPECT_FALSE(files.readValue(RegRoot::CurrentUser, kRun, "unwritten"));
+    EXPECT_FALSE(files.keyExists(RegRoot::CurrentUser, ownKey));
+    fs::remove(database);
+}
+
 }  // namespace
 }  // namespace velmora::test
