@@ -214,8 +214,8 @@ TEST_F(WineTest, WineRemovesAtRestartWhatACleanCouldNotRemove) {
     {
         Unchangeable lockedNt(nt), locked98(w98);
         if (!lockedNt.ok() || !locked98.ok())
-            GTEST_SKIP() << "no file can be made impossible to remove here (the immutable flag "
-                            "needs CAP_LINUX_IMMUTABLE)";
+            GTEST_SKIP() << "cannot make a folder unchangeable here (as root a read-only mount "
+                            "needs CAP_SYS_ADMIN, the immutable flag CAP_LINUX_IMMUTABLE)";
         const ProgramRun ntRun = velmora(made.root, {"-x", "-c", nt.string()});
         EXPECT_THAT(readHostFile(problems), HasSubstr("PROBLEM: Could not remove file."))
             << ntRun.output;
