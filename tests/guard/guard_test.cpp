@@ -214,12 +214,14 @@ TEST_F(GuardTest, TenThousandFilesAtOnceWithTenTrojansAllReported) {
     }
     EXPECT_TRUE(
         waitUntil([&] { return logCount("Guard: Evil-Test found in D:\\burst\\") >= 10; }, 120s));
-    // Each once, even when a lost queue had its folder checked again.
-    std::vector<std::string> found;
-    for (const std::string& line : sessionLogLines(env))
-        if (line.find("Guard: Evil-Test found in") != std::string::npos) found.push_back(line);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(std::unique(found.begin(), found.end()) - found.begin(), 10);
+    // Each once, even when a lost queue had its folder checked again: the lines as written,
+    // not told apart by their times.
+    EXPECT_EQ(logCount("Guard: Evil-Test found in"), 10u);
+    for (int i = 999; i < 10'000; i += 1000) {
+        EXPECT_EQ(logCount("Guard: Evil-Test found in D:\\burst\\f" + std::to_string(i) + ".exe"),
+                  1u)
+            << i;
+    }
 }
 
 TEST_F(GuardTest, AReplacedDatabaseIsReloaded) {
