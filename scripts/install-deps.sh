@@ -11,7 +11,7 @@ packages=(
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
     libcurl4-openssl-dev minisign tinyproxy openssl
-    strace
+    strace sshfs openssh-sftp-server
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libsystemd-dev dbus-daemon dbus-bin xdg-user-dirs
 )
