@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real Wine where Wine is the other side: Wine starts in the prefixes Velmora makes, reads
 // their registry and carries out their removals at restart, and Velmora works in prefixes
-// Wine made and ends the Windows programs Wine runs. All tests share the two prefixes, each
-// started by Wine once, so this program runs as one test.
+// Wine made and ends the Windows programs Wine runs. The tests of one run share the two
+// prefixes, each started by Wine once.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
