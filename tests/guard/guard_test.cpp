@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "desktop/desktopnotification.h"
@@ -258,10 +259,16 @@ TEST_F(GuardTest, WithoutANotificationServiceTheFindIsStillLogged) {
 TEST_F(GuardTest, LostChangesAreSaidAndTheirFoldersCheckedAgain) {
     const fs::path many = d / "many";
     fs::create_directories(many);
+    // A stopped guard reads nothing: the kernel's queue runs over. Each new file is two
+    // events (made, written), so half the queue's length in files and some more fill it.
+    long queue = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    ASSERT_GT(queue, 0) << "the length of the kernel's inotify queue cannot be read";
+    if (queue > 400'000) GTEST_SKIP() << "the inotify queue holds " << queue << " events here";
+    const long files = queue / 2 + 1'000;
     startGuard();
-    // A stopped guard reads nothing: the kernel's queue (16,384 events by default) runs over.
     ::kill(guard, SIGSTOP);
-    for (int i = 0; i < 9'000; ++i) writeHostFile(many / ("f" + std::to_string(i) + ".txt"), "x");
+    for (long i = 0; i < files; ++i) writeHostFile(many / ("f" + std::to_string(i) + ".txt"), "x");
     writeHostFile(many / "last.exe", kEvil);
     ::kill(guard, SIGCONT);
     EXPECT_TRUE(waitUntil([&] { return logHas("Guard: too many changes at once"); }, 60s))
