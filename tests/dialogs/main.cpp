@@ -5,9 +5,16 @@
 
 #include <QApplication>
 
+#include "gui/guideadline.h"
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* deadline = new velmora::test::GuiDeadline(std::chrono::seconds(60));
+    listeners.Append(deadline);
+    const int result = RUN_ALL_TESTS();
+    delete listeners.Release(deadline);
+    return result;
 }
