@@ -11,10 +11,5 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    auto* deadline = new velmora::test::GuiDeadline(std::chrono::seconds(60));
-    listeners.Append(deadline);
-    const int result = RUN_ALL_TESTS();
-    delete listeners.Release(deadline);
-    return result;
+    return velmora::test::runAllTestsWithDeadline(std::chrono::seconds(60));
 }

@@ -46,4 +46,15 @@ class GuiDeadline : public ::testing::EmptyTestEventListener {
     bool expired_ = false;
 };
 
+// RUN_ALL_TESTS() with the deadline on every test; the QApplication must be there.
+inline int runAllTestsWithDeadline(std::chrono::milliseconds bound) {
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* deadline = new GuiDeadline(bound);
+    listeners.Append(deadline);
+    const int result = RUN_ALL_TESTS();
+    // Its timer goes while the application is still there.
+    delete listeners.Release(deadline);
+    return result;
+}
+
 }  // namespace velmora::test

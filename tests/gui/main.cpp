@@ -15,10 +15,5 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The language of the environment, as the program takes it (LANGUAGE=de runs German).
     velmora::gui::loadTranslations(app);
-    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    auto* deadline = new velmora::test::GuiDeadline(std::chrono::seconds(60));
-    listeners.Append(deadline);
-    const int result = RUN_ALL_TESTS();
-    delete listeners.Release(deadline);
-    return result;
+    return velmora::test::runAllTestsWithDeadline(std::chrono::seconds(60));
 }
