@@ -60,7 +60,7 @@ class GuardTest : public PrefixTest {
     pid_t guard = 0;
 
     void SetUp() override {
-        if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+        if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
         std::string error;
         ASSERT_TRUE(listener.start(error)) << error;
         downloads = home.path() / "Downloads";
@@ -355,7 +355,7 @@ TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable
 }
 
 TEST(DesktopNotification, SaysWhyWhenNothingListens) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
     std::string why;
     // Nobody serves notifications on this bus until a listener starts.
     EXPECT_FALSE(desktop::sendDesktopNotification("s", "b", &why));
