@@ -11,9 +11,10 @@ packages=(
     desktop-file-utils appstream
     libhivex-dev libhivex-bin
     libcurl4-openssl-dev minisign tinyproxy openssl
-    strace
+    strace sshfs openssh-sftp-server
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libsystemd-dev dbus-daemon dbus-bin xdg-user-dirs
+    man-db systemd
 )
 if [ "${1:-}" = "--with-fuzz" ]; then packages+=(clang); fi
 # Wine runs the end-to-end tests where Wine is the other side. It is not there for every

@@ -11,19 +11,29 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-test
+# Every skip is said with its reason; as root, a skip of a test that root always runs fails.
+as_root=()
+if [ "$(id -u)" -eq 0 ]; then as_root=(--as-root); fi
+junit=$PWD/build-test/ctest-junit.xml
+rm -f "$junit"
+status=0
 (
     cd build-test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
-)
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --output-junit "$junit" "$@"
+) || status=$?
+scripts/skipped-tests.py "${as_root[@]}" "$junit" || status=1
+[ "$status" -eq 0 ] || exit "$status"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
     -DVELMORA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build build-tsan --target velmora_scan_tests velmora_database_tests \
     velmora-guard velmora_guard_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_scan_tests \
+tsan_log=$PWD/build-tsan/tsan-tests.log
+: >"$tsan_log"
+tsan() { TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$@" 2>&1 | tee -a "$tsan_log"; }
+tsan build-tsan/tests/velmora_scan_tests \
     --gtest_filter='FingerprintPoolTest.*:PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/velmora_database_tests \
-    --gtest_filter='TrojanLoaderTest.*'
-# The guard's system mode answers opens from two threads; it runs as root only, else skips.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 dbus-run-session -- \
-    build-tsan/tests/velmora_guard_tests --gtest_filter='GuardTest.SystemMode*'
+tsan build-tsan/tests/velmora_database_tests --gtest_filter='TrojanLoaderTest.*'
+# The guard's system mode answers opens from two threads; it needs root, else it skips.
+tsan build-tsan/tests/velmora_guard_tests --gtest_filter='GuardTest.SystemMode*'
+scripts/skipped-tests.py "${as_root[@]}" "$tsan_log"

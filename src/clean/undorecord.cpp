@@ -198,7 +198,11 @@ UndoRecord::Outcome UndoRecord::keepFile(const std::string& winPath) {
         fs::remove(kept, ec);
         return Outcome::RecordFailed;
     }
-    return platform::deleteFile(prefix_, winPath) ? Outcome::Done : Outcome::ChangeFailed;
+    if (platform::deleteFile(prefix_, winPath)) return Outcome::Done;
+    // The file stays where it was: a copy kept would be put back over it by a restore, which
+    // would then take the file for one changed since the clean.
+    fs::remove(kept, ec);
+    return Outcome::ChangeFailed;
 }
 
 bool UndoRecord::noteMove(const std::string& from, const std::string& to) {

@@ -17,7 +17,8 @@ namespace velmora::platform {
 
 std::string computerName() {
     char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+    // The whole buffer: a name of HOST_NAME_MAX bytes needs its terminating zero too.
+    if (::gethostname(name, sizeof name) != 0) return std::string();
     return std::string(name);
 }
 

@@ -32,6 +32,9 @@ void MainWindowCommands::drivescanlistClick(int row) {
 }
 
 void MainWindowCommands::followDriveClass(uint8_t type, bool& box, bool ticked) {
+    // Only a change of the box ticks its drives: a click that leaves it as it was (a window
+    // out of step with its model) keeps the ticks set by hand.
+    if (box == ticked) return;
     box = ticked;
     applyDriveClass(mainwindow.drivescanlist, drives_, type, ticked);
     ui_.mainWindowChanged();

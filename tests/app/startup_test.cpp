@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "environment/leftovers.h"
+#include "settings/options.h"
+#include "support/privatemounts.h"
 #include "support/programfixture.h"
 
 namespace velmora::test {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 class StartupTest : public ProgramFixture {};
@@ -134,11 +141,63 @@ TEST_F(StartupTest, SwitchesOnlyScanNothingAndEndWithoutTheAllClear) {
     EXPECT_FALSE(p.options().splash);
 }
 
+// A disk of the test's own with a volume label, as udev names one: a RAM disk mounted for the
+// drive, and /dev/disk/by-label/LABEL leading to its source, seen through an overlay of /dev
+// among the test's own mounts while the object lives.
+class LabelledDisk {
+  public:
+    bool mount(const fs::path& base, const std::string& label, std::string& why) {
+        if (!privateMounts(&why)) return false;
+        folder_ = base / "disk";
+        const fs::path source = base / "disk.img";
+        for (const char* sub : {"disk", "dev-upper/disk/by-label", "dev-work"})
+            fs::create_directories(base / sub);
+        test::writeHostFile(source, "");
+        fs::create_symlink(source, base / "dev-upper/disk/by-label" / label);
+        const std::string overlay = "lowerdir=/dev,upperdir=" + (base / "dev-upper").string() +
+                                    ",workdir=" + (base / "dev-work").string();
+        if (::mount(source.c_str(), folder_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            why = std::string("cannot mount a RAM disk: ") + std::strerror(errno);
+            return false;
+        }
+        disk_ = true;
+        if (::mount("overlay", "/dev", "overlay", 0, overlay.c_str()) != 0) {
+            why = std::string("cannot lay a folder of labels over /dev: ") + std::strerror(errno);
+            return false;
+        }
+        dev_ = true;
+        return true;
+    }
+    ~LabelledDisk() {
+        if (dev_) ::umount2("/dev", MNT_DETACH);
+        if (disk_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    const fs::path& folder() const { return folder_; }
+
+  private:
+    fs::path folder_;
+    bool disk_ = false;
+    bool dev_ = false;
+};
+
 TEST_F(StartupTest, FloppyDrivesKeepAnEmptyLabelUnlessAsked) {
     installDatabase({});
-    env.mapDrive('a');
+    LabelledDisk disk;
+    std::string why;
+    const bool labelled = disk.mount(env.base(), "VELMORA_FD", why);
+    if (labelled) {
+        env.mapDriveTo('a', disk.folder());
+    } else {
+        env.mapDrive('a');
+    }
     Program& p = start();
     EXPECT_EQ(p.mainWindow().drivescanlist.at(0).text, "A:\\ ");
+
+    // Asked, a floppy drive's label is read as any other drive's.
+    if (!labelled) GTEST_SKIP() << "no disk with a label for A: (" << why << ")";
+    program.reset();
+    env.setRegistryString(platform::RegRoot::CurrentUser, kOptionsKey, "floppychk", "1");
+    EXPECT_EQ(start().mainWindow().drivescanlist.at(0).text, "A:\\ VELMORA_FD");
 }
 
 }  // namespace

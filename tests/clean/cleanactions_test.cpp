@@ -2,11 +2,14 @@
 // Cleaning one found trojan: files, registry, renames, network entries and the problem
 // blocks and session-log lines that go with them.
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "environment/paths.h"
 #include "log/logtext.h"
@@ -459,7 +462,25 @@ TEST_F(CleanActions, ACleanRunChangesTheRegistryInOneBatch) {
                       registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil"),
                       registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil")});
     addEntry("Evil2", {registryItem(3, RegRoot::LocalMachine, "\\Software\\Evil2")});
+    // Each registry file is replaced whole by a rename: count the renames onto each. The new
+    // files made between them keep the kernel from merging two renames into one event.
+    const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(changes, 0);
+    ASSERT_GE(::inotify_add_watch(changes, env.root().c_str(), IN_MOVED_TO | IN_CREATE), 0);
     scanCommands().cleanallbtnClick();
+    std::map<std::string, int> written;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(changes, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && (event->mask & IN_MOVED_TO)) ++written[event->name];
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(changes);
+    // Only HKEY_LOCAL_MACHINE changed: system.reg once, user.reg not at all.
+    EXPECT_EQ(written["system.reg"], 1) << ::testing::PrintToString(written);
+    EXPECT_EQ(written["user.reg"], 0);
     EXPECT_TRUE(scanDialog().ProblemReport.empty());
     EXPECT_FALSE(registry.readValue(RegRoot::LocalMachine, kRunKey, "evil"));
     EXPECT_FALSE(registry.keyExists(RegRoot::LocalMachine, "Software\\Evil"));

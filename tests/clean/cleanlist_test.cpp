@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/enginefixture.h"
+#include "support/remotefolder.h"
 
 namespace velmora::test {
 namespace {
@@ -67,11 +68,24 @@ TEST_F(CleanListTest, BuildsConcreteInstructionsAndExtendsOnFurtherFinds) {
 }
 
 TEST_F(CleanListTest, NetworkDrivesAreRemoteOnlyByTheirExactLetter) {
-    startWith({"1,x"});
+    startEngines({{"Beta", {"b"}, {"1,x"}}, {"alpha", {"a"}}, {"Gamma", {"g"}}, {"Delta", {"d"}}});
+    startScanDialog();
     cleaner().addcleanrecord(0, "c:\\lower.exe");
     cleaner().addcleanrecord(1, "\\\\server\\share\\x.exe");
     EXPECT_FALSE(cleaner().cleanlist.entry[0].remote);
     EXPECT_FALSE(cleaner().cleanlist.entry[1].remote);
+
+    // N: reaches a share mounted over the network: a find there is cleaned as remote, named by
+    // its exact letter only.
+    RemoteFolder share;
+    std::string why;
+    if (!share.start(why)) GTEST_SKIP() << why;
+    env.mapDriveTo('n', share.path());
+    cleaner().addcleanrecord(2, "N:\\share\\g.exe");
+    cleaner().addcleanrecord(3, "n:\\share\\d.exe");
+    ASSERT_EQ(cleaner().cleanlist.count(), 4);
+    EXPECT_TRUE(cleaner().cleanlist.entry[2].remote);
+    EXPECT_FALSE(cleaner().cleanlist.entry[3].remote);
 }
 
 TEST_F(CleanListTest, AFullListLogsTheTrojanItCannotTake) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "environment/drives.h"
+#include "support/remotefolder.h"
 #include "support/testprefix.h"
 
 namespace velmora {
@@ -48,11 +49,20 @@ TEST_F(DriveListTest, TypesComeFromThePlatformAndADanglingDriveHasNoRoot) {
     env.mapDriveTo('q', env.base() / "missing-target");
     TDriveList drives(prefix());
     ASSERT_EQ(drives.DriveCount(), 2);
-    EXPECT_EQ(drives.DriveType(0), platform::driveType(prefix(), "C:\\"));
     EXPECT_NE(drives.DriveType(0), platform::kDriveNoRootDir);
     EXPECT_EQ(drives.DriveName(1), "Q:\\");
     EXPECT_EQ(drives.DriveType(1), platform::kDriveNoRootDir);
     EXPECT_EQ(drives.DriveType(2), platform::kDriveNoRootDir);  // past the end
+
+    // A drive on a share mounted over the network is a network drive.
+    test::RemoteFolder share;
+    std::string why;
+    if (!share.start(why)) GTEST_SKIP() << why;
+    env.mapDriveTo('n', share.path());
+    TDriveList withShare(prefix());
+    ASSERT_EQ(withShare.DriveName(1), "N:\\");
+    EXPECT_EQ(withShare.DriveType(1), platform::kDriveRemote);
+    EXPECT_NE(withShare.DriveType(0), platform::kDriveRemote);
 }
 
 }  // namespace

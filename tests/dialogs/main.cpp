@@ -5,9 +5,11 @@
 
 #include <QApplication>
 
+#include "gui/guideadline.h"
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velmora::test::runAllTestsWithDeadline(std::chrono::seconds(60));
 }

@@ -23,6 +23,7 @@
 #include "gui/optionsdialog.h"
 #include "registry/registry.h"
 #include "settings/optionsdlgmodel.h"
+#include "support/privatebus.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 #include "support/testdatabase.h"
@@ -37,10 +38,22 @@ class OptionsDialogTest : public DialogTest {
   protected:
     // The guard's start with the session is kept under a home of the test's own, with the
     // guard's user unit installed where systemctl finds it and the built guard on the PATH.
+    // The real systemctl works on those folders alone: told to work offline it reaches no
+    // service manager, and a runtime folder of the test's own shows none running, so that a
+    // developer's own session is never enabled, reloaded or started; a guard started at once
+    // meets a session bus of the test's own.
     TempFolder xdg{"velmora-xdg"};
     ScopedEnv configHome{"XDG_CONFIG_HOME", (xdg.path() / "config").string()};
     ScopedEnv dataHome{"XDG_DATA_HOME", (xdg.path() / "data").string()};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", xdg.path().string()};
+    ScopedEnv offline{"SYSTEMD_OFFLINE", "1"};
     ScopedEnv path{"PATH", std::string(VELMORA_BINARY_DIR) + ":" + std::getenv("PATH")};
+    PrivateSessionBus bus;
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(bus.start(error)) << error;
+    }
     std::filesystem::path unitLink =
         xdg.path() / "config/systemd/user/default.target.wants/velmora-guard.service";
 

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The updater's window running the real velmora-update.
+// The updater's window running the real velmora-update, and a program that ends when the
+// test says so, for what the window does at the end.
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "dialogfixture.h"
 #include "gui/updatewindow.h"
@@ -21,7 +25,8 @@ TEST_F(UpdateWindowTest, ShowsTheUpdatersResultInOneSentence) {
     auto* window = new gui::UpdateWindow(
         {std::string(VELMORA_BINARY_DIR) + "/velmora-update", "--prefix", env.root().string()},
         [&status](int code) { status = code; });
-    window->show();
+    // Active, so that the focus is where a person's keys go.
+    showActive(window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return status >= 0; }, 20000));
     qunsetenv("VELMORA_TRUSTED_KEYS");
     EXPECT_EQ(status, 2);
@@ -31,9 +36,38 @@ TEST_F(UpdateWindowTest, ShowsTheUpdatersResultInOneSentence) {
     QPushButton* button = window->findChild<QPushButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), "Close");
-    EXPECT_TRUE(button->hasFocus() || !window->isActiveWindow());
+    // The result line takes the focus first; once the updater ends, Close has it.
+    EXPECT_TRUE(button->hasFocus());
     button->click();
     QTest::qWait(10);
+}
+
+// Where a person had put the focus while the updater ran, Close takes it at the end, so that
+// Enter or Space closes the window.
+TEST_F(UpdateWindowTest, CloseTakesTheFocusWhenTheUpdaterEnds) {
+    // An updater that ends when the test says so, with an error.
+    const auto gate = env.base() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    int status = -1;
+    auto* window = new gui::UpdateWindow(
+        {"/bin/sh", "-c", "echo 'error The mirror is not there.'; read line < \"$0\"; exit 2",
+         gate.string()},
+        [&status](int code) { status = code; });
+    showActive(window);
+    QLabel* line = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->textInteractionFlags() & Qt::TextSelectableByKeyboard) line = label;
+    }
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }, 5000));
+    ASSERT_EQ(status, -1);
+    // The end.
+    std::ofstream(gate) << "go\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status >= 0; }, 20000));
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(window->findChild<QPushButton*>()->hasFocus());
+    window->close();
 }
 
 TEST_F(UpdateWindowTest, SaysWhenTheUpdaterCannotBeStarted) {

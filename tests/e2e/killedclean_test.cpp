@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A clean killed (SIGKILL) at a random moment is finished by the next run with -c: registry,
-// INI files and files end as a complete clean leaves them.
+// A clean killed (SIGKILL) at each of its writes in turn is finished by the next run with -c:
+// registry, INI files and files end as a complete clean leaves them. strace stops the program
+// at the chosen call, so that a failure names the call and happens again.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
-#include <thread>
+#include <cstdlib>
 
 #include "environment/startprogram.h"
 #include "registry/registry.h"
@@ -91,66 +88,92 @@ bool journalThere(const TestPrefix& env) {
     return false;
 }
 
-TEST(KilledClean, TheNextRunWithCleanFinishesIt) {
+// LeakSanitizer cannot run under a tracer and would end every traced run in error; the other
+// sanitizer checks stay on.
+std::vector<std::string> tracedEnv() {
+    std::vector<std::string> env = kEnv;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    return env;
+}
+
+// The clean, killed at the `n`th call of one of `calls`.
+ProgramRun killedClean(const TestPrefix& env, const std::string& calls, int n) {
+    std::vector<std::string> args = {"strace",
+                                     "-f",
+                                     "-qq",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=" + calls,
+                                     "-e",
+                                     "inject=" + calls + ":signal=KILL:when=" + std::to_string(n),
+                                     std::string(VELMORA_BINARY_DIR) + "/velmora"};
+    for (const std::string& arg : cleanArgs(env)) args.push_back(arg);
+    return runHostProgram("/usr/bin/env", args, tracedEnv());
+}
+
+// One kind of call at a time (each a ctest entry of its own, so that they run side by side).
+class KilledClean : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledClean, TheNextRunWithCleanFinishesIt) {
+    if (::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here: the clean cannot be stopped at "
+                        "its writes";
     TestPrefix reference;
     prepare(reference);
-    const auto started = std::chrono::steady_clock::now();
     const ProgramRun full = runProgram("velmora", cleanArgs(reference), kEnv);
-    const auto fullRun = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(full.exitCode, 1) << full.output;  // a trojan was found
     const State cleaned = snapshot(reference);
     ASSERT_FALSE(cleaned.trojanFile);
     ASSERT_FALSE(journalThere(reference));
 
-    std::mt19937 random(std::random_device{}());
-    const auto fullUs = std::chrono::duration_cast<std::chrono::microseconds>(fullRun).count();
+    int stops = 0;
     int killedInClean = 0;
-    // Even rounds kill anywhere in the run; odd ones once the journal is written, so that
-    // the middle of the clean is hit whatever the speed of the machine.
-    constexpr int kRounds = 8;
-    for (int round = 0; round < kRounds; ++round) {
-        TestPrefix env;
-        prepare(env);
-        const pid_t pid = startProgram("velmora", cleanArgs(env), kEnv);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        bool ended = false;
-        if (round % 2 == 0) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::uniform_int_distribution<long>(0, fullUs)(random)));
-        } else {
-            const auto limit = std::chrono::steady_clock::now() + fullRun * 4;
-            while (!journalThere(env) && std::chrono::steady_clock::now() < limit) {
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    ended = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const std::string calls = GetParam();
+    {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(calls + " #" + std::to_string(n));
+            TestPrefix env;
+            prepare(env);
+            const ProgramRun killed = killedClean(env, calls, n);
+            if (killed.exitCode == 0 || killed.exitCode == 1) {
+                // The clean ran to its end: every call of this kind was passed.
+                EXPECT_TRUE(snapshot(env) == cleaned) << killed.output;
+                break;
             }
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::uniform_int_distribution<long>(0, 20000)(random)));
-        }
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        const bool left = journalThere(env);
-        if (left) ++killedInClean;
+            ++stops;
+            const bool left = journalThere(env);
+            if (left) ++killedInClean;
 
-        // The next run finds the trojan only when the killed one left its file and no journal
-        // to finish first.
-        const bool found = snapshot(env).trojanFile && !left;
-        const ProgramRun next = runProgram("velmora", cleanArgs(env), kEnv);
-        EXPECT_EQ(next.exitCode, found ? 1 : 0) << next.output;
-        if (left) {
-            EXPECT_THAT(next.output, HasSubstr("An unfinished clean was found in"));
+            // The next run finds the trojan only when the killed one left its file and no
+            // journal to finish first.
+            const bool found = snapshot(env).trojanFile && !left;
+            const ProgramRun next = runProgram("velmora", cleanArgs(env), kEnv);
+            EXPECT_EQ(next.exitCode, found ? 1 : 0) << next.output;
+            if (left) {
+                EXPECT_THAT(next.output, HasSubstr("An unfinished clean was found in"));
+            }
+            EXPECT_TRUE(snapshot(env) == cleaned) << next.output;
+            EXPECT_FALSE(journalThere(env));
+            if (HasFailure()) return;
+            ASSERT_LT(n, 400) << "the clean never ran to its end";
         }
-        EXPECT_TRUE(snapshot(env) == cleaned) << "round " << round << "\n" << next.output;
-        EXPECT_FALSE(journalThere(env)) << "round " << round;
     }
+    EXPECT_GT(stops, 3);
     // The test shows nothing unless some kills hit a clean under way.
     EXPECT_GT(killedInClean, 0);
 }
+
+// A file is written whole by a rename, removed by an unlink and flushed by an fsync: these are
+// the points where a stop leaves something half done. Each is hit in turn, whatever the speed
+// of the machine.
+INSTANTIATE_TEST_SUITE_P(
+    EachWrite, KilledClean,
+    ::testing::Values("rename,renameat,renameat2", "unlink,unlinkat,rmdir", "fsync,fdatasync"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return std::string(info.param).substr(0, std::string(info.param).find(','));
+    });
 
 }  // namespace
 }  // namespace velmora::test

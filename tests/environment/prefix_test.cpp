@@ -10,6 +10,7 @@
 #include "environment/windowsfiles.h"
 #include "platform/files.h"
 #include "registry/registry.h"
+#include "support/otheruser.h"
 #include "support/scopedenv.h"
 #include "support/testprefix.h"
 
@@ -213,6 +214,22 @@ TEST(TestPrefixFixture, RemovesEverythingEvenWhenReadOnly) {
         EXPECT_EQ(env.readFile("C:\\windows\\test.ini"), "[a]\r\nb=c\r\n");
     }
     EXPECT_FALSE(fs::exists(base));
+
+    // Root passes over the permissions above: the same fixture is seen to go as their owner.
+    if (!test::runningAsRoot()) return;
+    EXPECT_EQ(test::runAsOtherUser([] {
+                  fs::path base;
+                  {
+                      test::TestPrefix env;
+                      base = env.base();
+                      fs::path d = env.mapDrive('d');
+                      test::writeHostFile(d / "locked" / "file.txt", "x");
+                      fs::permissions(d / "locked" / "file.txt", fs::perms(0400));
+                      fs::permissions(d / "locked", fs::perms(0500));
+                  }
+                  return fs::exists(base) ? 1 : 0;
+              }),
+              0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "environment/paths.h"
 #include "platform/system.h"
+#include "support/hostlibrary.h"
 #include "support/testprefix.h"
 
 extern char** environ;
@@ -116,8 +117,8 @@ TEST_F(ProcessesTest, AWineProcessIsKnownByTheMappingOfItsWindowsProgram) {
     fs::path nameOnly = otherPrefix / "elsewhere" / "ping.EXE";
     fs::create_directories(exact.parent_path());
     fs::create_directories(nameOnly.parent_path());
-    fs::copy_file("/lib/x86_64-linux-gnu/libm.so.6", nameOnly);
-    fs::copy_file("/lib/x86_64-linux-gnu/libresolv.so.2", exact);
+    fs::copy_file(test::hostLibrary("libm.so.6"), nameOnly);
+    fs::copy_file(test::hostLibrary("libresolv.so.2"), exact);
     for (auto order :
          {nameOnly.string() + ":" + exact.string(), exact.string() + ":" + nameOnly.string()}) {
         Child wine("/bin/sleep", {"C:\\windows\\system32\\ping.exe", "30"},
@@ -134,7 +135,7 @@ TEST_F(ProcessesTest, AWineProcessIsKnownByTheMappingOfItsWindowsProgram) {
 TEST_F(ProcessesTest, AWineProcessIsKnownByThePathItStartedAsAndRunsItsMappedFile) {
     fs::path installed = env.makeFolder("winelib") / "x86_64-windows" / "cmd.exe";
     fs::create_directories(installed.parent_path());
-    fs::copy_file("/lib/x86_64-linux-gnu/libresolv.so.2", installed);
+    fs::copy_file(test::hostLibrary("libresolv.so.2"), installed);
     const std::string cmd = "C:\\windows\\system32\\cmd.exe";
     env.writeFile(cmd, "MZ Wine builtin placeholder");
     const auto running = windowsPath(prefix(), installed);

@@ -64,7 +64,7 @@ TEST(GuardFinds, LinesTheGuardCannotHaveWrittenAreSkipped) {
 
 // The service's side of a notification: what it is sent, with or without markup.
 TEST(DesktopNotification, NamesAreShownAsTheyAreWritten) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
     const struct {
         bool markup;
         std::string body;
@@ -118,7 +118,7 @@ TEST_F(GuardTest, ANameWithALineBreakIsOneFindAndOneNotification) {
 // A notification that failed (a service gone) is said in the log; the next one that goes
 // through ends the failure, so that the next failure is said again.
 TEST_F(GuardFixture, NotificationsOfAnyNameGoOutAndEachNewFailureIsSaid) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
     sessionBus = true;
     std::optional<NotificationListener> listener(std::in_place);
     std::string why;

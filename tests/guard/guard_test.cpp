@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "desktop/desktopnotification.h"
@@ -136,12 +137,14 @@ TEST_F(GuardTest, TenThousandFilesAtOnceWithTenTrojansAllReported) {
     }
     EXPECT_TRUE(
         waitUntil([&] { return logCount("Guard: Evil-Test found in D:\\burst\\") >= 10; }, 120s));
-    // Each once, even when a lost queue had its folder checked again.
-    std::vector<std::string> found;
-    for (const std::string& line : sessionLogLines(env))
-        if (line.find("Guard: Evil-Test found in") != std::string::npos) found.push_back(line);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(std::unique(found.begin(), found.end()) - found.begin(), 10);
+    // Each once, even when a lost queue had its folder checked again: the lines as written,
+    // not told apart by their times.
+    EXPECT_EQ(logCount("Guard: Evil-Test found in"), 10u);
+    for (int i = 999; i < 10'000; i += 1000) {
+        EXPECT_EQ(logCount("Guard: Evil-Test found in D:\\burst\\f" + std::to_string(i) + ".exe"),
+                  1u)
+            << i;
+    }
 }
 
 TEST_F(GuardTest, AReplacedDatabaseIsReloaded) {
@@ -178,10 +181,16 @@ TEST_F(GuardTest, WithoutANotificationServiceTheFindIsStillLogged) {
 TEST_F(GuardTest, LostChangesAreSaidAndTheirFoldersCheckedAgain) {
     const fs::path many = d / "many";
     fs::create_directories(many);
+    // A stopped guard reads nothing: the kernel's queue runs over. Each new file is two
+    // events (made, written), so half the queue's length in files and some more fill it.
+    long queue = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    ASSERT_GT(queue, 0) << "the length of the kernel's inotify queue cannot be read";
+    if (queue > 400'000) GTEST_SKIP() << "the inotify queue holds " << queue << " events here";
+    const long files = queue / 2 + 1'000;
     startGuard();
-    // A stopped guard reads nothing: the kernel's queue (16,384 events by default) runs over.
     ::kill(guard, SIGSTOP);
-    for (int i = 0; i < 9'000; ++i) writeHostFile(many / ("f" + std::to_string(i) + ".txt"), "x");
+    for (long i = 0; i < files; ++i) writeHostFile(many / ("f" + std::to_string(i) + ".txt"), "x");
     writeHostFile(many / "last.exe", kEvil);
     ::kill(guard, SIGCONT);
     EXPECT_TRUE(waitUntil([&] { return logHas("Guard: too many changes at once"); }, 60s))
@@ -268,7 +277,7 @@ TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable
 }
 
 TEST(DesktopNotification, SaysWhyWhenNothingListens) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
     std::string why;
     // Nobody serves notifications on this bus until a listener starts.
     EXPECT_FALSE(desktop::sendDesktopNotification("s", "b", &why));

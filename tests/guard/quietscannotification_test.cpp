@@ -25,7 +25,7 @@ class QuietScanNotificationTest : public PrefixTest {
     NotificationListener listener;
 
     void SetUp() override {
-        if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+        if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
         std::string error;
         ASSERT_TRUE(listener.start(error)) << error;
         writeTrojanDatabase(env.host(kDatabase), {{"Evil-Test", {fingerprintOf(kEvil)}}});

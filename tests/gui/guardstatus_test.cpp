@@ -38,12 +38,15 @@ TEST_F(GuardStatusTest, TheGuardsFindsShowWhileItRuns) {
     ASSERT_TRUE(lock->held());
     const auto file = guardFindsFile(env.root());
     ASSERT_TRUE(clearGuardFinds(file));
-    QTRY_VERIFY_WITH_TIMEOUT(!line->isHidden(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().endsWith("nothing found."), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->isHidden(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text().endsWith("nothing found."); }, 5000))
+        << line->text().toStdString();
 
     ASSERT_TRUE(appendGuardFind(file, {1'800'000'000, "Evil-Test", "D:\\Downloads\\setup.exe"}));
     ASSERT_TRUE(appendGuardFind(file, {1'800'000'060, "Other-Test", "C:\\x.exe"}));
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith("Guard: 2 trojans found since "), 5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->text().startsWith("Guard: 2 trojans found since "); }, 5000))
+        << line->text().toStdString();
     EXPECT_EQ(line->toolTip(), "The last: Other-Test in C:\\x.exe");
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
     EXPECT_TRUE(finds->isEnabled());
@@ -65,7 +68,7 @@ TEST_F(GuardStatusTest, TheGuardsFindsShowWhileItRuns) {
 
     // The guard ends: the line goes.
     lock.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(line->isHidden(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isHidden(); }, 5000));
     EXPECT_FALSE(finds->isEnabled());
 }
 

@@ -144,5 +144,16 @@ TEST_F(LayoutTest, NoCaptionIsWiderThanItsControl) {
     expectWhole(&logWindow);
 }
 
+// The captions measured are those of the run's language: a German run whose translation did
+// not load would measure the English ones again, and pass.
+TEST_F(LayoutTest, TheCaptionsAreInTheLanguageOfTheRun) {
+    installDatabase({});
+    gui::MainWindow& w = start();
+    const bool german = qgetenv("LANGUAGE").startsWith("de");
+    EXPECT_EQ(find<QCheckBox>(&w, "scannormal")->text().toStdString(),
+              german ? "Lokale &Festplatten durchsuchen" : "Scan local fixe&d drives")
+        << "LANGUAGE=" << qgetenv("LANGUAGE").toStdString();
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "gui/translations.h"
+#include "guideadline.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The language of the environment, as the program takes it (LANGUAGE=de runs German).
     velmora::gui::loadTranslations(app);
-    return RUN_ALL_TESTS();
+    return velmora::test::runAllTestsWithDeadline(std::chrono::seconds(60));
 }

@@ -59,12 +59,13 @@ status=0
 mv "$work/velmora.vdb" "$dest/share/velmora/"
 
 "$dest/bin/velmora-db" --version | grep -q "BUILD" || fail "velmora-db --version"
-if command -v man >/dev/null; then
-    for page in velmora velmora-db velmora-gui velmora-update velmora-guard; do
-        out=$(MANWIDTH=80 man --warnings -l "$dest/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
-        [ -z "$out" ] || fail "man $page: $out"
-    done
-fi
+# The manual pages and the units are checked always: scripts/install-deps.sh installs the
+# tools (man-db, systemd), and a check left out would pass unseen.
+command -v man >/dev/null || fail "man is missing (package man-db): the manual pages are not checked"
+for page in velmora velmora-db velmora-gui velmora-update velmora-guard; do
+    out=$(MANWIDTH=80 man --warnings -l "$dest/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [ -z "$out" ] || fail "man $page: $out"
+done
 
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$dest/share/applications/dev.kestrova.Velmora.desktop" ||
@@ -78,16 +79,16 @@ if command -v appstreamcli >/dev/null; then
 else
     echo "appstreamcli is not installed: not checked"
 fi
-if command -v systemd-analyze >/dev/null; then
-    grep -qx "ExecStart=$dest/bin/velmora -x --drives \${VELMORA_SCAN_DRIVES}" \
-        "$dest/lib/systemd/user/velmora-scan.service" || fail "the service runs another program"
-    grep -qx "ExecStart=$dest/bin/velmora-guard" "$dest/lib/systemd/user/velmora-guard.service" ||
-        fail "the guard's service runs another program"
-    systemd-analyze verify --man=no "$dest/lib/systemd/user/velmora-scan.service" \
-        "$dest/lib/systemd/user/velmora-scan.timer" "$dest/lib/systemd/user/velmora-update.service" \
-        "$dest/lib/systemd/user/velmora-update.timer" \
-        "$dest/lib/systemd/user/velmora-guard.service" || fail "systemd-analyze verify"
-fi
+command -v systemd-analyze >/dev/null ||
+    fail "systemd-analyze is missing (package systemd): the units are not checked"
+grep -qx "ExecStart=$dest/bin/velmora -x --drives \${VELMORA_SCAN_DRIVES}" \
+    "$dest/lib/systemd/user/velmora-scan.service" || fail "the service runs another program"
+grep -qx "ExecStart=$dest/bin/velmora-guard" "$dest/lib/systemd/user/velmora-guard.service" ||
+    fail "the guard's service runs another program"
+systemd-analyze verify --man=no "$dest/lib/systemd/user/velmora-scan.service" \
+    "$dest/lib/systemd/user/velmora-scan.timer" "$dest/lib/systemd/user/velmora-update.service" \
+    "$dest/lib/systemd/user/velmora-update.timer" \
+    "$dest/lib/systemd/user/velmora-guard.service" || fail "systemd-analyze verify"
 
 # The command line alone, as the velmora package installs it: it scans without Qt, and a
 # run that needs windows says what is missing instead of failing somewhere else.

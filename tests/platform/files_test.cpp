@@ -17,6 +17,7 @@
 #include "environment/windowsfiles.h"
 #include "platform/atomicfile.h"
 #include "platform/mountinfo.h"
+#include "support/otheruser.h"
 #include "support/tempfolder.h"
 #include "support/testprefix.h"
 
@@ -344,7 +345,15 @@ TEST_F(PrefixTest, RemoveTreeNeverFollowsLinks) {
     fs::permissions(tree / "a" / "b" / "file.txt", fs::perms(0400));
     fs::permissions(tree / "a" / "b", fs::perms(0500));
 
-    EXPECT_TRUE(removeTree(prefix(), "C:\\windows\\temp\\VR1002"));
+    // Root passes over permissions: the read-only folder is met as its owner meets it.
+    if (test::runningAsRoot()) {
+        test::giveTreeToOtherUser(env.base());
+        EXPECT_EQ(test::runAsOtherUser(
+                      [&] { return removeTree(prefix(), "C:\\windows\\temp\\VR1002") ? 0 : 1; }),
+                  0);
+    } else {
+        EXPECT_TRUE(removeTree(prefix(), "C:\\windows\\temp\\VR1002"));
+    }
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
     EXPECT_EQ(readHostFile(outside / "keep.txt"), "keep");
 

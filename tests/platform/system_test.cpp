@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system.h"
 
+#include <limits.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "environment/startprogram.h"
 #include "registry/registry.h"
 #include "registry/windowsversion.h"
+#include "support/otheruser.h"
 #include "support/scopedenv.h"
 #include "support/testprefix.h"
 
@@ -75,13 +78,30 @@ TEST_F(VersionTest, NoReadableVersionGivesWinesDefault) {
     }
 }
 
+// The names as the system was told them: a host name set in a namespace of its own, at its
+// longest; root's account; and for a user without an account, the login's variables.
 TEST(HostNames, AreTheHostNameAndTheLoginName) {
-    char host[256] = {};
-    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(computerName(), host);
-    const passwd* user = ::getpwuid(::geteuid());
-    ASSERT_NE(user, nullptr);
-    EXPECT_EQ(userName(), user->pw_name);
+    if (!test::runningAsRoot()) {
+        GTEST_SKIP() << "setting a host name and switching to a user without an account needs "
+                        "root";
+    }
+    const std::string host = "velmora-host-" + std::string(HOST_NAME_MAX - 13, 'n');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool set =
+            ::unshare(CLONE_NEWUTS) == 0 && ::sethostname(host.data(), host.size()) == 0;
+        ::_exit(!set ? 2 : computerName() == host ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the host name cannot be set here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "computerName() is not the host name set";
+
+    EXPECT_EQ(userName(), "root");
+    test::ScopedEnv login("USER", "velmora-login");
+    EXPECT_EQ(test::runAsOtherUser([] { return userName() == "velmora-login" ? 0 : 1; }), 0);
 }
 
 TEST(Clocks, TheSystemClockMovesOnAndTheManualOneIsSet) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -39,24 +40,26 @@ TEST(QdbCipher, SectionsAreCutIntoBlocksWithFreshStarts) {
     EXPECT_EQ(small, std::vector<uint8_t>(1000, 0));
 }
 
+std::string hex(const QdbKey& key) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : key) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// Known answers, worked out apart from this code: the key is SHA-1 of the password, the check
+// value SHA-1 of the key up to its first zero byte.
 TEST(QdbCipher, CheckValueHashesTheKeyUpToItsFirstZeroByte) {
-    // The key of "morvatesk" holds no zero byte: the check value is SHA-1 of all 20 bytes.
-    QdbKey key = qdbCipherKey("morvatesk");
-    std::string keyText(key.begin(), key.end());
-    if (keyText.find('\0') == std::string::npos) {
-        EXPECT_EQ(qdbPasswordCheck("morvatesk"), qdbCipherKey(keyText));
-    }
-    // Find a password whose key has a zero byte and check the cut.
-    for (int i = 0; i < 1000; ++i) {
-        std::string password = "p" + std::to_string(i);
-        QdbKey k = qdbCipherKey(password);
-        std::string text(k.begin(), k.end());
-        size_t zero = text.find('\0');
-        if (zero == std::string::npos) continue;
-        EXPECT_EQ(qdbPasswordCheck(password), qdbCipherKey(text.substr(0, zero)));
-        return;
-    }
-    FAIL() << "no key with a zero byte among the candidates";
+    // No zero byte in this key: the check value hashes all 20 bytes.
+    EXPECT_EQ(hex(qdbCipherKey("morvatesk")), "90bc682994c6fbabbd10ac4035d82c2f91e705cb");
+    EXPECT_EQ(hex(qdbPasswordCheck("morvatesk")), "e9452313d8b7d32b749054888fc0dcc283aed4f2");
+    // This key's eleventh byte is zero: the check value hashes the ten before it (all 20
+    // would give 29e89c2af8941b0ad0e203c96592da06d2891aeb).
+    EXPECT_EQ(hex(qdbCipherKey("p8")), "0cb9b51e82cebfa79bea006140da6ea63c2543b0");
+    EXPECT_EQ(hex(qdbPasswordCheck("p8")), "576700198306dbb1dd179d720b49f9b93b31585c");
 }
 
 TEST(QdbKeys, ComparisonFoldsAsciiCaseUnlessCaseSensitive) {

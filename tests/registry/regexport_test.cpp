@@ -131,11 +131,16 @@ TEST(RegExport, ImportFileSaysTheChangeExactly) {
 }
 
 TEST(RegExport, TextKeepsEveryUnit) {
-    // A lone surrogate and a byte that starts no UTF-8 sequence both come back as they were.
+    // A lone surrogate comes back as it was.
     const std::string units = "\x3d\xd8\x41\x00"s;  // U+D83D alone, then 'A'
     const RegValue value = valueFromWire("v", kRegSz, units + "\0\0"s);
     EXPECT_EQ(wireBytes(value), units + "\0\0"s);
+    EXPECT_EQ(utf8ToUtf16le(utf16leToUtf8(units)), units);
+    // A byte that starts no UTF-8 sequence goes out as the code point of the same number, read
+    // back as that code point's UTF-8, and the unit comes back as it was.
+    EXPECT_EQ(utf8ToUtf16le("a\xff"s), "a\0\xff\0"s);
     EXPECT_EQ(utf16leToUtf8(utf8ToUtf16le("\xff"s)), "\xc3\xbf");
+    EXPECT_EQ(utf8ToUtf16le(utf16leToUtf8("\xff\0"s)), "\xff\0"s);
 }
 
 // Brackets in a key's name are written as they are, and read back so: Wine's reg.exe takes a

@@ -710,15 +710,17 @@ TEST_F(RegistryOnDisk, WritesAreRefusedWhileAWineServerRuns) {
 // Debian's Wine keeps the server's folder in a private folder of /tmp that the prefix's file
 // `wineserver` names.
 TEST_F(RegistryOnDisk, AServerInThePrivateFolderThePrefixNamesCountsToo) {
-    spit(dir.path() / "wineserver", "wine-vlmTst");
-    EXPECT_EQ(wineServerDirectory(dir.path()).parent_path(), "/tmp/wine-vlmTst");
+    // A private folder of the test's own, where the server's would be.
+    TempDir privateFolder("wine-vlm");
+    spit(dir.path() / "wineserver", privateFolder.path().filename().string());
+    EXPECT_EQ(wineServerDirectory(dir.path()).parent_path(), privateFolder.path());
     Registry reg(prefix());
     FakeWineServer server(dir.path());
     server.hold();
     EXPECT_TRUE(reg.wineServerRunning());
     EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Busy);
     server.release();
-    fs::remove_all("/tmp/wine-vlmTst");
+    fs::remove_all(privateFolder.path());
     EXPECT_EQ(reg.createKey(RegRoot::LocalMachine, "Software\\X"), RegStatus::Ok);
     for (const char* odd : {"../etc", "", "a/b"}) {
         spit(dir.path() / "wineserver", odd);

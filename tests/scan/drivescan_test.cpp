@@ -12,6 +12,7 @@
 
 #include "platform/system.h"
 #include "scan/fingerprint.h"
+#include "support/hostlibrary.h"
 #include "support/programfixture.h"
 
 namespace velmora::test {

@@ -3,9 +3,15 @@
 // many workers as asked whatever the processors, and whether they look out for work or
 // sleep at once as the workers for reads in flight do.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +129,49 @@ TEST(FingerprintPoolTest, AStopDropsWhatNoWorkerBegan) {
     pool.submit();
     pool.drain();
     EXPECT_EQ(delivered, before + 1);
+}
+
+// A worker held in the open of its file, where the kernel waits for a permission answer, has
+// begun its job for certain, and the jobs behind it have not: a stop drops exactly those.
+TEST(FingerprintPoolTest, AStopDropsExactlyWhatNoWorkerBegan) {
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (watch < 0) {
+        GTEST_SKIP() << "no fanotify permission events here to hold a worker (needs root with "
+                        "CAP_SYS_ADMIN): "
+                     << std::strerror(errno);
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeWatch{watch};
+    TempFolder folder;
+    const fs::path held = folder.path() / "held";
+    writeHostFile(held, "MZ held");
+    ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, held.c_str()), 0)
+        << std::strerror(errno);
+    std::vector<std::string> delivered;
+    FingerprintPool pool(1, 1, [&](FingerprintJob& job) { delivered.push_back(job.host); });
+    // Fewer jobs than the ring holds, so that none is delivered before the stop; enough that
+    // a sleeping worker is woken for them.
+    for (int i = 0; i < 20; ++i) {
+        const fs::path file = folder.path() / ("f" + std::to_string(i));
+        if (i > 0) writeHostFile(file, "MZ " + std::to_string(i));
+        FingerprintJob& job = pool.next();
+        job.host = (i == 0 ? held : file).string();
+        pool.submit();
+    }
+    // The one worker takes the first job and waits in its open.
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 30'000), 1) << "no worker opened the first file";
+    fanotify_event_metadata event{};
+    ASSERT_EQ(::read(watch, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+    pool.dropUnstarted();
+    const fanotify_response allow{event.fd, FAN_ALLOW};
+    ASSERT_EQ(::write(watch, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+    ::close(event.fd);
+    pool.drain();
+    EXPECT_TRUE(pool.empty());
+    EXPECT_EQ(delivered, std::vector<std::string>{held.string()});
 }
 
 TEST(FingerprintPoolTest, AReceiverThatThrowsLeavesTheRestInOrder) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "environment/wineserver.h"
+#include "support/privatemounts.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,9 @@ std::string CleanFixture::pendingRenames() {
 }
 
 Unchangeable::Unchangeable(fs::path path) : path_(std::move(path)) {
-    if (setImmutable(path_, true)) {
+    if (::geteuid() == 0 && mountReadOnly(path_)) {
+        how_ = How::Mount;
+    } else if (setImmutable(path_, true)) {
         how_ = How::Immutable;
     } else if (::geteuid() != 0 && fs::is_directory(path_) && ::chmod(path_.c_str(), 0555) == 0) {
         how_ = How::Mode;
@@ -130,6 +133,7 @@ Unchangeable::Unchangeable(fs::path path) : path_(std::move(path)) {
 }
 
 Unchangeable::~Unchangeable() {
+    if (how_ == How::Mount) unmount(path_);
     if (how_ == How::Immutable) setImmutable(path_, false);
     if (how_ == How::Mode) ::chmod(path_.c_str(), 0755);
 }

@@ -36,8 +36,10 @@ class CleanFixture : public EngineFixture {
     std::string pendingRenames();
 };
 
-// Makes a file or folder that nobody may change while the object lives: the immutable flag
-// (which binds the superuser too), or for other users a folder without write permission.
+// Makes a file or folder that nobody may change while the object lives. As root, a read-only
+// mount of it onto itself among the test's own mounts, which binds the superuser on any file
+// system, the programs the test starts included; else the immutable flag, or for other users
+// a folder without write permission.
 class Unchangeable {
   public:
     explicit Unchangeable(std::filesystem::path path);
@@ -47,7 +49,7 @@ class Unchangeable {
     bool ok() const { return how_ != How::None; }
 
   private:
-    enum class How { None, Immutable, Mode };
+    enum class How { None, Mount, Immutable, Mode };
     std::filesystem::path path_;
     How how_ = How::None;
 };

@@ -82,7 +82,7 @@ ProgramRun GuardFixture::velmora(std::vector<std::string> args) {
 }
 
 void GuardTest::SetUp() {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
     sessionBus = true;
     std::string error;
     ASSERT_TRUE(listener.start(error)) << error;

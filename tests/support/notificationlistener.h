@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's notification service for tests: owns org.freedesktop.Notifications on the
-// session bus (a private one, from dbus-run-session) and keeps every notification it is sent.
+// session bus (a private one, tests/support/privatebus.h) and keeps every notification sent.
 
 #include <chrono>
 #include <functional>

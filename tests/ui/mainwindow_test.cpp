@@ -56,9 +56,16 @@ TEST_F(MainWindowTest, AClassBoxTicksItsDrivesOnlyWhenItChanges) {
     EXPECT_TRUE(p.mainWindow().scannormal);  // the box the window shows
     commands.drivescanlistClick(0);          // by hand: C: unticked
     EXPECT_FALSE(p.mainWindow().drivescanlist[0].ticked);
+    // A click that leaves the box as it was changes no row: the tick taken by hand stays off.
+    commands.scannormalClick(true);
+    EXPECT_FALSE(p.mainWindow().drivescanlist[0].ticked);
     commands.scannormalClick(false);
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
     EXPECT_FALSE(p.mainWindow().scannormal);
+    commands.drivescanlistClick(0);  // by hand: C: ticked, and kept by a click that changes nothing
+    commands.scannormalClick(false);
+    EXPECT_TRUE(p.mainWindow().drivescanlist[0].ticked);
+    commands.drivescanlistClick(0);
 
     // Removable and network boxes leave fixed drives alone.
     commands.drivescanlistClick(1);

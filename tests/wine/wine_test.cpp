@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real Wine where Wine is the other side: Wine starts in the prefixes Velmora makes, reads
 // their registry and carries out their removals at restart, and Velmora works in prefixes
-// Wine made and ends the Windows programs Wine runs. All tests share the two prefixes, each
-// started by Wine once, so this program runs as one test.
+// Wine made and ends the Windows programs Wine runs. The tests of one run share the two
+// prefixes, each started by Wine once.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -214,8 +214,8 @@ TEST_F(WineTest, WineRemovesAtRestartWhatACleanCouldNotRemove) {
     {
         Unchangeable lockedNt(nt), locked98(w98);
         if (!lockedNt.ok() || !locked98.ok())
-            GTEST_SKIP() << "no file can be made impossible to remove here (the immutable flag "
-                            "needs CAP_LINUX_IMMUTABLE)";
+            GTEST_SKIP() << "cannot make a folder unchangeable here (as root a read-only mount "
+                            "needs CAP_SYS_ADMIN, the immutable flag CAP_LINUX_IMMUTABLE)";
         const ProgramRun ntRun = velmora(made.root, {"-x", "-c", nt.string()});
         EXPECT_THAT(readHostFile(problems), HasSubstr("PROBLEM: Could not remove file."))
             << ntRun.output;
