@@ -13,7 +13,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 # Tests that run as root whatever the machine, by name and by the reason a skip would give.
-ROOT_MUST_RUN_NAMES = re.compile(r"GuardTest\.SystemMode")
+ROOT_MUST_RUN_NAMES = re.compile(r"GuardTest\.SystemMode|SystemModeTest\.")
 ROOT_MUST_RUN_REASONS = re.compile(r"unchangeable|needs root|CAP_SYS_ADMIN", re.IGNORECASE)
 
 

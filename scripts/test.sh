@@ -35,5 +35,5 @@ tsan build-tsan/tests/velmora_scan_tests \
     --gtest_filter='FingerprintPoolTest.*:PooledWalkTest.*:DriveScanTest.*:NamedScanTest.*'
 tsan build-tsan/tests/velmora_database_tests --gtest_filter='TrojanLoaderTest.*'
 # The guard's system mode answers opens from two threads; it needs root, else it skips.
-tsan build-tsan/tests/velmora_guard_tests --gtest_filter='GuardTest.SystemMode*'
+tsan build-tsan/tests/velmora_guard_tests --gtest_filter='GuardTest.SystemMode*:SystemModeTest.*'
 scripts/skipped-tests.py "${as_root[@]}" "$tsan_log"

@@ -687,9 +687,11 @@ TEST_F(WineTest, ACleanThroughWineIsDoneOnlyOnceWineHasWrittenItsFiles) {
     ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
     ProgramRun clean;
     {
-        // The server cannot write its files, and ends without them.
-        Unchangeable unwritable(root);
-        if (!unwritable.ok()) GTEST_SKIP() << "cannot make a folder unchangeable here";
+        // The server cannot put its files in place, and ends without them; the rest of the
+        // prefix stays writable for the clean's own records.
+        Unchangeable user(root / "user.reg"), machine(root / "system.reg");
+        if (!user.ok() || !machine.ok())
+            GTEST_SKIP() << "cannot make the registry files unchangeable here";
         clean = velmora(root, {"-x", "-c", trojanFolder.string()});
         program->end();
     }
