@@ -31,9 +31,9 @@ TEST_F(DesktopNotificationTest, ReachesTheServiceWithItsSummaryAndBody) {
     NotificationListener listener;
     std::string error;
     ASSERT_TRUE(listener.start(error)) << error;
-    ASSERT_TRUE(desktop::sendDesktopNotification("Velmora: trojan found",
-                                                 "Demo found in C:\\a.exe.", &error))
-        << error;
+    const platform::Status sent =
+        desktop::sendDesktopNotification("Velmora: trojan found", "Demo found in C:\\a.exe.");
+    ASSERT_TRUE(sent) << sent.error();
     ASSERT_TRUE(listener.waitForBody("Demo found in C:\\a.exe.", 5s));
     const auto received = listener.received();
     ASSERT_EQ(received.size(), 1u);
@@ -42,18 +42,17 @@ TEST_F(DesktopNotificationTest, ReachesTheServiceWithItsSummaryAndBody) {
 }
 
 TEST_F(DesktopNotificationTest, SaysWhyWhenNothingCanShowIt) {
-    std::string error;
     // A bus without a notification service, then no bus at all.
-    EXPECT_FALSE(desktop::sendDesktopNotification("s", "b", &error));
-    EXPECT_EQ(error, "no notification service on the session bus");
+    const platform::Status unserved = desktop::sendDesktopNotification("s", "b");
+    EXPECT_FALSE(unserved);
+    EXPECT_EQ(unserved.error(), "no notification service on the session bus");
 
     TempFolder nowhere;
     const std::string address = "unix:path=" + nowhere.file("no-bus");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    error.clear();
-    EXPECT_FALSE(desktop::sendDesktopNotification("s", "b", &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(desktop::sendDesktopNotification("s", "b"));  // no reason asked for
+    const platform::Status busless = desktop::sendDesktopNotification("s", "b");
+    EXPECT_FALSE(busless);
+    EXPECT_FALSE(busless.error().empty());
 }
 
 // File names go into notifications: what the service is sent, with or without markup, shows
@@ -85,8 +84,9 @@ TEST_F(DesktopNotificationTest, NamesAreShownAsTheyAreWritten) {
         if (!c.markup) listener.capabilities = {"body"};
         std::string why;
         ASSERT_TRUE(listener.start(why)) << why;
-        ASSERT_TRUE(desktop::sendDesktopNotification("Velmora: trojan\nfound", c.body, &why))
-            << why;
+        const platform::Status sent =
+            desktop::sendDesktopNotification("Velmora: trojan\nfound", c.body);
+        ASSERT_TRUE(sent) << sent.error();
         ASSERT_EQ(listener.received().size(), 1u);
         EXPECT_EQ(listener.received()[0].body, c.shown);
         EXPECT_EQ(listener.received()[0].summary, "Velmora: trojan\\x0afound");
