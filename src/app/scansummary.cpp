@@ -64,7 +64,9 @@ void endQuietScan(const ScanSummary& summary, std::ostream& out) {
     out << summaryLine(summary) << '\n' << std::flush;
     if (summary.found == 0) return;
     const auto [title, body] = findsNotification(summary);
-    desktop::sendDesktopNotification(title, body);
+    // The summary line has told the finds already: a desktop that cannot show them loses
+    // nothing.
+    (void)desktop::sendDesktopNotification(title, body);
 }
 
 }  // namespace velmora

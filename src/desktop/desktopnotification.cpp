@@ -26,10 +26,6 @@ struct MessageDeleter {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 };
 
-void setError(std::string* error, const std::string& text) {
-    if (error) *error = text;
-}
-
 void appendEscape(std::string& out, unsigned byte) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
@@ -123,13 +119,11 @@ bool bodyHasMarkup(sd_bus* bus) {
 
 }  // namespace
 
-bool sendDesktopNotification(const std::string& summary, const std::string& body,
-                             std::string* error) {
+platform::Status sendDesktopNotification(const std::string& summary, const std::string& body) {
     sd_bus* raw = nullptr;
     int r = sd_bus_open_user(&raw);
     if (r < 0) {
-        setError(error, std::string("no session bus: ") + std::strerror(-r));
-        return false;
+        return platform::fail(std::string("no session bus: ") + std::strerror(-r));
     }
     std::unique_ptr<sd_bus, BusDeleter> bus(raw);
     sd_bus_set_method_call_timeout(bus.get(), kReplyTimeoutUsec);
@@ -141,8 +135,7 @@ bool sendDesktopNotification(const std::string& summary, const std::string& body
                                        "/org/freedesktop/Notifications",
                                        "org.freedesktop.Notifications", "Notify");
     if (r < 0) {
-        setError(error, std::string("cannot build the notification: ") + std::strerror(-r));
-        return false;
+        return platform::fail(std::string("cannot build the notification: ") + std::strerror(-r));
     }
     std::unique_ptr<sd_bus_message, MessageDeleter> message(rawMessage);
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
@@ -157,8 +150,7 @@ bool sendDesktopNotification(const std::string& summary, const std::string& body
     }
     if (r >= 0) r = sd_bus_message_append(message.get(), "i", int32_t{-1});
     if (r < 0) {
-        setError(error, std::string("cannot build the notification: ") + std::strerror(-r));
-        return false;
+        return platform::fail(std::string("cannot build the notification: ") + std::strerror(-r));
     }
 
     sd_bus_error busError = SD_BUS_ERROR_NULL;
@@ -168,13 +160,12 @@ bool sendDesktopNotification(const std::string& summary, const std::string& body
         std::string reason = busError.message ? busError.message : std::strerror(-r);
         if (busError.name && std::strcmp(busError.name, SD_BUS_ERROR_SERVICE_UNKNOWN) == 0)
             reason = "no notification service on the session bus";
-        setError(error, reason);
         sd_bus_error_free(&busError);
-        return false;
+        return platform::fail(reason);
     }
     sd_bus_message_unref(reply);
     sd_bus_error_free(&busError);
-    return true;
+    return {};
 }
 
 }  // namespace velmora::desktop

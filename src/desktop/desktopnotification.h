@@ -5,15 +5,15 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace velmora::desktop {
 
 // Sends one notification (summary and body, the program's name as its sender). Both are
 // plain text, names of files among it: they are shown as they are written, whatever they
 // hold (control characters and bytes that are not UTF-8 as "\xNN", markup characters as
-// themselves). False, with the reason in `error` when given, when there is no session bus or
-// no notification service on it. Never waits longer than a few seconds for the service's
-// answer.
-bool sendDesktopNotification(const std::string& summary, const std::string& body,
-                             std::string* error = nullptr);
+// themselves). Fails, with why, when there is no session bus or no notification service on
+// it. Never waits longer than a few seconds for the service's answer.
+platform::Status sendDesktopNotification(const std::string& summary, const std::string& body);
 
 }  // namespace velmora::desktop

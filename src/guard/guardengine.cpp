@@ -273,20 +273,19 @@ void GuardEngine::report(const GuardFind& find, bool mayClean) {
         (find.link.empty() ? std::string() : " (named by the link " + find.link + ")");
     WriteLog("Guard: " + text);
     appendGuardFind(findsFile(), {std::time(nullptr), find.trojan, find.path});
-    std::string why;
     bool cleaned = false;
     if (options_.autoclean && mayClean && !find.host.empty()) cleaned = moveIntoUndoRecord(find);
     const std::string body =
         cleaned ? text + ". It was moved into an undo record; velmora --restore puts it back."
                 : text + ".";
     if (!notify_) return;
-    if (notify_("Velmora: trojan found", body, &why)) {
+    if (const platform::Status sent = notify_("Velmora: trojan found", body); sent) {
         notifyFailure_.clear();
-    } else if (why != notifyFailure_) {
+    } else if (sent.error() != notifyFailure_) {
         // Said once for as long as it lasts: a desktop without a notification service stays
         // without one. Another reason, or the same after a notification went through, is new.
-        notifyFailure_ = why;
-        WriteLog("Guard: no desktop notification: " + why);
+        notifyFailure_ = sent.error();
+        WriteLog("Guard: no desktop notification: " + sent.error());
     }
 }
 

@@ -39,9 +39,9 @@ struct GuardFind {
 
 class GuardEngine {
   public:
-    // `notify` shows a find on the desktop (summary, body); false with the reason when it
-    // could not.
-    using Notify = std::function<bool(const std::string&, const std::string&, std::string*)>;
+    // `notify` shows a find on the desktop (summary, body); it fails, with why, when it could
+    // not.
+    using Notify = std::function<platform::Status(const std::string&, const std::string&)>;
 
     GuardEngine(const platform::Prefix& prefix, std::string databasePassword, Notify notify);
     ~GuardEngine();

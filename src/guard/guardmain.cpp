@@ -322,9 +322,7 @@ int guardMain(int argc, char** argv) {
     const platform::Prefix prefix(root);
     const char* password = std::getenv("VELMORA_DB_PASSWORD");
     GuardEngine engine(prefix, password ? password : kDefaultDatabasePassword,
-                       [](const std::string& summary, const std::string& body, std::string* why) {
-                           return desktop::sendDesktopNotification(summary, body, why);
-                       });
+                       desktop::sendDesktopNotification);
     if (!engine.load()) {
         std::cerr << "velmora-guard: unable to load the trojan database "
                   << engine.databaseFile().string() << '\n';

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "desktop/guardlock.h"
 #include "support/tempfolder.h"
@@ -32,6 +33,26 @@ TEST(GuardLockTest, OneHolderKnownByPidAndStartThenFreeAgain) {
     EXPECT_FALSE(desktop::GuardLock::holder(root.path()));
     desktop::GuardLock again(root.path());
     EXPECT_TRUE(again.held());
+}
+
+// A guard killed leaves its line in the file: the next holder learns when it started, so that
+// it can look again at what came since; after an orderly end there is nothing to learn.
+TEST(GuardLockTest, TheNextHolderLearnsWhenAKilledOneStarted) {
+    TempFolder root;
+    {
+        desktop::GuardLock first(root.path());
+        ASSERT_TRUE(first.held());
+        EXPECT_FALSE(first.previousUnfinished());
+    }
+    {
+        desktop::GuardLock orderly(root.path());
+        ASSERT_TRUE(orderly.held());
+        EXPECT_FALSE(orderly.previousUnfinished());
+    }
+    std::ofstream(desktop::GuardLock::file(root.path())) << "4242 1800000000\n";
+    desktop::GuardLock next(root.path());
+    ASSERT_TRUE(next.held());
+    EXPECT_EQ(next.previousUnfinished(), std::time_t{1'800'000'000});
 }
 
 TEST(GuardLockTest, ALinkAtTheLockNameIsNotFollowed) {

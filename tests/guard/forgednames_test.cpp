@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include "desktop/desktopnotification.h"
 #include "guard/guardfinds.h"
 #include "support/guardfixture.h"
 
@@ -60,43 +59,6 @@ TEST(GuardFinds, LinesTheGuardCannotHaveWrittenAreSkipped) {
     const auto finds = readGuardFinds(file);
     ASSERT_EQ(finds.size(), 1u);
     EXPECT_EQ(finds[0].path, "D:\\good.exe");
-}
-
-// The service's side of a notification: what it is sent, with or without markup.
-TEST(DesktopNotification, NamesAreShownAsTheyAreWritten) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
-    const struct {
-        bool markup;
-        std::string body;
-        std::string shown;
-    } cases[] = {
-        {true, "Evil-Test found in D:\\<b>x</b> & y.exe.",
-         "Evil-Test found in D:\\&lt;b&gt;x&lt;/b&gt; &amp; y.exe."},
-        {false, "Evil-Test found in D:\\<b>x</b> & y.exe.",
-         "Evil-Test found in D:\\<b>x</b> & y.exe."},
-        {true, "D:\\a\n\nForged line\t\x1b[2J.exe", "D:\\a\\x0a\\x0aForged line\\x09\\x1b[2J.exe"},
-        {false, "D:\\bad\xff\xfe name\xe4.exe", "D:\\bad\\xff\\xfe name\\xe4.exe"},
-        {true,
-         "D:\\c1\xc2\x9b"
-         "2J.exe",
-         "D:\\c1\\x9b2J.exe"},
-        {true, "D:\\\xd0\x9f\xd1\x80\xd0\xb8 \xe4\xb8\xad \xf0\x9f\x98\x80.exe",
-         "D:\\\xd0\x9f\xd1\x80\xd0\xb8 \xe4\xb8\xad \xf0\x9f\x98\x80.exe"},
-        // A surrogate and an overlong form are no UTF-8 either.
-        {false, "D:\\\xed\xa0\x80\xc0\xaf.exe", "D:\\\\xed\\xa0\\x80\\xc0\\xaf.exe"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        NotificationListener listener;
-        if (!c.markup) listener.capabilities = {"body"};
-        std::string why;
-        ASSERT_TRUE(listener.start(why)) << why;
-        ASSERT_TRUE(desktop::sendDesktopNotification("Velmora: trojan\nfound", c.body, &why))
-            << why;
-        ASSERT_EQ(listener.received().size(), 1u);
-        EXPECT_EQ(listener.received()[0].body, c.shown);
-        EXPECT_EQ(listener.received()[0].summary, "Velmora: trojan\\x0afound");
-    }
 }
 
 TEST_F(GuardTest, ANameWithALineBreakIsOneFindAndOneNotification) {

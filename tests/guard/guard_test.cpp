@@ -278,13 +278,15 @@ TEST_F(GuardTest, SystemModeDeniesOpeningATrojanAndAKilledGuardLeavesFilesUsable
 
 TEST(DesktopNotification, SaysWhyWhenNothingListens) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus: the program's own did not start";
-    std::string why;
     // Nobody serves notifications on this bus until a listener starts.
-    EXPECT_FALSE(desktop::sendDesktopNotification("s", "b", &why));
-    EXPECT_EQ(why, "no notification service on the session bus");
+    const platform::Status unserved = desktop::sendDesktopNotification("s", "b");
+    EXPECT_FALSE(unserved);
+    EXPECT_EQ(unserved.error(), "no notification service on the session bus");
     NotificationListener listener;
+    std::string why;
     ASSERT_TRUE(listener.start(why)) << why;
-    EXPECT_TRUE(desktop::sendDesktopNotification("Summary", "Body text", &why)) << why;
+    const platform::Status sent = desktop::sendDesktopNotification("Summary", "Body text");
+    EXPECT_TRUE(sent) << sent.error();
     ASSERT_EQ(listener.received().size(), 1u);
     EXPECT_EQ(listener.received()[0].appName, "Velmora");
     EXPECT_EQ(listener.received()[0].body, "Body text");
