@@ -683,17 +683,21 @@ TEST_F(WineTest, ACleanThroughWineIsDoneOnlyOnceWineHasWrittenItsFiles) {
     // A first run makes what Velmora keeps beside the registry files.
     ASSERT_EQ(velmora(root, {"-x", folder("empty").string()}).exitCode, 0);
 
-    std::optional<RunningProgram> program(std::in_place, *wine_, root);
-    ASSERT_TRUE(program->running()) << "cmd.exe did not keep Wine running";
+    // The server cannot put its files in place, and ends without them; the rest of the prefix
+    // stays writable for the clean's own records. The read-only files are mounts of the
+    // test's own, so the server is started after them, among them.
+    for (int i = 0; i < 300 && platform::wineServerRunning(root); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(platform::wineServerRunning(root)) << "an earlier Wine server does not end";
     ProgramRun clean;
     {
-        // The server cannot put its files in place, and ends without them; the rest of the
-        // prefix stays writable for the clean's own records.
         Unchangeable user(root / "user.reg"), machine(root / "system.reg");
         if (!user.ok() || !machine.ok())
             GTEST_SKIP() << "cannot make the registry files unchangeable here";
+        RunningProgram program(*wine_, root);
+        ASSERT_TRUE(program.running()) << "cmd.exe did not keep Wine running";
         clean = velmora(root, {"-x", "-c", trojanFolder.string()});
-        program->end();
+        program.end();
     }
     EXPECT_THAT(clean.output, Not(HasSubstr("was not changed through Wine"))) << clean.output;
     EXPECT_THAT(clean.output,
