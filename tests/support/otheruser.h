@@ -24,12 +24,14 @@ inline bool runningAsRoot() {
 
 // Gives `root` and everything under it (links themselves) to the other user.
 inline void giveTreeToOtherUser(const std::filesystem::path& root) {
-    ::lchown(root.c_str(), kOtherUser, kOtherGroup);
+    // What cannot be given away shows in the test that needs it.
+    if (::lchown(root.c_str(), kOtherUser, kOtherGroup) != 0) return;
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(root))) return;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        ::lchown(it->path().c_str(), kOtherUser, kOtherGroup);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (::lchown(it->path().c_str(), kOtherUser, kOtherGroup) != 0) return;
+    }
 }
 
 // Runs `job` in a child switched to the other user; its return value is the child's exit
